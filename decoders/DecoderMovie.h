@@ -1,0 +1,83 @@
+#pragma once
+// The movie decoder contract: how the engine opens a movie, has frames prepared and committed into
+// ring slots, and how a filled slot later gives its picture, changed area and sound and is released.
+//
+// Threads (the decoder has no lock of its own):
+// - movie-state operations (Open, Close, PrepareFrame, ReadAhead, CommitFrame) run on the reader
+//   thread or, for the user's movie commands, on the window thread, never two at once; the engine's
+//   lock sees to that. CommitFrame runs inside the ring's lock.
+// - per-slot queries (GetChangedArea, GetFrameBits, GetSound, SoundTaken, ReleaseFrame) touch only
+//   the slot's own entry and the decoder's shared picture data; they may run on the window or the
+//   timer thread while the reader prepares the next frame. A slot's entry lives from the CommitFrame
+//   that filled the slot to its ReleaseFrame.
+
+#include <cstdint>
+#include <string>
+
+#include "decoders/MovieKind.h"
+#include "decoders/PictureTypes.h"
+#include "decoders/WaveTypes.h"
+#include "engine/FrameRing.h"
+
+namespace torvane {
+
+class TDecoderMovie {
+public:
+    explicit TDecoderMovie(float engineRate);
+    virtual ~TDecoderMovie() = default;  // a concrete decoder's destructor calls its Close
+    TDecoderMovie(const TDecoderMovie&) = delete;
+    TDecoderMovie& operator=(const TDecoderMovie&) = delete;
+
+    // Closes what is open, opens the named movie and positions it before its first frame.
+    // maxBlocks limits an IMG movie (0 = no limit). False on failure, already reported through
+    // ReportError (which leaves the decoder closed).
+    virtual bool Open(const std::string& fileName, int32_t maxBlocks) = 0;
+    // Frees everything held for the open movie; harmless when closed. Per-slot entries stay.
+    virtual void Close() = 0;
+    // Hands the prepared frame into the slot (FrameNumber, HoldCount, Flags; IMG pixels) and clears
+    // FramePrepared. True when the movie starts again from its beginning after this frame.
+    virtual bool CommitFrame(TFrameSlot& slot) = 0;
+    // The part of the slot's picture to draw anew, in picture pixels.
+    virtual void GetChangedArea(TRect32& area, const TFrameSlot& slot) = 0;
+    // The slot's picture: header (followed by its colour table) and rows bottom first. Rows null:
+    // they follow the colour table in the header's block. Header null: the slot has no picture.
+    // The pointers stay valid until the slot is released.
+    virtual void GetFrameBits(const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                              const TFrameSlot& slot) = 0;
+    // A bounded amount of background reading; true when it did some work.
+    virtual bool ReadAhead() = 0;
+    // Decodes the next frame into the pending store; true when a frame is pending afterwards.
+    virtual bool PrepareFrame(int32_t argument) = 0;
+
+    // The slot's sound: the format to open the wave output with (null: none) and the slot's wave
+    // block (null: none). Both stay owned by the decoder. Default: no sound.
+    virtual void GetSound(const TWaveFormatEx*& format, TWaveBlock*& block, const TFrameSlot& slot);
+    // The slot's wave block goes to the wave output: the decoder forgets it and hands over its
+    // ownership. Default: no block.
+    virtual TWaveBlockPtr SoundTaken(const TFrameSlot& slot);
+    // The slot has been shown; the decoder frees what it kept for it. Default: nothing.
+    virtual void ReleaseFrame(const TFrameSlot& slot);
+    // Code 0: nothing. Otherwise Close, then the "Bad IMG file" box captioned "#" and the code.
+    virtual void ReportError(int32_t code);
+    // Flips GammaCorrection and returns its new value.
+    virtual bool ToggleGamma();
+
+    // Stores the engine rate and derives FrameStep = EngineRate / MovieRate, never below 1.
+    void SetFrameRate(float engineRate);
+
+    uint8_t Kind = rkNone;
+    bool GammaCorrection = true;
+    bool FileBuffering = true;
+    bool FramePrepared = false;
+    float EngineRate = 0.0f;
+    float MovieRate = 1.0f;
+    float FrameStep = 1.0f;
+    float StepAccumulator = 0.0f;
+    int32_t FrameCounter = 0;
+};
+
+// The caption of the error box for a code: "#" and at most the first nine characters of the
+// code in decimal.
+std::string ErrorCaption(int32_t code);
+
+}  // namespace torvane

@@ -1,0 +1,1 @@
+// Anchor of the test-support library; the fakes are header-only.
