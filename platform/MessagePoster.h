@@ -17,6 +17,11 @@ class TMessagePoster {
 public:
     virtual ~TMessagePoster() = default;
     virtual bool Post(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+    // For notifications that must never be refused or lost (finished wave blocks). A poster whose
+    // queue can refuse overrides this to bypass its limit.
+    virtual void PostAlways(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+        Post(message, wParam, lParam);
+    }
 };
 
 }  // namespace torvane

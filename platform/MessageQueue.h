@@ -26,7 +26,7 @@ public:
     explicit TMessageQueue(std::size_t capacity = DefaultCapacity);
 
     bool Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
-    void PostAlways(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void PostAlways(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
     std::optional<TWindowMessage> TryTake();
     std::optional<TWindowMessage> WaitTake(std::chrono::milliseconds timeout);

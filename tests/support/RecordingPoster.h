@@ -21,6 +21,10 @@ public:
         Messages_.push_back({message, wParam, lParam});
         return true;
     }
+    void PostAlways(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        std::lock_guard lock(Lock_);
+        Messages_.push_back({message, wParam, lParam});
+    }
     void RefuseNext(int count) {
         std::lock_guard lock(Lock_);
         Refusals_ = count;
