@@ -1,0 +1,15 @@
+#pragma once
+// Writing PNG files (8-bit RGB or RGBA, no interlace) for the icon and for preview pictures.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvane::gen {
+
+// pixels holds width x height pixels of channels (3 or 4) bytes each, top row first.
+// Returns false when the file cannot be written.
+bool WritePng(const std::string& path, int width, int height, int channels,
+              const std::vector<uint8_t>& pixels);
+
+}  // namespace torvane::gen
