@@ -46,7 +46,7 @@ std::vector<uint8_t> EncodeBitmap8(int width, int height, const std::vector<uint
         out.insert(out.end(), {c[2], c[1], c[0], 0});
     }
     for (int y = height - 1; y >= 0; --y) {
-        const auto row = pixels.begin() + static_cast<ptrdiff_t>(y) * width;
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
         out.insert(out.end(), row, row + width);
         out.resize(out.size() + (stride - width), 0);
     }

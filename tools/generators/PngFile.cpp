@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace torvane::gen {
@@ -53,6 +54,29 @@ bool WritePng(const std::string& path, int width, int height, int channels,
     out.write(reinterpret_cast<const char*>(file.data()),
               static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out);
+}
+
+std::vector<uint8_t> ContactSheet(const std::vector<std::vector<uint8_t>>& pictures, int width,
+                                  int height, int columns, int zoom, int& sheetWidth,
+                                  int& sheetHeight) {
+    const int gap = 2;
+    const int rows = (static_cast<int>(pictures.size()) + columns - 1) / columns;
+    sheetWidth = columns * (width * zoom + gap) + gap;
+    sheetHeight = rows * (height * zoom + gap) + gap;
+    std::vector<uint8_t> sheet(static_cast<size_t>(sheetWidth) * sheetHeight * 3, 96);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const int left = gap + static_cast<int>(i % columns) * (width * zoom + gap);
+        const int top = gap + static_cast<int>(i / columns) * (height * zoom + gap);
+        for (int y = 0; y < height * zoom; ++y)
+            for (int x = 0; x < width * zoom; ++x) {
+                const uint8_t* c =
+                    &pictures[i][(static_cast<size_t>(y / zoom) * width + x / zoom) * 3];
+                std::copy(
+                    c, c + 3,
+                    sheet.begin() + (static_cast<size_t>(top + y) * sheetWidth + left + x) * 3);
+            }
+    }
+    return sheet;
 }
 
 }  // namespace torvane::gen

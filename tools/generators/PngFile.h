@@ -12,4 +12,10 @@ namespace torvane::gen {
 bool WritePng(const std::string& path, int width, int height, int channels,
               const std::vector<uint8_t>& pixels);
 
+// RGB pictures of width x height side by side in a grid of columns, each pixel zoom x zoom, with
+// a 2-pixel grey gap; sheetWidth and sheetHeight receive the sheet's size. For looking at frames.
+std::vector<uint8_t> ContactSheet(const std::vector<std::vector<uint8_t>>& pictures, int width,
+                                  int height, int columns, int zoom, int& sheetWidth,
+                                  int& sheetHeight);
+
 }  // namespace torvane::gen
