@@ -353,8 +353,8 @@ bool TDecoderIMG::BuildColours() {
         }
     }
     // Build the whole table apart, starting from the one in use (entries the background picture
-    // does not give keep their value), then publish it.
-    TImgPicture* current = Picture_.load(std::memory_order_acquire);
+    // does not give keep their value).
+    const TImgPicture* current = Picture_.load(std::memory_order_acquire);
     TImgPicture next{};
     if (current) std::memcpy(&next, current, PictureSize);
     CopyBitmapColours(BooksResource(), next.Colours);
@@ -363,11 +363,10 @@ bool TDecoderIMG::BuildColours() {
     next.Header.Width = RowPixels;
     next.Header.Height = Rows;
     next.Header.BitCount = 8;
-    auto* target = reinterpret_cast<TImgPicture*>(
-        current == reinterpret_cast<TImgPicture*>(PictureBlocks_[0].get())
-            ? PictureBlocks_[1].get()
-            : PictureBlocks_[0].get());
-    std::memcpy(target, &next, PictureSize);
+    // Each setting has its own block, so a published block is only written when its contents
+    // really change; a rebuild that gives the same table writes nothing a drawing may be reading.
+    auto* target = reinterpret_cast<TImgPicture*>(PictureBlocks_[GammaCorrection ? 1 : 0].get());
+    if (std::memcmp(target, &next, PictureSize) != 0) std::memcpy(target, &next, PictureSize);
     Picture_.store(target, std::memory_order_release);
     return true;
 }

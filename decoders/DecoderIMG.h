@@ -36,11 +36,13 @@
 // CommitFrame, LoadBlock, NextBlock, LoadAllBlocks and the block queries) belongs to whoever holds
 // the engine's lock. GetChangedArea and GetFrameBits read only the slot's own pixel copy, its
 // range entry and the picture description; they may run on any thread. ToggleGamma (window
-// thread) rebuilds the colour table without disturbing a drawing in progress: the new table is
-// built in a second picture description, which is then published with one atomic pointer store.
-// A reader that took the header before the toggle keeps reading an unchanged block; only a draw
-// that outlasts two toggles could see the second rebuild (a mix of old and new entries, never
-// black panel entries, since whole finished tables are copied).
+// thread) rebuilds the colour table without disturbing a drawing in progress: each gamma setting
+// has a picture description of its own, the new table is built apart and copied into the block of
+// the new setting only when it differs from what that block holds, and the block is then
+// published with one atomic pointer store. Since the background picture does not change, a block
+// once built is never written again: a drawing that took a header before a toggle keeps reading
+// an unchanged table, and no drawing ever sees black panel entries of a half-built table. Readers
+// need no lock and ThreadSanitizer sees no race.
 
 #include <array>
 #include <atomic>
@@ -171,7 +173,8 @@ class TDecoderIMG : public TDecoderMovie {
     TBufferAllocator Allocate_;
     bool Ready_ = false;
     std::unique_ptr<uint8_t[]> FrameBuffer_;  // written by PrepareFrame only
-    // Two picture descriptions; Picture_ points at the one in use, ToggleGamma builds the other.
+    // The picture descriptions without and with gamma correction; Picture_ points at the one in
+    // use. Written only by BuildColours (construction, then the window thread).
     std::array<std::unique_ptr<uint8_t[]>, 2> PictureBlocks_;
     std::atomic<TImgPicture*> Picture_{nullptr};
 
