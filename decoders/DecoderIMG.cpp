@@ -1,0 +1,381 @@
+#include "decoders/DecoderIMG.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "resources/Books.h"
+
+namespace torvane {
+namespace {
+
+constexpr int PanelBase = 192;
+constexpr int RowPixels = 64;
+constexpr int Rows = 40;
+constexpr int MaxChunks = 255;
+constexpr int ChunkHeader = 5;
+
+// Intensity of a colour level 0..3: the even scale, and the gamma-corrected one per primary.
+constexpr std::array<uint8_t, 4> EvenLevels = {0, 85, 170, 255};
+constexpr std::array<uint8_t, 4> GammaRed = {12, 125, 190, 255};
+constexpr std::array<uint8_t, 4> GammaGreen = {20, 117, 206, 255};
+constexpr std::array<uint8_t, 4> GammaBlue = {8, 109, 178, 255};
+
+uint16_t Word(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// Paints the run codes [codes, end) into picture from pixel index pixel on; pixels past the
+// picture are dropped, and so is a two-byte code whose count byte lies at or past end.
+void PaintRuns(const uint8_t* codes, const uint8_t* end, uint32_t pixel, uint8_t* picture) {
+    while (codes < end && pixel < static_cast<uint32_t>(FramePixels)) {
+        const uint8_t code = *codes++;
+        const uint8_t value = static_cast<uint8_t>(PanelBase | (code & 0x3F));
+        uint32_t count = (code >> 6) + 1u;
+        if (count == 4) {
+            if (codes == end) return;
+            count = *codes++;
+        }
+        count = std::min(count, FramePixels - pixel);
+        uint8_t* out = picture + pixel;
+        if (count <= 3) {
+            // Short runs are most of a detailed frame: plain stores beat a call to memset.
+            if (count > 0) out[0] = value;
+            if (count > 1) out[1] = value;
+            if (count > 2) out[2] = value;
+        } else {
+            std::memset(out, value, count);
+        }
+        pixel += count;
+    }
+}
+
+std::FILE* OpenReadOnly(const std::string& name) {
+    // Non-blocking, so that opening or reading a named pipe or terminal cannot stall.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Unbuffered: each read asks the system for exactly the bytes wanted, no more.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+}  // namespace
+
+std::unique_ptr<uint8_t[]> AllocateBuffer(std::size_t size) {
+    try {
+        return std::make_unique_for_overwrite<uint8_t[]>(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void CopyBitmapColours(std::span<const uint8_t> bitmapFile, std::span<TRGBQuad, 256> table) {
+    constexpr std::size_t BitsField = 28;
+    constexpr std::size_t ColourTable = 54;
+    if (bitmapFile.size() < BitsField + 2) return;
+    const uint16_t bits = Word(bitmapFile.data() + BitsField);
+    std::size_t count = bits >= 8 ? 256 : std::size_t{1} << bits;
+    const std::size_t held =
+        bitmapFile.size() > ColourTable ? (bitmapFile.size() - ColourTable) / sizeof(TRGBQuad) : 0;
+    count = std::min(count, held);
+    std::memcpy(table.data(), bitmapFile.data() + ColourTable, count * sizeof(TRGBQuad));
+}
+
+void SetPanelColours(std::span<TRGBQuad, 256> table, bool gammaCorrection) {
+    const auto& red = gammaCorrection ? GammaRed : EvenLevels;
+    const auto& green = gammaCorrection ? GammaGreen : EvenLevels;
+    const auto& blue = gammaCorrection ? GammaBlue : EvenLevels;
+    for (int code = 0; code < 64; ++code) {
+        TRGBQuad& entry = table[PanelBase + code];
+        entry.Red = red[code & 3];
+        entry.Green = green[(code >> 2) & 3];
+        entry.Blue = blue[(code >> 4) & 3];
+        entry.Reserved = 0;
+    }
+}
+
+TDecoderIMG::TDecoderIMG(float engineRate, TBufferAllocator allocate)
+    : TDecoderMovie(engineRate), Allocate_(std::move(allocate)) {
+    Kind = rkIMG;
+    Close();
+    FrameBuffer_ = Allocate_(FramePixels);
+    if (FrameBuffer_) std::memset(FrameBuffer_.get(), InitialPixel, FramePixels);
+    Ready_ = BuildColours() && FrameBuffer_;
+}
+
+TDecoderIMG::~TDecoderIMG() {
+    Close();
+}
+
+bool TDecoderIMG::Open(const std::string& fileName, int32_t maxBlocks) {
+    if (!Ready_) return false;
+    if (maxBlocks <= 0 || maxBlocks > MaxBlocks) maxBlocks = MaxBlocks;
+    Close();
+    const int32_t code = OpenMovie(fileName, maxBlocks);
+    if (code == 0) FrameCounter = 0;
+    ReportError(code);
+    return code == 0;
+}
+
+int32_t TDecoderIMG::OpenMovie(const std::string& fileName, int32_t maxBlocks) {
+    MovieFile_.reset(OpenReadOnly(fileName));
+    if (!MovieFile_) return 1;
+    uint8_t count = 0;
+    const int64_t got = ReadAt(0, &count, 1);
+    if (got < 0) return 3;
+    if (got == 0) return 4;
+    BlockCount_ = std::min<int32_t>(count, maxBlocks);
+    if (BlockCount_ == 0) return 5;
+    if (const int32_t code = AdvanceBlock(); code != 0) return code;
+    return FileBuffering ? 0 : LoadAllBlocks();
+}
+
+void TDecoderIMG::Close() {
+    for (TBlockEntry& block : Blocks_) block = TBlockEntry{};
+    BlockCount_ = 0;
+    CurrentBlock_ = 0;
+    BlockPosition_ = 0;
+    BlockData_ = nullptr;
+    Restarted_ = false;
+    MovieFile_.reset();
+    FramePrepared = false;
+}
+
+int64_t TDecoderIMG::ReadAt(int64_t offset, uint8_t* buffer, std::size_t count) {
+    std::FILE* file = MovieFile_.get();
+    if (!file || ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return -1;
+    const std::size_t got = std::fread(buffer, 1, count, file);
+    const bool failed = got < count && std::ferror(file);
+    std::clearerr(file);
+    return failed ? -1 : static_cast<int64_t>(got);
+}
+
+int64_t TDecoderIMG::SizeFieldOffset(int32_t index) const {
+    // Every block before this one has been read before, so their sizes are known.
+    int64_t offset = 1;
+    for (int32_t i = 1; i < index; ++i) offset += 2 + Blocks_[i].Size;
+    return offset;
+}
+
+bool TDecoderIMG::Pin(TBlockEntry& block) {
+    // A buffer of no bytes has nothing to pin: a block whose size field is 0 always fails here.
+    if (!block.Memory || block.Size == 0) return false;
+    ++block.Pins;
+    return true;
+}
+
+void TDecoderIMG::Unpin(TBlockEntry& block) {
+    if (block.Pins > 0) --block.Pins;
+}
+
+void TDecoderIMG::FreeBuffer(TBlockEntry& block) {
+    block.Memory.reset();
+    block.Loaded = 0;
+    block.Pins = 0;
+}
+
+int32_t TDecoderIMG::LoadBlock(int32_t index, int32_t maxBytes) {
+    if (index < 1 || index > BlockCount_) return 7;
+    TBlockEntry& block = Blocks_[index];
+    if (block.Memory && block.Loaded >= block.Size) return 0;
+    const int64_t sizeField = SizeFieldOffset(index);
+    if (block.Size == 0) {
+        uint8_t field[2];
+        ++block.SizeReads;
+        if (ReadAt(sizeField, field, sizeof field) != 2) return 7;
+        block.Size = Word(field);
+    }
+    if (!block.Memory) {
+        block.Memory = Allocate_(static_cast<std::size_t>(block.Size));
+        block.Loaded = 0;
+        if (!block.Memory) return 8;
+    }
+    if (!Pin(block)) {
+        FreeBuffer(block);
+        return 9;
+    }
+    const int32_t wanted = std::max(0, std::min(block.Size - block.Loaded, maxBytes));
+    ++block.DataReads;
+    const int64_t got =
+        ReadAt(sizeField + 2 + block.Loaded, block.Memory.get() + block.Loaded, wanted);
+    Unpin(block);
+    if (got != wanted) {
+        FreeBuffer(block);
+        return 10;
+    }
+    block.Loaded += wanted;
+    block.BytesRead += wanted;
+    return 0;
+}
+
+int32_t TDecoderIMG::AdvanceBlock() {
+    BlockPosition_ = 0;
+    if (BlockCount_ == 0) {
+        BlockData_ = nullptr;
+        return 0;
+    }
+    if (CurrentBlock_ > 0 && Blocks_[CurrentBlock_].Memory) {
+        TBlockEntry& left = Blocks_[CurrentBlock_];
+        Unpin(left);
+        if (BlockCount_ > 1 && FileBuffering) FreeBuffer(left);
+    }
+    if (CurrentBlock_ < BlockCount_) {
+        ++CurrentBlock_;
+    } else {
+        CurrentBlock_ = 1;
+        FrameCounter = 0;
+        Restarted_ = true;
+    }
+    const int32_t code = LoadBlock(CurrentBlock_, BlockLimit);
+    TBlockEntry& current = Blocks_[CurrentBlock_];
+    BlockData_ = Pin(current) ? current.Memory.get() : nullptr;
+    return code;
+}
+
+void TDecoderIMG::NextBlock() {
+    if (const int32_t code = AdvanceBlock(); code != 0) ReportError(code);
+}
+
+int32_t TDecoderIMG::LoadAllBlocks() {
+    for (int32_t i = 1; i <= BlockCount_; ++i) {
+        if (const int32_t code = LoadBlock(i, BlockLimit); code != 0) return code;
+    }
+    return 0;
+}
+
+bool TDecoderIMG::ReadAhead() {
+    if (CurrentBlock_ == 0 || CurrentBlock_ + 1 > BlockCount_) return false;
+    const TBlockEntry& next = Blocks_[CurrentBlock_ + 1];
+    if (next.Memory && next.Loaded >= next.Size) return false;
+    // A failure is not reported here: the change to that block reads it again and reports.
+    LoadBlock(CurrentBlock_ + 1, ReadAheadStep);
+    return true;
+}
+
+bool TDecoderIMG::PrepareFrame(int32_t) {
+    Restarted_ = false;
+    if (CurrentBlock_ == 0) return false;
+    const TBlockEntry& block = Blocks_[CurrentBlock_];
+    if (!block.Memory || block.Loaded < block.Size) return false;
+    bool result = false;
+    if (BlockData_) {
+        if (!FramePrepared) DecodeFrame();
+        result = true;
+    }
+    if (BlockPosition_ >= block.Size) NextBlock();  // a failure closes and drops the frame
+    return result && FramePrepared;
+}
+
+void TDecoderIMG::DecodeFrame() {
+    const int32_t size = Blocks_[CurrentBlock_].Size;
+    const uint8_t* chunk = BlockData_ + BlockPosition_;
+    const uint8_t* const end = BlockData_ + size;
+    uint8_t* const picture = FrameBuffer_.get();
+    uint8_t endByte = 0;
+    for (int taken = 0; taken < MaxChunks && chunk < end; ++taken) {
+        endByte = chunk[0];
+        if (end - chunk < ChunkHeader) {
+            chunk = end;  // header cut by the block's end: nothing to paint
+            break;
+        }
+        const uint16_t start = Word(chunk + 1);
+        const uint16_t length = Word(chunk + 3);
+        const uint8_t* codes = chunk + ChunkHeader;
+        const uint8_t* codesEnd = length <= end - codes ? codes + length : end;
+        PaintRuns(codes, codesEnd, start, picture);
+        chunk = codesEnd;
+        if (endByte != 0) break;
+    }
+    BlockPosition_ = static_cast<int32_t>(chunk - BlockData_);
+    HoldCount_ = endByte != 0 ? endByte : 1;
+    FramePrepared = true;
+    PendingRange_ = TRange{};
+    ++FrameCounter;
+}
+
+bool TDecoderIMG::CommitFrame(TFrameSlot& slot) {
+    slot.FrameNumber = FrameCounter;
+    slot.Flags = Restarted_ ? sfInUse | sfMovieEnd : sfInUse;
+    if (slot.SlotIndex >= 0 && slot.SlotIndex < RingSlots)
+        SlotRanges_[slot.SlotIndex] = PendingRange_;
+    if (slot.PixelBuffer) {
+        // The slot holds the picture bottom row first.
+        const uint8_t* source = FrameBuffer_.get();
+        for (int row = 0; row < Rows; ++row) {
+            std::memcpy(slot.PixelBuffer + row * RowPixels, source + (Rows - 1 - row) * RowPixels,
+                        RowPixels);
+        }
+    }
+    slot.HoldCount = HoldCount_;
+    const bool restarted = Restarted_;
+    Restarted_ = false;
+    FramePrepared = false;
+    return restarted;
+}
+
+void TDecoderIMG::GetChangedArea(TRect32& area, const TFrameSlot& slot) {
+    TRange range;
+    if (slot.SlotIndex >= 0 && slot.SlotIndex < RingSlots) range = SlotRanges_[slot.SlotIndex];
+    const int32_t end = range.Start + range.Count;
+    area.Left = 0;
+    area.Top = range.Start / RowPixels;
+    area.Right = RowPixels;
+    area.Bottom = end / RowPixels + (end % RowPixels > 0 ? 1 : 0);
+}
+
+void TDecoderIMG::GetFrameBits(const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                               const TFrameSlot& slot) {
+    const TImgPicture* picture = Picture();
+    header = picture ? &picture->Header : nullptr;
+    rows = slot.PixelBuffer;
+}
+
+bool TDecoderIMG::ToggleGamma() {
+    const bool gamma = TDecoderMovie::ToggleGamma();
+    BuildColours();
+    return gamma;
+}
+
+bool TDecoderIMG::BuildColours() {
+    if (!PictureBlocks_[0] || !PictureBlocks_[1]) {
+        for (auto& block : PictureBlocks_) {
+            block = Allocate_(PictureSize);
+            if (!block) return false;
+            std::memset(block.get(), 0, PictureSize);
+        }
+    }
+    // Build the whole table apart, starting from the one in use (entries the background picture
+    // does not give keep their value).
+    const TImgPicture* current = Picture_.load(std::memory_order_acquire);
+    TImgPicture next{};
+    if (current) std::memcpy(&next, current, PictureSize);
+    CopyBitmapColours(BooksResource(), next.Colours);
+    SetPanelColours(next.Colours, GammaCorrection);
+    next.Header = TBitmapInfoHeader{};
+    next.Header.Width = RowPixels;
+    next.Header.Height = Rows;
+    next.Header.BitCount = 8;
+    // Each setting has its own block, so a published block is only written when its contents
+    // really change; a rebuild that gives the same table writes nothing a drawing may be reading.
+    auto* target = reinterpret_cast<TImgPicture*>(PictureBlocks_[GammaCorrection ? 1 : 0].get());
+    if (std::memcmp(target, &next, PictureSize) != 0) std::memcpy(target, &next, PictureSize);
+    Picture_.store(target, std::memory_order_release);
+    return true;
+}
+
+TDecoderIMG::TBlockState TDecoderIMG::Block(int32_t index) const {
+    if (index < 1 || index > MaxBlocks) return {};
+    const TBlockEntry& block = Blocks_[index];
+    return {block.Memory != nullptr, block.Size,      block.Loaded,   block.Pins,
+            block.SizeReads,         block.DataReads, block.BytesRead};
+}
+
+}  // namespace torvane

@@ -1,0 +1,28 @@
+#pragma once
+// The directory search behind name patterns: finds the ordinary files named by a path whose last
+// component may hold the wildcards '*' (any run of characters) and '?' (any one character). No
+// other character is special; the folder part is taken literally. Folders, hidden files (names
+// beginning with '.') and anything else that is not an ordinary file are skipped; read-only files
+// are found like any other. A symbolic link counts as what it points to.
+//
+// Thread-safe: keeps no state.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvane {
+
+// The names (last component only, spelt as the folder lists them) of the files that match the
+// pattern, sorted in byte order of the names (unsigned bytes, as memcmp compares). A relative
+// pattern is looked up in the current directory. Empty when nothing matches, when the folder
+// cannot be read, or when the pattern contains a NUL character.
+std::vector<std::string> FindFiles(std::string_view pattern);
+
+// The folder part of a path: everything up to and including the last '/'; empty when none.
+std::string_view FolderPart(std::string_view path);
+
+// The last component of a path: everything after the last '/'.
+std::string_view FileNamePart(std::string_view path);
+
+}  // namespace torvane

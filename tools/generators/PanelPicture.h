@@ -1,0 +1,45 @@
+#pragma once
+// One picture of the 64 x 40 display panel as colour codes: red level in bits 0-1, green in bits
+// 2-3, blue in bits 4-5, each level 0..3. Row 0 is the top row. Plain value type.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace torvane::gen {
+
+constexpr int kPanelColumns = 64;
+constexpr int kPanelRows = 40;
+constexpr int kPanelPixels = kPanelColumns * kPanelRows;
+
+class TPanelPicture {
+  public:
+    TPanelPicture() { Codes_.fill(0); }
+
+    uint8_t At(int x, int y) const {
+        return Codes_[static_cast<std::size_t>(y) * kPanelColumns + x];
+    }
+    uint8_t operator[](std::size_t i) const { return Codes_[i]; }
+    // Pixels outside the panel are ignored.
+    void Set(int x, int y, uint8_t code);
+    void Fill(uint8_t code) { Codes_.fill(code & 0x3F); }
+    bool operator==(const TPanelPicture&) const = default;
+
+    static uint8_t Code(int red, int green, int blue) {
+        return static_cast<uint8_t>((red & 3) | (green & 3) << 2 | (blue & 3) << 4);
+    }
+    // The colour code nearest to an RGB colour (channels 0..1), with ordered dithering at (x, y)
+    // so that smooth shades between the four levels come out as fine patterns.
+    static uint8_t Dithered(float red, float green, float blue, int x, int y);
+    // The screen colour of a code without gamma correction: levels 0, 85, 170, 255.
+    static std::array<uint8_t, 3> Rgb(uint8_t code);
+
+  private:
+    std::array<uint8_t, kPanelPixels> Codes_;
+};
+
+// The picture as RGB bytes (no gamma correction), top row first.
+std::vector<uint8_t> ToRgb(const TPanelPicture& picture);
+
+}  // namespace torvane::gen

@@ -1,0 +1,18 @@
+#include "tools/torvane-tool/ToolErrorBox.h"
+
+#include <cstdio>
+
+namespace torvane::tool {
+
+int TToolErrorBox::Show(const std::string& text, const std::string& caption, unsigned) {
+    std::fprintf(stderr, "torvane-tool: %s: %s\n", caption.c_str(), text.c_str());
+    if (!Code_ && caption.starts_with('#')) Code_ = caption.substr(1);
+    return IDOK;
+}
+
+int TToolErrorBox::PrintError() const {
+    std::printf("error %s\n", Code_.value_or("").c_str());
+    return 2;
+}
+
+}  // namespace torvane::tool

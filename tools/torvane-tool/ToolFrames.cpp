@@ -1,0 +1,155 @@
+// torvane-tool frames: plays a movie through its decoder as the engine would and prints one line
+// per committed frame:
+//   frame <FrameNumber> hold <HoldCount> flags <Flags>[<decoder details>]
+// With --pixels each IMG frame is followed by its 40 rows, top row first, 64 pixels of two
+// lower-case hex digits each. Stops after --count frames, or else after the first frame that ends
+// a pass. "end" when no frame can be prepared; "error <code>" and exit status 2 when the decoder
+// reports an error.
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decoders/DecoderMovie.h"
+#include "engine/FrameRing.h"
+#include "tools/torvane-tool/Subcommands.h"
+#include "tools/torvane-tool/ToolDecoders.h"
+#include "tools/torvane-tool/ToolErrorBox.h"
+
+namespace torvane::tool {
+namespace {
+
+constexpr const char* FramesUsage =
+    "frames [--max-blocks N] [--no-buffering] [--rate 50|55] [--no-gamma] [--count N] [--pixels] "
+    "FILE";
+
+struct TFramesOptions {
+    int32_t MaxBlocks = 0;
+    bool NoBuffering = false;
+    bool Rate55 = false;
+    bool NoGamma = false;
+    int Count = 0;  // 0: until the end of the first pass
+    bool Pixels = false;
+    std::string File;
+};
+
+bool ParseNumber(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+bool ParseFrames(const TArgs& args, TFramesOptions& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        int value = 0;
+        if (arg == "--no-buffering") {
+            options.NoBuffering = true;
+        } else if (arg == "--no-gamma") {
+            options.NoGamma = true;
+        } else if (arg == "--pixels") {
+            options.Pixels = true;
+        } else if (arg == "--max-blocks" && hasValue && ParseNumber(args[++i], value) &&
+                   value >= 0) {
+            options.MaxBlocks = value;
+        } else if (arg == "--count" && hasValue && ParseNumber(args[++i], value) && value > 0) {
+            options.Count = value;
+        } else if (arg == "--rate" && hasValue && (args[i + 1] == "50" || args[i + 1] == "55")) {
+            options.Rate55 = args[++i] == "55";
+        } else if (!arg.starts_with("--") && options.File.empty()) {
+            options.File = arg;
+        } else {
+            return false;
+        }
+    }
+    return !options.File.empty();
+}
+
+void PrintRows(const uint8_t* rows) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    char line[64 * 2 + 2];
+    for (int r = 0; r < 40; ++r) {
+        const uint8_t* row = rows + (39 - r) * 64;  // rows are stored bottom first
+        for (int c = 0; c < 64; ++c) {
+            line[2 * c] = Hex[row[c] >> 4];
+            line[2 * c + 1] = Hex[row[c] & 15];
+        }
+        line[128] = '\n';
+        line[129] = '\0';
+        std::fputs(line, stdout);
+    }
+}
+
+// The free slot with the highest index, as the engine's commit chooses it.
+TFrameSlot* FreeSlot(TFrameRing& ring) {
+    for (int i = RingSlots - 1; i >= 0; --i) {
+        if (ring.Slots[i].Flags == 0) return &ring.Slots[i];
+    }
+    return nullptr;
+}
+
+// What the window thread does with a shown slot: take its sound, then release it.
+void Deliver(TDecoderMovie& decoder, TFrameSlot& slot) {
+    const TWaveFormatEx* format = nullptr;
+    TWaveBlock* block = nullptr;
+    decoder.GetSound(format, block, slot);
+    if (block) decoder.SoundTaken(slot);  // the returned block is freed here
+    decoder.ReleaseFrame(slot);
+    slot.Flags = 0;
+}
+
+int PlayFrames(const TFramesOptions& options, const TDecoderKind& kind) {
+    TToolErrorBox box;
+    auto decoder = kind.Make(options.Rate55 ? 1000.0f / 18 : 50.0f);
+    decoder->FileBuffering = !options.NoBuffering;
+    if (options.NoGamma) decoder->ToggleGamma();
+    if (!decoder->Open(options.File, options.MaxBlocks)) {
+        if (box.Code()) return box.PrintError();
+        std::puts("end");
+        return 0;
+    }
+    auto ring = std::make_unique<TFrameRing>();
+    ResetRing(*ring);
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(RingSlots) * FramePixels);
+    for (int i = 0; i < RingSlots; ++i) ring->Slots[i].PixelBuffer = &pixels[i * FramePixels];
+
+    for (int shown = 0;;) {
+        decoder->ReadAhead();
+        if (!decoder->PrepareFrame(0)) {
+            if (box.Code()) return box.PrintError();
+            std::puts("end");
+            return 0;
+        }
+        TFrameSlot& slot = *FreeSlot(*ring);
+        decoder->CommitFrame(slot);
+        const uint8_t flags = slot.Flags;
+        std::printf("frame %d hold %d flags %d%s\n", slot.FrameNumber, slot.HoldCount, flags,
+                    kind.Details(*decoder, slot).c_str());
+        if (options.Pixels && !(flags & sfAVI) && slot.PixelBuffer) PrintRows(slot.PixelBuffer);
+        Deliver(*decoder, slot);
+        ++shown;
+        if (options.Count > 0 ? shown >= options.Count : (flags & sfMovieEnd) != 0) return 0;
+    }
+}
+
+int RunFrames(const TArgs& args) {
+    TFramesOptions options;
+    if (!ParseFrames(args, options)) {
+        std::fprintf(stderr, "usage: torvane-tool %s\n", FramesUsage);
+        return 2;
+    }
+    const TDecoderKind* kind = DecoderKindFor(options.File);
+    if (!kind) {
+        std::fprintf(stderr, "torvane-tool frames: no decoder for '%s'\n", options.File.c_str());
+        return 2;
+    }
+    return PlayFrames(options, *kind);
+}
+
+const TRegistration Frames({"frames", FramesUsage, RunFrames});
+
+}  // namespace
+}  // namespace torvane::tool

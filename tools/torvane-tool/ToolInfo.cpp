@@ -1,0 +1,68 @@
+// torvane-tool info: the layout of an IMG movie, found by playing one pass through TDecoderIMG:
+//   blocks <count>
+//   block <i> size <bytes> frames <frames>      (one line per block)
+//   frames <frames per pass>
+//   ticks <ticks per pass>
+//   duration 50 <seconds> s                     (20 ms ticks)
+//   duration 55.5 <seconds> s                   (18 ms ticks)
+// A decoder error prints "error <code>" and gives exit status 2.
+
+#include <array>
+#include <cstdio>
+
+#include "decoders/DecoderIMG.h"
+#include "tools/torvane-tool/Subcommands.h"
+#include "tools/torvane-tool/ToolErrorBox.h"
+
+namespace torvane::tool {
+namespace {
+
+constexpr const char* InfoUsage = "info FILE.img";
+
+void PrintDuration(const char* rate, int64_t ticks, int64_t tickMs) {
+    const int64_t ms = ticks * tickMs;
+    std::printf("duration %s %lld.%03lld s\n", rate, static_cast<long long>(ms / 1000),
+                static_cast<long long>(ms % 1000));
+}
+
+int RunInfo(const TArgs& args) {
+    if (args.size() != 1 || args[0].starts_with("--")) {
+        std::fprintf(stderr, "usage: torvane-tool %s\n", InfoUsage);
+        return 2;
+    }
+    TToolErrorBox box;
+    TDecoderIMG decoder(50.0f);
+    decoder.FileBuffering = false;  // read every block at open: a bad block shows at once
+    if (!decoder.Open(args[0], 0)) {
+        if (box.Code()) return box.PrintError();
+        std::fprintf(stderr, "torvane-tool info: no memory for the decoder\n");
+        return 2;
+    }
+    std::array<int64_t, TDecoderIMG::MaxBlocks + 1> frames{};
+    int64_t ticks = 0;
+    TFrameSlot slot;  // no pixel buffer: nothing is copied
+    for (bool passEnded = false; !passEnded;) {
+        const int32_t block = decoder.CurrentBlock();
+        if (!decoder.PrepareFrame(0)) return box.Code() ? box.PrintError() : 2;
+        passEnded = decoder.CommitFrame(slot);
+        ++frames[block];
+        ticks += slot.HoldCount;
+    }
+    int64_t total = 0;
+    std::printf("blocks %d\n", decoder.BlockCount());
+    for (int32_t i = 1; i <= decoder.BlockCount(); ++i) {
+        std::printf("block %d size %d frames %lld\n", i, decoder.Block(i).Size,
+                    static_cast<long long>(frames[i]));
+        total += frames[i];
+    }
+    std::printf("frames %lld\nticks %lld\n", static_cast<long long>(total),
+                static_cast<long long>(ticks));
+    PrintDuration("50", ticks, 20);
+    PrintDuration("55.5", ticks, 18);
+    return 0;
+}
+
+const TRegistration Info({"info", InfoUsage, RunInfo});
+
+}  // namespace
+}  // namespace torvane::tool
