@@ -1,5 +1,7 @@
 #include "player/PlayerView.h"
 
+#include <utility>
+
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
@@ -109,6 +111,11 @@ void TPlayerView::paintEvent(QPaintEvent* event) {
     RenderLocked();
     QPainter painter(this);
     for (const QRect& r : event->region()) painter.drawImage(r, Surface_, r);
+    if (FrameToShow_) {
+        FrameToShow_ = false;
+        auto shown = std::exchange(FirstFrameShown, nullptr);
+        shown();
+    }
 }
 
 void TPlayerView::resizeEvent(QResizeEvent* event) {

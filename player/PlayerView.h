@@ -10,6 +10,7 @@
 // frees the engine before its widgets).
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -36,6 +37,10 @@ class TPlayerView : public QWidget {
     void FrameTaken(int32_t slot);
     void DrawTaken(int32_t slot);
 
+    // Called once, on the window thread, right after the first frame taken by the tick has been
+    // shown (for start-up measurements). Set before playback starts.
+    std::function<void()> FirstFrameShown;
+
     // A copy of the surface (takes the surface lock); for tests and diagnostics.
     QImage Snapshot() const;
     // Paints what is marked into the surface without showing it (tests run without a screen).
@@ -55,6 +60,7 @@ class TPlayerView : public QWidget {
     QImage Surface_;      // guarded by SurfaceLock_
     QRegion Dirty_;       // window thread: to be painted anew before it is shown
     QRegion EraseFirst_;  // window thread: part of Dirty_ to fill with the background colour first
+    bool FrameToShow_ = false;  // window thread: a taken frame awaits its first showing
 };
 
 }  // namespace torvane
