@@ -16,7 +16,7 @@ class QKeyEvent;
 namespace torvane {
 
 class TKeyTranslator {
-public:
+  public:
     explicit TKeyTranslator(std::span<const TKeyEntry> table = KeyTableMIVO) : Table_(table) {}
 
     // The command of the first virtual-key entry the key matches; 0 when none.
@@ -26,9 +26,9 @@ public:
 
     static uint16_t VirtualKeyOf(const QKeyEvent& event);  // 0: a key the table cannot name
     static uint8_t ModifiersOf(const QKeyEvent& event);
-    static uint16_t CharacterOf(const QKeyEvent& event);   // 0: no character typed
+    static uint16_t CharacterOf(const QKeyEvent& event);  // 0: no character typed
 
-private:
+  private:
     std::span<const TKeyEntry> Table_;
 };
 

@@ -15,7 +15,7 @@ namespace torvane {
 
 class TLogbookWindow : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     // fileName: gives the file to show, asked at every look (the day's file can change while the
     // window is open).
     explicit TLogbookWindow(std::function<std::string()> fileName, QWidget* parent = nullptr);
@@ -25,7 +25,7 @@ public:
     void Follow();
     const std::string& ShownFile() const { return Shown_; }
 
-private:
+  private:
     std::function<std::string()> FileName_;
     std::string Shown_;   // the file whose contents are shown
     int64_t Offset_ = 0;  // bytes of it shown so far

@@ -46,7 +46,7 @@ std::string CutText(std::string text, std::size_t limit) {
 
 // Keeps the wait cursor up while it lives.
 class TWaitCursor {
-public:
+  public:
     TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
@@ -55,7 +55,8 @@ public:
 
 TStretchWindow::TStretchWindow(TStretchWindowSetup setup) {
     setWindowTitle(QString::fromUtf8(InitialCaption));
-    Poster_ = std::make_unique<TWindowPoster>([this](const TWindowMessage& m) { HandleMessage(m); });
+    Poster_ =
+        std::make_unique<TWindowPoster>([this](const TWindowMessage& m) { HandleMessage(m); });
     // The background picture gives the panel's place and the picture's size.
     Presenter_ = std::make_unique<TFramePresenter>(*this, setup.Books);
     View_ = new TPlayerView(*Presenter_, this);
@@ -103,12 +104,14 @@ void TStretchWindow::DetectPaletteDevice() {
 
 // --- Frame source -------------------------------------------------------------------------
 
-bool TStretchWindow::GetFrame(int32_t slot, const TBitmapInfoHeader*& header,
-                              const uint8_t*& rows, TRect32& area) {
+bool TStretchWindow::GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                              TRect32& area) {
     return Engine_ && Engine_->GetFrame(slot, header, rows, area);
 }
 
-uint8_t TStretchWindow::CurrentKind() const { return Engine_ ? Engine_->CurrentKind.load() : rkNone; }
+uint8_t TStretchWindow::CurrentKind() const {
+    return Engine_ ? Engine_->CurrentKind.load() : rkNone;
+}
 
 void TStretchWindow::PauseForError() {
     if (Engine_) Engine_->Ring->Pause = -1;
@@ -128,7 +131,8 @@ void TStretchWindow::SetDefaultSize() {
         ComputeDefaultSize(metrics, picture.Right, picture.Bottom, Presenter_->ShowBackground);
     metrics.MenuHeight = menuBar()->heightForWidth(size.ClientWidth);
     if (metrics.MenuHeight <= 0) metrics.MenuHeight = menuBar()->sizeHint().height();
-    Default_ = ComputeDefaultSize(metrics, picture.Right, picture.Bottom, Presenter_->ShowBackground);
+    Default_ =
+        ComputeDefaultSize(metrics, picture.Right, picture.Bottom, Presenter_->ShowBackground);
     DefaultMenuHeight_ = metrics.MenuHeight;
     DefaultWidth = Default_.DefaultWidth;
     DefaultHeight = Default_.DefaultHeight;
@@ -140,7 +144,9 @@ void TStretchWindow::SetDefaultSize() {
     if (move) this->move(left, top);
 }
 
-bool TStretchWindow::HasDefaultWidth() const { return width() == Default_.ClientWidth; }
+bool TStretchWindow::HasDefaultWidth() const {
+    return width() == Default_.ClientWidth;
+}
 
 bool TStretchWindow::HasDefaultSize() const {
     return HasDefaultWidth() && height() == Default_.ClientHeight + DefaultMenuHeight_;
@@ -222,12 +228,22 @@ void TStretchWindow::Guarded(F&& operation) {
 void TStretchWindow::Command(int command) {
     TBufferIO& engine = *Engine_;
     switch (command) {
-        case cmStretchToWindow: ToggleStretch(); break;
-        case cmBackgroundPicture: ToggleBackground(); break;
-        case cmAbout: ShowAbout(); break;
+        case cmStretchToWindow:
+            ToggleStretch();
+            break;
+        case cmBackgroundPicture:
+            ToggleBackground();
+            break;
+        case cmAbout:
+            ShowAbout();
+            break;
         case cmNextFrame:
-        case cmNextKeyFrame: ManualSteps(command); break;
-        case cmPauseView: TogglePause(); break;
+        case cmNextKeyFrame:
+            ManualSteps(command);
+            break;
+        case cmPauseView:
+            TogglePause();
+            break;
         case cmReplaceOnOpen: {
             bool autoClear;
             {
@@ -237,38 +253,57 @@ void TStretchWindow::Command(int command) {
             CheckItem(cmReplaceOnOpen, autoClear);
             break;
         }
-        case cmExit: close(); break;
-        case cmDefaultSize: SetDefaultSize(); break;
+        case cmExit:
+            close();
+            break;
+        case cmDefaultSize:
+            SetDefaultSize();
+            break;
         case cm50Fps:
-        case cm55Fps: ChangeFrameRate(command); break;
+        case cm55Fps:
+            ChangeFrameRate(command);
+            break;
         case cmSleepWhenIdle:
             SleepWhenIdle = !SleepWhenIdle;
             CheckItem(cmSleepWhenIdle, SleepWhenIdle);
             break;
-        case cmAlwaysOnTop: ToggleAlwaysOnTop(); break;
+        case cmAlwaysOnTop:
+            ToggleAlwaysOnTop();
+            break;
         case cmGammaCorrection:
             CheckItem(cmGammaCorrection, engine.ToggleGammaCorrection());
             View_->Invalidate(true);
             View_->UpdateNow();
             break;
-        case cmStatistic: ShowStatistic(); break;
-        case cmLogbook: ShowLogbook(); break;
-        case cmFileBuffering: CheckItem(cmFileBuffering, engine.ToggleFileBuffering()); break;
-        case cmRefresh: View_->Invalidate(true); break;
+        case cmStatistic:
+            ShowStatistic();
+            break;
+        case cmLogbook:
+            ShowLogbook();
+            break;
+        case cmFileBuffering:
+            CheckItem(cmFileBuffering, engine.ToggleFileBuffering());
+            break;
+        case cmRefresh:
+            View_->Invalidate(true);
+            break;
         case cmNextMovie:
-        case cmPreviousMovie: ChangeMovie(command); break;
+        case cmPreviousMovie:
+            ChangeMovie(command);
+            break;
         case cmForward:
             engine.Backward = !engine.Backward;
             CheckItem(cmForward, !engine.Backward);
             break;
-        case cmFirstMovie:
-            {
-                auto lock = engine.LockEngine();
-                engine.Sequence->Index = 0;
-            }
+        case cmFirstMovie: {
+            auto lock = engine.LockEngine();
+            engine.Sequence->Index = 0;
+        }
             StartPlaying(0);
             break;
-        case cmFirstFrame: StartPlaying(0); break;
+        case cmFirstFrame:
+            StartPlaying(0);
+            break;
         case cmWriteLog:
             if (engine.LogBook->IsOpen())
                 engine.LogBook->CloseLog();
@@ -279,8 +314,11 @@ void TStretchWindow::Command(int command) {
         case cmMinimize:
             QMetaObject::invokeMethod(this, &QWidget::showMinimized, Qt::QueuedConnection);
             break;
-        case cmEscape: Escape(); break;
-        default: break;  // 100, 104 and 128..150: nothing
+        case cmEscape:
+            Escape();
+            break;
+        default:
+            break;  // 100, 104 and 128..150: nothing
     }
 }
 
@@ -432,7 +470,9 @@ bool TStretchWindow::ScreenSaverSuppressed() const {
     return Engine_ && Engine_->Ring->Pause >= 0 && Engine_->CurrentKind != rkNone;
 }
 
-void TStretchWindow::UpdateScreenSaver() { ScreenSaver_.SetInhibited(ScreenSaverSuppressed()); }
+void TStretchWindow::UpdateScreenSaver() {
+    ScreenSaver_.SetInhibited(ScreenSaverSuppressed());
+}
 
 void TStretchWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);

@@ -24,15 +24,15 @@
 #include <QTimer>
 
 #include "engine/BufferIO.h"
+#include "platform/TimerService.h"
+#include "platform/qt/CommandMenu.h"
+#include "platform/qt/ScreenSaverInhibitor.h"
+#include "platform/qt/WindowPoster.h"
 #include "player/DefaultSize.h"
 #include "player/FramePresenter.h"
 #include "player/FrameSource.h"
 #include "player/KeyTranslator.h"
 #include "player/PlayerView.h"
-#include "platform/TimerService.h"
-#include "platform/qt/CommandMenu.h"
-#include "platform/qt/ScreenSaverInhibitor.h"
-#include "platform/qt/WindowPoster.h"
 #include "resources/Books.h"
 
 namespace torvane {
@@ -47,7 +47,7 @@ struct TStretchWindowSetup {
 
 class TStretchWindow : public QMainWindow, public TFrameSource {
     Q_OBJECT
-public:
+  public:
     static constexpr const char* InitialCaption = "Torvane Player";
     static constexpr const char* AboutCaption = "About Torvane Player";
 
@@ -97,11 +97,11 @@ public:
     uint8_t CurrentKind() const override;
     void PauseForError() override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void InitWindow(TTimerService* timers);
     void FormCreate();
     void DetectPaletteDevice();
@@ -130,13 +130,13 @@ private:
     TKeyTranslator Keys_;
     TDefaultSize Default_;  // from the last SetDefaultSize
     int DefaultMenuHeight_ = 0;
-    std::unique_ptr<TWindowPoster> Poster_;         // outlives the engine
-    std::unique_ptr<TTimerService> OwnTimers_;      // outlives the engine
-    std::unique_ptr<TFramePresenter> Presenter_;    // outlives the engine
-    TPlayerView* View_ = nullptr;                   // the central widget
+    std::unique_ptr<TWindowPoster> Poster_;       // outlives the engine
+    std::unique_ptr<TTimerService> OwnTimers_;    // outlives the engine
+    std::unique_ptr<TFramePresenter> Presenter_;  // outlives the engine
+    TPlayerView* View_ = nullptr;                 // the central widget
     std::unique_ptr<TCommandMenu> Menu_;
-    std::unique_ptr<TStatisticWindow> Statistic_;   // freed before the engine
-    std::unique_ptr<TLogbookWindow> Logbook_;       // freed before the engine
+    std::unique_ptr<TStatisticWindow> Statistic_;  // freed before the engine
+    std::unique_ptr<TLogbookWindow> Logbook_;      // freed before the engine
     TScreenSaverInhibitor ScreenSaver_;
     QTimer ScreenSaverTimer_;
     std::unique_ptr<TBufferIO> Engine_;

@@ -62,8 +62,8 @@ TEST(KeyTranslator, TableOfKeyEvents) {
     const TKeyTranslator keys;
     for (const auto& c : cases) {
         const QKeyEvent event(QEvent::KeyPress, c.Key, c.Modifiers, QString::fromLatin1(c.Text));
-        SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << c.Key << " modifiers 0x"
-                                        << c.Modifiers.toInt());
+        SCOPED_TRACE(testing::Message()
+                     << "key 0x" << std::hex << c.Key << " modifiers 0x" << c.Modifiers.toInt());
         EXPECT_EQ(keys.VirtualKeyCommand(event), c.VirtualCommand);
         EXPECT_EQ(keys.CharacterCommand(event), c.CharacterCommand);
     }

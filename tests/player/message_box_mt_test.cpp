@@ -23,7 +23,7 @@ struct TSeenBox {
 
 // Dismisses every modal message box that appears, remembering what it showed.
 class TBoxDismisser {
-public:
+  public:
     TBoxDismisser() {
         QObject::connect(&Timer_, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -35,7 +35,7 @@ public:
     }
     std::vector<TSeenBox> Seen;
 
-private:
+  private:
     QTimer Timer_;
 };
 

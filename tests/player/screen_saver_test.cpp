@@ -19,9 +19,9 @@ namespace {
 class TFakeScreenSaver : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-public:
+  public:
     QStringList Calls;
-public slots:
+  public slots:
     uint Inhibit(const QString& application, const QString& reason) {
         Calls << QStringLiteral("Inhibit %1 %2").arg(application, reason);
         return 42;
@@ -30,7 +30,7 @@ public slots:
 };
 
 class ScreenSaverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
         if (daemon.isEmpty()) GTEST_SKIP() << "no dbus-daemon";
@@ -48,7 +48,8 @@ protected:
     void Wait(const std::function<bool()>& done) {
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (!done() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     QProcess Daemon;
     QString Address;

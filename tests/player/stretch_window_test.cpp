@@ -35,12 +35,13 @@ using test::TImgBuilder;
 bool WaitFor(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }
 
 class StretchWindowTest : public ::testing::Test {
-protected:
+  protected:
     StretchWindowTest() {
         qputenv("SDL_AUDIODRIVER", "dummy");
         Window = std::make_unique<TStretchWindow>(TStretchWindowSetup{&Timers, BooksResource()});
@@ -59,12 +60,14 @@ protected:
     }
 
     // An IMG movie of one block: full-panel frames of the colour codes, each with its hold count.
-    std::string Movie(const std::string& name, const std::vector<std::pair<uint8_t, uint8_t>>& frames) {
+    std::string Movie(const std::string& name,
+                      const std::vector<std::pair<uint8_t, uint8_t>>& frames) {
         TImgBuilder builder;
         builder.Block();
         for (auto [colour, hold] : frames) builder.Frame(hold, 0, RunCodes(colour, 64 * 40));
         const auto bytes = builder.Bytes();
-        Folder.Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        Folder.Write(name,
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return Folder.Prefix() + name;
     }
     // Opens the movies like a drop and waits until the reader has queued frames.
@@ -413,7 +416,8 @@ TEST_F(StretchWindowTest, AKnownFrameAppearsAtThePanelWhenTaken) {
     const uint8_t* rows = nullptr;
     TRect32 area;
     ASSERT_TRUE(Engine().GetFrame(slot, header, rows, area));
-    const auto* table = reinterpret_cast<const TRGBQuad*>(reinterpret_cast<const uint8_t*>(header) + 40);
+    const auto* table =
+        reinterpret_cast<const TRGBQuad*>(reinterpret_cast<const uint8_t*>(header) + 40);
     const TRGBQuad c = table[192 + 48];
     const QColor panel(c.Red, c.Green, c.Blue);
     image = Window->View().Snapshot();

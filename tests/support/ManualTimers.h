@@ -13,7 +13,7 @@
 namespace torvane::test {
 
 class TManualTimers : public TTimerService {
-public:
+  public:
     uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override {
         std::lock_guard lock(Lock_);
         Periods_.push_back(periodMs);
@@ -50,7 +50,7 @@ public:
         return Live_.size();
     }
 
-private:
+  private:
     mutable std::mutex Lock_;
     uint32_t NextId_ = 1;
     std::map<uint32_t, std::function<void()>> Live_;
