@@ -24,9 +24,12 @@ struct TCurveMasks {
 
 constexpr TCurveMasks MasksFor(int bitsPerPixel) {
     switch (bitsPerPixel) {
-        case 16: return {0x7BDE7BDE, 0x42104210, 0x04210421, 0x1CE71CE7};
-        case 24: return {0xF0F0F0F0, 0x80808080, 0x01010101, 0x3F3F3F3F};
-        default: return {0x00F0F0F0, 0x80808080, 0x01010101, 0x003F3F3F};
+        case 16:
+            return {0x7BDE7BDE, 0x42104210, 0x04210421, 0x1CE71CE7};
+        case 24:
+            return {0xF0F0F0F0, 0x80808080, 0x01010101, 0x3F3F3F3F};
+        default:
+            return {0x00F0F0F0, 0x80808080, 0x01010101, 0x003F3F3F};
     }
 }
 
@@ -36,7 +39,9 @@ uint32_t LoadWord(const uint8_t* at) {
     return word;
 }
 
-void StoreWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
+void StoreWord(uint8_t* at, uint32_t word) {
+    std::memcpy(at, &word, 4);
+}
 
 // a x b / c rounded, without overflow of the product; -1 when c is 0.
 int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
@@ -65,9 +70,13 @@ TBitmapInfoHeader HeaderOf(const uint8_t* picture) {
 
 }  // namespace
 
-TDecoderAVI::TDecoderAVI(float engineRate) : TDecoderMovie(engineRate) { Kind = rkAVI; }
+TDecoderAVI::TDecoderAVI(float engineRate) : TDecoderMovie(engineRate) {
+    Kind = rkAVI;
+}
 
-TDecoderAVI::~TDecoderAVI() { Close(); }
+TDecoderAVI::~TDecoderAVI() {
+    Close();
+}
 
 // ---- colour curve ----
 
@@ -96,11 +105,16 @@ void TDecoderAVI::ConvertPalette(uint8_t* entries, std::size_t count) {
 
 int TDecoderAVI::BytesPerPixel(int bitsPerPixel) {
     switch (bitsPerPixel) {
-        case 8: return 1;
-        case 16: return 2;
-        case 24: return 3;
-        case 32: return 4;
-        default: return 0;
+        case 8:
+            return 1;
+        case 16:
+            return 2;
+        case 24:
+            return 3;
+        case 32:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -174,7 +188,8 @@ void TDecoderAVI::PrepareAudio() {
     if (SampleSize <= 0) return;
     int64_t chunk = info.SuggestedBufferSize;
     if (chunk == 0) {
-        chunk = std::max<int64_t>({SampleSize, 2048, MulDiv(info.Rate, SampleSize, info.Scale) / 5});
+        chunk =
+            std::max<int64_t>({SampleSize, 2048, MulDiv(info.Rate, SampleSize, info.Scale) / 5});
     }
     ChunkSize = static_cast<int32_t>(std::clamp<int64_t>(chunk, SampleSize, MaxChunkSize));
     if (ChunkSize < SampleSize) {
@@ -233,7 +248,9 @@ void TDecoderAVI::ReleaseStreams() {
 
 // ---- frames ----
 
-bool TDecoderAVI::ReadAhead() { return FetchFrame(); }
+bool TDecoderAVI::ReadAhead() {
+    return FetchFrame();
+}
 
 bool TDecoderAVI::FetchFrame() {
     if (Fetched || !FrameSource || Position > LastFrame) return false;
@@ -307,8 +324,8 @@ void TDecoderAVI::ReadAudio() {
     if (!block) return;  // no memory: the frame goes without sound
     int32_t bytes = 0;
     int32_t samples = 0;
-    const int result = AudioStream->Read(AudioPosition, count, block->Header.Data, ChunkSize,
-                                         &bytes, &samples);
+    const int result =
+        AudioStream->Read(AudioPosition, count, block->Header.Data, ChunkSize, &bytes, &samples);
     if (result != 0 || bytes <= 0) return;
     block->Header.BufferLength = static_cast<uint32_t>(bytes);
     if (samples == count) AudioPosition += count;
@@ -344,8 +361,8 @@ void TDecoderAVI::GetFrameBits(const TBitmapInfoHeader*& header, const uint8_t*&
     header = nullptr;
     rows = nullptr;
     if (!Valid(slot) || !SlotEntries[slot.SlotIndex].Picture) return;
-    header = reinterpret_cast<const TBitmapInfoHeader*>(
-        SlotEntries[slot.SlotIndex].Picture.Bytes.get());
+    header =
+        reinterpret_cast<const TBitmapInfoHeader*>(SlotEntries[slot.SlotIndex].Picture.Bytes.get());
 }
 
 void TDecoderAVI::GetSound(const TWaveFormatEx*& format, TWaveBlock*& block,

@@ -46,7 +46,7 @@
 namespace torvane {
 
 class TDecoderAVI : public TDecoderMovie {
-public:
+  public:
     static constexpr int32_t MaxFetchAttempts = 3;
     static constexpr int32_t MaxChunkSize = 1 << 20;
     static constexpr std::size_t VideoFormatBytes = 1068;
@@ -61,7 +61,7 @@ public:
     struct TSlotEntry {
         TBlock Picture;  // packed bitmap: TBitmapInfoHeader, colour table, rows
         TWaveBlockPtr Wave;
-        TBlock Format;   // a TWaveFormatEx and its extra bytes
+        TBlock Format;  // a TWaveFormatEx and its extra bytes
         int32_t FormatSize = 0;
     };
 
@@ -115,7 +115,7 @@ public:
     std::array<uint8_t, VideoFormatBytes> VideoFormat{};
     bool Fetched = false;
 
-private:
+  private:
     int32_t OpenStreams(const std::string& fileName);
     void SetMovieRate();
     void PrepareAudio();
@@ -125,8 +125,8 @@ private:
     void ReleaseStreams();
     bool Valid(const TFrameSlot& slot) const;
 
-    int32_t FailedFetches_ = 0;  // failed attempts at the frame at Position
-    int32_t FetchedNumber_ = 0;  // number of the fetched frame
+    int32_t FailedFetches_ = 0;   // failed attempts at the frame at Position
+    int32_t FetchedNumber_ = 0;   // number of the fetched frame
     int32_t PreparedNumber_ = 0;  // number of the prepared frame
 };
 

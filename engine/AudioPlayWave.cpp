@@ -9,7 +9,9 @@ namespace torvane {
 TAudioPlayWave::TAudioPlayWave(std::unique_ptr<TWaveDevice> device)
     : Device_(device ? std::move(device) : std::make_unique<TSdlWaveDevice>()) {}
 
-TAudioPlayWave::~TAudioPlayWave() { Stop(); }
+TAudioPlayWave::~TAudioPlayWave() {
+    Stop();
+}
 
 bool TAudioPlayWave::Start(TMessagePoster* window, const TWaveFormatEx* format) {
     if (Active) Stop();
@@ -33,7 +35,9 @@ bool TAudioPlayWave::Play(TWaveBlockPtr block) {
     return true;
 }
 
-void TAudioPlayWave::BlockDone(TWaveHdr* header) { Held_.erase(header); }
+void TAudioPlayWave::BlockDone(TWaveHdr* header) {
+    Held_.erase(header);
+}
 
 void TAudioPlayWave::Stop() {
     if (!Device_->IsOpen()) return;

@@ -22,7 +22,7 @@ namespace torvane {
 class TWaveDevice;
 
 class TAudioPlayWave {
-public:
+  public:
     // device: the wave device to own; null: the system's default output through SDL.
     explicit TAudioPlayWave(std::unique_ptr<TWaveDevice> device = nullptr);
     ~TAudioPlayWave();  // Stop, then frees the blocks still held
@@ -48,7 +48,7 @@ public:
 
     bool Active = false;
 
-private:
+  private:
     std::unique_ptr<TWaveDevice> Device_;
     std::unordered_map<TWaveHdr*, TWaveBlockPtr> Held_;
 };

@@ -28,7 +28,9 @@ int PassThroughBits(const AVCodecParameters& parameters) {
 
 }  // namespace
 
-TAviAudioReader::~TAviAudioReader() { av_channel_layout_uninit(&ResamplerLayout_); }
+TAviAudioReader::~TAviAudioReader() {
+    av_channel_layout_uninit(&ResamplerLayout_);
+}
 
 int TAviAudioReader::Open(const std::string& fileName, int streamIndex,
                           std::unique_ptr<TAviAudioReader>& reader) {
@@ -196,10 +198,9 @@ int TAviAudioReader::EnsureResampler(const AVFrame& frame) {
     av_channel_layout_default(&target, Format_.Channels);
     av_channel_layout_copy(&source, &frame.ch_layout);
     SwrContext* raw = nullptr;
-    int result = swr_alloc_set_opts2(&raw, &target, AV_SAMPLE_FMT_S16,
-                                     static_cast<int>(Format_.SamplesPerSec), &source,
-                                     static_cast<AVSampleFormat>(frame.format), frame.sample_rate,
-                                     0, nullptr);
+    int result = swr_alloc_set_opts2(
+        &raw, &target, AV_SAMPLE_FMT_S16, static_cast<int>(Format_.SamplesPerSec), &source,
+        static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
     av_channel_layout_uninit(&target);
     av_channel_layout_uninit(&source);
     Resampler_.reset(raw);
@@ -225,7 +226,8 @@ void TAviAudioReader::DropPending(int64_t samples) {
     PendingOffset_ += static_cast<std::size_t>(samples) * Format_.BlockAlign;
     PendingAt_ += samples;
     if (PendingOffset_ * 2 > Pending_.size()) {
-        Pending_.erase(Pending_.begin(), Pending_.begin() + static_cast<std::ptrdiff_t>(PendingOffset_));
+        Pending_.erase(Pending_.begin(),
+                       Pending_.begin() + static_cast<std::ptrdiff_t>(PendingOffset_));
         PendingOffset_ = 0;
     }
 }

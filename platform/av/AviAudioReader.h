@@ -21,7 +21,7 @@
 namespace torvane {
 
 class TAviAudioReader {
-public:
+  public:
     // Opens the stream and counts its samples; 0 or a negative AVERROR (no decoder for the codec,
     // a sample rate or channel count out of range).
     static int Open(const std::string& fileName, int streamIndex,
@@ -41,7 +41,7 @@ public:
     // 0, or a negative AVERROR with nothing written when the arguments lie outside the stream.
     int Read(int64_t first, int32_t count, uint8_t* target);
 
-private:
+  private:
     TAviAudioReader() = default;
     int Configure();
     int OpenCodec();

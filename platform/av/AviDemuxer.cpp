@@ -14,7 +14,8 @@ int TAviDemuxer::OpenFile(const std::string& fileName, TFormatContextPtr& contex
     if (!raw) return AVERROR(ENOMEM);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int result = avformat_open_input(&raw, fileName.c_str(), avi, &options);  // frees raw on failure
+    int result =
+        avformat_open_input(&raw, fileName.c_str(), avi, &options);  // frees raw on failure
     av_dict_free(&options);
     if (result < 0) return result;
     context.reset(raw);
@@ -31,8 +32,8 @@ int TAviDemuxer::Open(const std::string& fileName, int streamIndex) {
         return AVERROR_STREAM_NOT_FOUND;
     }
     for (unsigned i = 0; i < Context_->nb_streams; ++i) {
-        Context_->streams[i]->discard = static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT
-                                                                           : AVDISCARD_ALL;
+        Context_->streams[i]->discard =
+            static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
     return 0;
 }

@@ -15,7 +15,7 @@
 namespace torvane {
 
 class TAviDemuxer {
-public:
+  public:
     // Opens the file with the AVI reader and reads its stream headers. 0 or a negative AVERROR.
     static int OpenFile(const std::string& fileName, TFormatContextPtr& context);
 
@@ -31,7 +31,7 @@ public:
     // Opens the file again, at its beginning. 0 or a negative AVERROR.
     int Reopen() { return Open(FileName_, Index_); }
 
-private:
+  private:
     std::string FileName_;
     int Index_ = 0;
     TFormatContextPtr Context_;

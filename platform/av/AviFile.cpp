@@ -9,7 +9,9 @@
 namespace torvane {
 namespace {
 
-int64_t IndexEntries(AVStream* stream) { return avformat_index_get_entries_count(stream); }
+int64_t IndexEntries(AVStream* stream) {
+    return avformat_index_get_entries_count(stream);
+}
 
 // The number of frames of a video stream: the header's count, else its duration, else its index.
 int64_t VideoLength(AVStream* stream) {
@@ -34,8 +36,8 @@ int TAviFile::Open(const std::string& fileName, std::unique_ptr<TAviFile>& file)
 int TAviFile::GetStream(TAviStreamType type, std::unique_ptr<TAviStream>& stream) const {
     stream.reset();
     if (!Context_) return AVERROR(EINVAL);
-    const AVMediaType wanted = type == TAviStreamType::Video ? AVMEDIA_TYPE_VIDEO
-                                                             : AVMEDIA_TYPE_AUDIO;
+    const AVMediaType wanted =
+        type == TAviStreamType::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
     for (unsigned i = 0; i < Context_->nb_streams; ++i) {
         if (Context_->streams[i]->codecpar->codec_type != wanted) continue;
         return type == TAviStreamType::Video ? MakeVideoStream(static_cast<int>(i), stream)

@@ -16,7 +16,7 @@
 namespace torvane {
 
 class TAviFile {
-public:
+  public:
     // Opens the file; 0 or a negative AVERROR (AVERROR(ENOENT) for a missing file,
     // AVERROR_INVALIDDATA for one that is not an AVI file).
     static int Open(const std::string& fileName, std::unique_ptr<TAviFile>& file);
@@ -29,7 +29,7 @@ public:
     // Closes the file. Always 0.
     int Release();
 
-private:
+  private:
     TAviFile() = default;
     int MakeVideoStream(int index, std::unique_ptr<TAviStream>& stream) const;
     int MakeAudioStream(int index, std::unique_ptr<TAviStream>& stream) const;

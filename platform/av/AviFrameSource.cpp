@@ -87,8 +87,8 @@ bool TAviFrameSource::Advance(int64_t n) {
                 return true;
             }
             if (result < 0) {
-                if (FailedAt_ < n) continue;     // a broken frame on the way to n
-                return FailedAt_ > n;            // one after n: the picture for n is known
+                if (FailedAt_ < n) continue;  // a broken frame on the way to n
+                return FailedAt_ > n;         // one after n: the picture for n is known
             }
         }
         if (Ahead_.Number > n) return true;
@@ -110,7 +110,8 @@ int TAviFrameSource::DecodeNext() {
             ErrorSinceSend_ = false;
             return 0;
         }
-        if (result == AVERROR_EOF || (result != AVERROR(EAGAIN) && (Draining_ || ErrorSinceSend_))) {
+        if (result == AVERROR_EOF ||
+            (result != AVERROR(EAGAIN) && (Draining_ || ErrorSinceSend_))) {
             return AVERROR_EOF;
         }
         if (result != AVERROR(EAGAIN)) {

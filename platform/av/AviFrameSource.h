@@ -22,7 +22,7 @@ namespace torvane {
 class TAviStream;
 
 class TAviFrameSource {
-public:
+  public:
     // Opens the decompressor for a video stream; 0 or a negative AVERROR (no decoder for the
     // codec, a stream that is not video).
     static int Open(const TAviStream& stream, std::unique_ptr<TAviFrameSource>& source);
@@ -34,7 +34,7 @@ public:
     // Frees the decompressor. Always 0: nothing in closing can fail.
     int Close();
 
-private:
+  private:
     struct TDecoded {
         TFramePtr Frame;
         int64_t Number = 0;

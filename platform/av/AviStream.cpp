@@ -57,8 +57,7 @@ int TAviStream::Read(int32_t first, int32_t count, void* buffer, int32_t bufferS
     }
     const int64_t fits = bufferSize / static_cast<int32_t>(Info_.SampleSize);
     const auto samples = static_cast<int32_t>(std::min({int64_t(count), fits, end - first}));
-    const int result =
-        Reader_->Read(first - Info_.Start, samples, static_cast<uint8_t*>(buffer));
+    const int result = Reader_->Read(first - Info_.Start, samples, static_cast<uint8_t*>(buffer));
     if (result < 0) return result;
     if (bytesRead) *bytesRead = samples * static_cast<int32_t>(Info_.SampleSize);
     if (samplesRead) *samplesRead = samples;
@@ -67,7 +66,8 @@ int TAviStream::Read(int32_t first, int32_t count, void* buffer, int32_t bufferS
 
 int32_t TAviStream::SampleToTime(int32_t sample) const {
     if (Info_.Rate == 0 || Info_.Scale == 0) return -1;
-    const int64_t clamped = std::clamp<int64_t>(sample, Info_.Start, int64_t(Info_.Start) + Info_.Length);
+    const int64_t clamped =
+        std::clamp<int64_t>(sample, Info_.Start, int64_t(Info_.Start) + Info_.Length);
     const int64_t time =
         av_rescale_rnd(clamped, int64_t(Info_.Scale) * 1000, Info_.Rate, AV_ROUND_DOWN);
     return static_cast<int32_t>(std::min<int64_t>(time, INT32_MAX));
@@ -75,9 +75,8 @@ int32_t TAviStream::SampleToTime(int32_t sample) const {
 
 int32_t TAviStream::TimeToSample(int32_t milliseconds) const {
     if (Info_.Rate == 0 || Info_.Scale == 0) return -1;
-    const int64_t sample =
-        av_rescale_rnd(std::max(milliseconds, 0), Info_.Rate, int64_t(Info_.Scale) * 1000,
-                       AV_ROUND_DOWN);
+    const int64_t sample = av_rescale_rnd(std::max(milliseconds, 0), Info_.Rate,
+                                          int64_t(Info_.Scale) * 1000, AV_ROUND_DOWN);
     return static_cast<int32_t>(
         std::clamp<int64_t>(sample, Info_.Start, int64_t(Info_.Start) + Info_.Length));
 }

@@ -19,7 +19,7 @@
 namespace torvane {
 
 class TAviStream {
-public:
+  public:
     // A video stream.
     TAviStream(std::string fileName, int index, const TAviStreamInfo& info,
                std::vector<uint8_t> format);
@@ -56,7 +56,7 @@ public:
     // Frees what the stream holds. Always 0.
     int Release();
 
-private:
+  private:
     std::string FileName_;
     int Index_ = 0;
     TAviStreamInfo Info_;

@@ -42,7 +42,9 @@ bool ReadWord(std::ifstream& file, uint64_t at, uint32_t& word) {
     return true;
 }
 
-uint64_t NextChunkAt(const TChunk& chunk) { return chunk.DataAt + chunk.Size + (chunk.Size & 1); }
+uint64_t NextChunkAt(const TChunk& chunk) {
+    return chunk.DataAt + chunk.Size + (chunk.Size & 1);
+}
 
 bool ReadStrh(std::ifstream& file, const TChunk& chunk, TAviStreamHeader& header) {
     if (chunk.Size < StrhBytes) return false;
@@ -62,7 +64,8 @@ bool ReadStrh(std::ifstream& file, const TChunk& chunk, TAviStreamHeader& header
 // The 'strh' of one 'strl' list, which spans [begin, end).
 bool ReadStreamList(std::ifstream& file, uint64_t begin, uint64_t end, TAviStreamHeader& header) {
     TChunk chunk;
-    for (uint64_t at = begin; at + 8 <= end && ReadChunk(file, at, chunk); at = NextChunkAt(chunk)) {
+    for (uint64_t at = begin; at + 8 <= end && ReadChunk(file, at, chunk);
+         at = NextChunkAt(chunk)) {
         if (chunk.Id == FourCC("strh")) return ReadStrh(file, chunk, header);
     }
     return false;
@@ -72,7 +75,8 @@ void ReadHeaderList(std::ifstream& file, uint64_t begin, uint64_t end,
                     std::vector<TAviStreamHeader>& headers) {
     TChunk chunk;
     uint32_t listType = 0;
-    for (uint64_t at = begin; at + 8 <= end && ReadChunk(file, at, chunk); at = NextChunkAt(chunk)) {
+    for (uint64_t at = begin; at + 8 <= end && ReadChunk(file, at, chunk);
+         at = NextChunkAt(chunk)) {
         if (chunk.Id != FourCC("LIST") || chunk.Size < 4) continue;
         if (!ReadWord(file, chunk.DataAt, listType) || listType != FourCC("strl")) continue;
         TAviStreamHeader header;

@@ -17,7 +17,7 @@
 namespace torvane {
 
 class TPackedBitmap {
-public:
+  public:
     // Largest width and height packed; larger frames are refused.
     static constexpr int MaxSide = 8192;
 
@@ -29,7 +29,7 @@ public:
     const uint8_t* Data() const { return Buffer_.get() + Lead; }
     std::size_t Size() const { return Size_; }
 
-private:
+  private:
     // Bytes before the header, so that the rows start on a 64-byte boundary (both 40 and
     // 40 + 1024 leave 40 over a multiple of 64).
     static constexpr std::size_t Lead = 24;

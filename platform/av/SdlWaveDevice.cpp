@@ -16,15 +16,20 @@ bool SdlFormatOf(const TWaveFormatEx& format, SDL_AudioFormat& sdlFormat) {
         format.BlockAlign != format.Channels * format.BitsPerSample / 8) {
         return false;
     }
-    if (format.BitsPerSample == 8) sdlFormat = AUDIO_U8;
-    else if (format.BitsPerSample == 16) sdlFormat = AUDIO_S16LSB;
-    else return false;
+    if (format.BitsPerSample == 8)
+        sdlFormat = AUDIO_U8;
+    else if (format.BitsPerSample == 16)
+        sdlFormat = AUDIO_S16LSB;
+    else
+        return false;
     return true;
 }
 
 }  // namespace
 
-TSdlWaveDevice::~TSdlWaveDevice() { Close(); }
+TSdlWaveDevice::~TSdlWaveDevice() {
+    Close();
+}
 
 bool TSdlWaveDevice::Open(TMessagePoster* window, const TWaveFormatEx& format) {
     Close();
@@ -41,17 +46,18 @@ bool TSdlWaveDevice::Open(TMessagePoster* window, const TWaveFormatEx& format) {
     wanted.callback = &TSdlWaveDevice::Callback;
     wanted.userdata = this;
     // No changes allowed: SDL converts to whatever the output needs.
-    Device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (Device_ == 0) {
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device == 0) {
         Close();
         return false;
     }
-    SDL_PauseAudioDevice(Device_, 0);
+    Device_.reset(TSdlDeviceCloser::pointer(device));
+    SDL_PauseAudioDevice(device, 0);
     return true;
 }
 
 bool TSdlWaveDevice::Write(TWaveHdr* header) {
-    if (!header || Device_ == 0) return false;
+    if (!header || !Device_) return false;
     std::lock_guard lock(Lock_);
     header->Flags &= ~WHDR_DONE;
     Queue_.push_back(header);
@@ -69,10 +75,7 @@ void TSdlWaveDevice::Reset() {
 
 void TSdlWaveDevice::Close() {
     Reset();
-    if (Device_ != 0) {
-        SDL_CloseAudioDevice(Device_);  // waits for a callback in progress
-        Device_ = 0;
-    }
+    Device_.reset();
     if (SubsystemStarted_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         SubsystemStarted_ = false;
@@ -87,7 +90,8 @@ void TSdlWaveDevice::Fill(uint8_t* stream, std::size_t length) {
     std::lock_guard lock(Lock_);
     while (length > 0 && !Queue_.empty()) {
         TWaveHdr* header = Queue_.front();
-        const std::size_t left = header->BufferLength - std::min<std::size_t>(Played_, header->BufferLength);
+        const std::size_t left =
+            header->BufferLength - std::min<std::size_t>(Played_, header->BufferLength);
         const std::size_t now = std::min(left, length);
         if (now > 0) std::memcpy(stream, header->Data + Played_, now);
         stream += now;

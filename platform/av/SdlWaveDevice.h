@@ -11,14 +11,29 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "platform/av/WaveDevice.h"
 
 namespace torvane {
 
+// An open SDL audio device as an owned handle for std::unique_ptr; closing waits for a callback in
+// progress.
+struct TSdlDeviceCloser {
+    struct pointer {
+        SDL_AudioDeviceID Id = 0;
+        pointer() = default;
+        pointer(std::nullptr_t) {}
+        explicit pointer(SDL_AudioDeviceID id) : Id(id) {}
+        explicit operator bool() const { return Id != 0; }
+        friend bool operator==(pointer, pointer) = default;
+    };
+    void operator()(pointer device) const { SDL_CloseAudioDevice(device.Id); }
+};
+
 class TSdlWaveDevice : public TWaveDevice {
-public:
+  public:
     TSdlWaveDevice() = default;
     ~TSdlWaveDevice() override;  // Close
     TSdlWaveDevice(const TSdlWaveDevice&) = delete;
@@ -28,15 +43,15 @@ public:
     bool Write(TWaveHdr* header) override;
     void Reset() override;
     void Close() override;
-    bool IsOpen() const override { return Device_ != 0; }
+    bool IsOpen() const override { return static_cast<bool>(Device_); }
 
-private:
+  private:
     static void SDLCALL Callback(void* self, Uint8* stream, int length);
     void Fill(uint8_t* stream, std::size_t length);  // SDL's audio thread
     void Report(TWaveHdr* header);                   // under Lock_
 
-    SDL_AudioDeviceID Device_ = 0;  // window thread; 0 = closed
-    bool SubsystemStarted_ = false;  // window thread
+    std::unique_ptr<SDL_AudioDeviceID, TSdlDeviceCloser> Device_;  // window thread
+    bool SubsystemStarted_ = false;                                // window thread
     TMessagePoster* Window_ = nullptr;  // written while the device is closed
     uint8_t Silence_ = 0;               // written while the device is closed
     std::mutex Lock_;

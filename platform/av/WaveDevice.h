@@ -16,7 +16,7 @@
 namespace torvane {
 
 class TWaveDevice {
-public:
+  public:
     virtual ~TWaveDevice() = default;
 
     // Opens the system's default output for the PCM format; reports go to `window`, which must

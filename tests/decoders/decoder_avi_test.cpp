@@ -37,7 +37,7 @@ struct TCommitted {
 };
 
 class DecoderAviTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         for (const auto& path : Files_) std::filesystem::remove(path);
     }
@@ -77,7 +77,8 @@ protected:
             decoder.GetSound(format, block, slot);
             if (format) frame.Format = *format;
             if (block) {
-                frame.Sound.assign(block->Header.Data, block->Header.Data + block->Header.BufferLength);
+                frame.Sound.assign(block->Header.Data,
+                                   block->Header.Data + block->Header.BufferLength);
             }
             decoder.SoundTaken(slot);
             decoder.ReleaseFrame(slot);
@@ -186,8 +187,8 @@ TEST(DecoderAviCurve, Pixels16BitFollowTheFiveBitLevels) {
 }
 
 TEST(DecoderAviCurve, PaletteEntries) {
-    uint8_t entries[12] = {255, 128, 0, 0,  // blue, green, red, reserved
-                           16, 31, 0xF0, 0xF7, 0, 0, 0, 0};
+    uint8_t entries[12] = {255, 128, 0,    0,  // blue, green, red, reserved
+                           16,  31,  0xF0, 0xF7, 0, 0, 0, 0};
     TDecoderAVI::ConvertPalette(entries, 3);
     EXPECT_EQ(std::vector<uint8_t>(entries, entries + 4), (std::vector<uint8_t>{243, 159, 0, 0}));
     EXPECT_EQ(std::vector<uint8_t>(entries + 4, entries + 8),
@@ -204,7 +205,9 @@ struct TDepthCase {
     int Depth;
 };
 
-void PrintTo(const TDepthCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TDepthCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class DecoderAviDepthTest : public DecoderAviTest,
                             public ::testing::WithParamInterface<TDepthCase> {};
@@ -253,8 +256,8 @@ TEST_F(DecoderAviTest, CompressedVideoDecodesToItsDepth) {
         AVPixelFormat Format;
         int Depth;
     };
-    for (const TCase c : {TCase{"mjpeg", AV_PIX_FMT_YUVJ420P, 24},
-                          TCase{"msvideo1", AV_PIX_FMT_RGB555LE, 16}}) {
+    for (const TCase c :
+         {TCase{"mjpeg", AV_PIX_FMT_YUVJ420P, 24}, TCase{"msvideo1", AV_PIX_FMT_RGB555LE, 16}}) {
         TAviSpec spec;
         spec.Video.Codec = c.Codec;
         spec.Video.PixelFormat = c.Format;
@@ -438,18 +441,15 @@ TEST_P(DecoderAviSoundTest, OnePassDeliversTheWholeStream) {
     EXPECT_TRUE(std::equal(next[0].Sound.begin(), next[0].Sound.end(), sound.begin()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, DecoderAviSoundTest,
-                         ::testing::Values(TSoundCase{"pcm_u8", 8000, 1},
-                                           TSoundCase{"pcm_u8", 11025, 2},
-                                           TSoundCase{"pcm_s16le", 8000, 1},
-                                           TSoundCase{"pcm_s16le", 22050, 2},
-                                           TSoundCase{"adpcm_ima_wav", 11025, 2},
-                                           TSoundCase{"mp2", 22050, 1}),
-                         [](const auto& info) {
-                             return std::string(info.param.Codec) + "_" +
-                                    std::to_string(info.param.Rate) + "_" +
-                                    std::to_string(info.param.Channels);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, DecoderAviSoundTest,
+    ::testing::Values(TSoundCase{"pcm_u8", 8000, 1}, TSoundCase{"pcm_u8", 11025, 2},
+                      TSoundCase{"pcm_s16le", 8000, 1}, TSoundCase{"pcm_s16le", 22050, 2},
+                      TSoundCase{"adpcm_ima_wav", 11025, 2}, TSoundCase{"mp2", 22050, 1}),
+    [](const auto& info) {
+        return std::string(info.param.Codec) + "_" + std::to_string(info.param.Rate) + "_" +
+               std::to_string(info.param.Channels);
+    });
 
 TEST_F(DecoderAviTest, SoundIsOwnedByTheCallerAfterSoundTaken) {
     TAviSpec spec;

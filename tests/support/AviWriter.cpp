@@ -49,13 +49,14 @@ void FillPattern(AVFrame& frame, int index) {
     const bool palette = descriptor->flags & AV_PIX_FMT_FLAG_PAL;
     for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
         if (palette && plane == 1) break;
-        const int rows = plane == 0 ? frame.height
-                                    : AV_CEIL_RSHIFT(frame.height, descriptor->log2_chroma_h);
-        const int bytes = av_image_get_linesize(static_cast<AVPixelFormat>(frame.format),
-                                                frame.width, plane);
+        const int rows =
+            plane == 0 ? frame.height : AV_CEIL_RSHIFT(frame.height, descriptor->log2_chroma_h);
+        const int bytes =
+            av_image_get_linesize(static_cast<AVPixelFormat>(frame.format), frame.width, plane);
         for (int y = 0; y < rows; ++y) {
             uint8_t* row = frame.data[plane] + y * frame.linesize[plane];
-            for (int x = 0; x < bytes; ++x) row[x] = uint8_t(x * 3 + y * 17 + plane * 50 + index * 11);
+            for (int x = 0; x < bytes; ++x)
+                row[x] = uint8_t(x * 3 + y * 17 + plane * 50 + index * 11);
         }
     }
     if (frame.format == AV_PIX_FMT_RGB555LE) {  // keep the unused top bit clear
@@ -153,9 +154,10 @@ bool EncodeAudioFrame(TEncoder& encoder, const TAviAudioSpec& audio) {
     if (encoder.NextPts >= audio.Samples) return false;
     AVCodecContext* context = encoder.Codec.get();
     const int frameSize = context->frame_size > 0 ? context->frame_size : 1024;
-    const int count = context->frame_size > 0
-                          ? frameSize
-                          : static_cast<int>(std::min<int64_t>(frameSize, audio.Samples - encoder.NextPts));
+    const int count =
+        context->frame_size > 0
+            ? frameSize
+            : static_cast<int>(std::min<int64_t>(frameSize, audio.Samples - encoder.NextPts));
     TFramePtr frame(Need(av_frame_alloc(), "frame"));
     frame->format = context->sample_fmt;
     frame->nb_samples = count;
@@ -226,8 +228,9 @@ void WriteAvi(const std::string& path, const TAviSpec& spec) {
         Check(avcodec_send_frame(video->Codec.get(), frame.get()), "send video");
         WritePackets(output.Context, *video, spec.Video.BrokenFrames, videoPackets);
         // The sound up to the end of this frame.
-        const int64_t until = av_rescale(i + 1, int64_t(spec.Video.Scale) * (audio ? spec.Audio->SampleRate : 1),
-                                         spec.Video.Rate);
+        const int64_t until =
+            av_rescale(i + 1, int64_t(spec.Video.Scale) * (audio ? spec.Audio->SampleRate : 1),
+                       spec.Video.Rate);
         while (audio && audio->NextPts < until && EncodeAudioFrame(*audio, *spec.Audio)) {
             WritePackets(output.Context, *audio, none, audioPackets);
         }
