@@ -28,27 +28,42 @@ uint16_t Word(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
+// Sets count pixels to value. Runs are short and many, so instead of a call to memset each run is
+// written with a few (possibly overlapping) word stores.
+inline void Fill(uint8_t* out, uint8_t value, uint32_t count) {
+    if (count >= 16) {
+        uint8_t pattern[16];
+        std::memset(pattern, value, sizeof pattern);
+        uint8_t* const last = out + count - 16;
+        for (; out < last; out += 16) std::memcpy(out, pattern, 16);
+        std::memcpy(last, pattern, 16);
+    } else if (count >= 8) {
+        const uint64_t word = value * 0x0101010101010101ull;
+        std::memcpy(out, &word, 8);
+        std::memcpy(out + count - 8, &word, 8);
+    } else if (count >= 4) {
+        const uint32_t word = value * 0x01010101u;
+        std::memcpy(out, &word, 4);
+        std::memcpy(out + count - 4, &word, 4);
+    } else if (count > 0) {
+        out[0] = value;  // 1..3 pixels: the first, middle and last
+        out[count >> 1] = value;
+        out[count - 1] = value;
+    }
+}
+
 // Paints the run codes [codes, end) into picture from pixel index pixel on; pixels past the
 // picture are dropped, and so is a two-byte code whose count byte lies at or past end.
 void PaintRuns(const uint8_t* codes, const uint8_t* end, uint32_t pixel, uint8_t* picture) {
     while (codes < end && pixel < static_cast<uint32_t>(FramePixels)) {
         const uint8_t code = *codes++;
-        const uint8_t value = static_cast<uint8_t>(PanelBase | (code & 0x3F));
         uint32_t count = (code >> 6) + 1u;
         if (count == 4) {
             if (codes == end) return;
             count = *codes++;
         }
         count = std::min(count, FramePixels - pixel);
-        uint8_t* out = picture + pixel;
-        if (count <= 3) {
-            // Short runs are most of a detailed frame: plain stores beat a call to memset.
-            if (count > 0) out[0] = value;
-            if (count > 1) out[1] = value;
-            if (count > 2) out[2] = value;
-        } else {
-            std::memset(out, value, count);
-        }
+        Fill(picture + pixel, static_cast<uint8_t>(PanelBase | (code & 0x3F)), count);
         pixel += count;
     }
 }

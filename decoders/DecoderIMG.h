@@ -30,7 +30,7 @@
 // written outside the 2560-byte picture.
 //
 // Files are opened read-only and non-blocking, so a named pipe or terminal cannot stall the
-// reader: without data at once it reads as empty (code 4) or failing (code 3).
+// reader: such a file cannot be positioned and fails with code 3.
 //
 // Threads (see DecoderMovie.h): the movie state (Open, Close, PrepareFrame, ReadAhead,
 // CommitFrame, LoadBlock, NextBlock, LoadAllBlocks and the block queries) belongs to whoever holds

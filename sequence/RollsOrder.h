@@ -8,8 +8,8 @@
 //
 // Names: the directory search of platform/DirectorySearch.h ('*' and '?' in the last component,
 // ordinary files only, matches in byte order of their names). A name that matches nothing is
-// looked up again in the folder of the program's executable. Names written
-// with '\' as folder separator are read with '/' where they match nothing as written.
+// looked up again in the folder of the program's executable. Names written with '\' as folder
+// separator are read with '/' where they match nothing as written.
 //
 // Threads: the sequence takes no lock. The window thread (additions, commands, caption) and the
 // engine's reader thread (moving at the end of a movie) must not use it at the same time: every
@@ -56,7 +56,7 @@ class TRollsOrder {
     bool SameEntry = false;             // the last move landed on an entry naming the same file
     TLogBook* LogBook = nullptr;        // receives the list-source records; may be null
     int32_t Budget = FileHandleBudget;  // remaining nesting budget
-    int32_t ListReadLimit = DefaultListReadLimit;
+    int32_t ListReadLimit = DefaultListReadLimit;  // list files one expansion reads at most
 
     // --- Navigation: each returns the new current entry's kind, or rkNone. ---
 

@@ -1,0 +1,133 @@
+#pragma once
+// TDecoderAVI, the decoder of AVI movies: the first video stream of the file, each frame as a
+// packed bitmap of the depth the source gives (8, 16, 24 or 32 bits), optionally reduced to 4096
+// colours with a brightening curve (GammaCorrection), paced at the movie's own frame rate in
+// engine ticks. The first audio stream, when there is one, is read in wave blocks that travel with
+// the frames through the ring; the first frame committed after Open also carries the wave format.
+//
+// Threads: as the decoder contract (decoders/DecoderMovie.h). Movie-state operations never run on
+// two threads at once; per-slot operations touch only their slot's entry, which the reader does
+// not touch again before the engine has released the slot.
+//
+// Ownership: a slot entry owns its picture, wave block and format from CommitFrame to
+// ReleaseFrame; the pointers GetFrameBits and GetSound return stay valid until then. SoundTaken
+// hands the slot's wave block over to the caller. A wave block's header has Flags = WHDR_DONE
+// while the decoder owns it and User = the decoder.
+//
+// Behaviour where the file or the source fails:
+// - Open errors (missing file, not an AVI file, no video stream, unreadable stream information or
+//   format, no decoder for the video) are reported through ReportError with the FFmpeg error code,
+//   a negative AVERROR value (for example -2 for a missing file); a failed open always reports a
+//   nonzero code, so the user always sees why.
+// - A video stream without frames fails to open (AVERROR_INVALIDDATA).
+// - A frame the source cannot deliver is asked for again by the next fetch; after
+//   MaxFetchAttempts failed attempts in a row it is passed over: it is committed without a
+//   picture (GetFrameBits gives a null header, GetChangedArea an empty area), with its sound and
+//   its place in the pacing, so the movie goes on and its pass still ends.
+// - A picture of a depth other than 8, 16, 24 or 32 bits is likewise committed without a picture.
+// - The end of a pass is decided by the committed frame's own number, not by the fetch position,
+//   because ReadAhead may already have fetched the next frame while one is prepared.
+// - A stream whose rate or scale is 0 has no known frame rate: MovieRate is 0 and each frame is
+//   held one tick (FrameStep 1).
+// - ReadAudio makes no wave block when no sound is left to read (the audio ends before the video)
+//   or when the read fails: no empty or stale block is sent.
+// - ChunkSize is at most MaxChunkSize bytes, whatever the file suggests.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "decoders/DecoderMovie.h"
+#include "platform/av/AviFile.h"
+#include "platform/av/AviFrameSource.h"
+#include "platform/av/AviStream.h"
+
+namespace torvane {
+
+class TDecoderAVI : public TDecoderMovie {
+  public:
+    static constexpr int32_t MaxFetchAttempts = 3;
+    static constexpr int32_t MaxChunkSize = 1 << 20;
+    static constexpr std::size_t VideoFormatBytes = 1068;
+
+    // A block of bytes owned by the decoder or a slot entry.
+    struct TBlock {
+        std::unique_ptr<uint8_t[]> Bytes;
+        std::size_t Size = 0;
+        explicit operator bool() const { return Bytes != nullptr; }
+    };
+
+    struct TSlotEntry {
+        TBlock Picture;  // packed bitmap: TBitmapInfoHeader, colour table, rows
+        TWaveBlockPtr Wave;
+        TBlock Format;  // a TWaveFormatEx and its extra bytes
+        int32_t FormatSize = 0;
+    };
+
+    explicit TDecoderAVI(float engineRate);
+    ~TDecoderAVI() override;
+
+    bool Open(const std::string& fileName, int32_t maxBlocks) override;
+    void Close() override;
+    bool CommitFrame(TFrameSlot& slot) override;
+    void GetChangedArea(TRect32& area, const TFrameSlot& slot) override;
+    void GetFrameBits(const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                      const TFrameSlot& slot) override;
+    bool ReadAhead() override;
+    bool PrepareFrame(int32_t argument) override;
+    void GetSound(const TWaveFormatEx*& format, TWaveBlock*& block,
+                  const TFrameSlot& slot) override;
+    TWaveBlockPtr SoundTaken(const TFrameSlot& slot) override;
+    void ReleaseFrame(const TFrameSlot& slot) override;
+
+    // The 4096-colour curve on pixel rows taken as 32-bit little-endian words (bytes a multiple
+    // of 4), for 16, 24 or 32 bits per pixel; `source` and `target` may be the same.
+    static void ConvertPixels(const uint8_t* source, uint8_t* target, std::size_t bytes,
+                              int bitsPerPixel);
+    // The curve on colour-table entries (blue, green, red, reserved), in place.
+    static void ConvertPalette(uint8_t* entries, std::size_t count);
+    // Bytes per pixel of a depth the decoder converts (8, 16, 24, 32 bits), else 0.
+    static int BytesPerPixel(int bitsPerPixel);
+    // The packed bitmap `source` (of a depth BytesPerPixel accepts) copied into a new block; with
+    // gamma the curve applies. An empty block when no memory is left.
+    static TBlock ConvertPicture(const uint8_t* source, bool gamma);
+
+    std::array<TSlotEntry, RingSlots> SlotEntries;
+    int32_t Position = 0;
+    int32_t FirstFrame = 0;
+    int32_t LastFrame = 0;
+    TBlock PendingPicture;
+    const uint8_t* FetchedFrame = nullptr;  // owned by FrameSource; null for a passed-over frame
+    TWaveBlockPtr PendingWave;
+    TBlock AudioFormat;
+    int32_t AudioFormatSize = 0;
+    int32_t ChunkSize = 0;
+    int32_t SampleSize = 0;
+    int32_t AudioStart = 0;
+    int32_t AudioEnd = 0;
+    int32_t AudioPosition = 0;
+    std::unique_ptr<TAviFile> AviFile;
+    std::unique_ptr<TAviStream> VideoStream;
+    std::unique_ptr<TAviFrameSource> FrameSource;
+    TAviStreamInfo VideoInfo;
+    std::unique_ptr<TAviStream> AudioStream;
+    std::array<uint8_t, VideoFormatBytes> VideoFormat{};
+    bool Fetched = false;
+
+  private:
+    int32_t OpenStreams(const std::string& fileName);
+    void SetMovieRate();
+    void PrepareAudio();
+    bool FetchFrame();
+    void ReadAudio();
+    TWaveBlockPtr MakeWaveBlock();
+    void ReleaseStreams();
+    bool Valid(const TFrameSlot& slot) const;
+
+    int32_t FailedFetches_ = 0;   // failed attempts at the frame at Position
+    int32_t FetchedNumber_ = 0;   // number of the fetched frame
+    int32_t PreparedNumber_ = 0;  // number of the prepared frame
+};
+
+}  // namespace torvane

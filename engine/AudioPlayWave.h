@@ -1,0 +1,56 @@
+#pragma once
+// TAudioPlayWave, the wave output of AVI movies: the owner of one wave device. The engine opens it
+// with a movie's wave format when the movie's first frame is shown (Start) and hands it each shown
+// frame's wave block (Play); the device reports every block it has finished with MM_WOM_DONE to
+// the window, which hands the block back (BlockDone) to be freed.
+//
+// Ownership: a block belongs to this output from Play on. A block that cannot be queued is freed at
+// once; a queued one is freed by BlockDone when the device has reported it. Blocks that a reset
+// returns (Stop, a second Start) are still reported, and BlockDone frees them even when another
+// device is open by then. Destruction frees every block still held.
+// Threads: every operation on the window thread; the device's own thread only posts reports.
+
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+
+#include "decoders/WaveTypes.h"
+#include "platform/MessagePoster.h"
+
+namespace torvane {
+
+class TWaveDevice;
+
+class TAudioPlayWave {
+  public:
+    // device: the wave device to own; null: the system's default output through SDL.
+    explicit TAudioPlayWave(std::unique_ptr<TWaveDevice> device = nullptr);
+    ~TAudioPlayWave();  // Stop, then frees the blocks still held
+    TAudioPlayWave(const TAudioPlayWave&) = delete;
+    TAudioPlayWave& operator=(const TAudioPlayWave&) = delete;
+
+    // Stops the device when Active, then opens it for the format (reports go to `window`). True
+    // when open; false leaves it closed, and every Play then frees its block.
+    bool Start(TMessagePoster* window, const TWaveFormatEx* format);
+    // The opening step of Start: false for a null format. An open device is closed first.
+    bool OpenDevice(TMessagePoster* window, const TWaveFormatEx* format);
+    // Queues the block on the device and sets Active; true when queued. Owns the block from here:
+    // frees it at once when it cannot be queued (no open device).
+    bool Play(TWaveBlockPtr block);
+    // MM_WOM_DONE's lParam: frees that block. A header this output does not hold is ignored.
+    void BlockDone(TWaveHdr* header);
+    // Clears Active, resets (queued blocks come back through MM_WOM_DONE) and closes the device.
+    // Nothing when the device is closed.
+    void Stop();
+
+    // Blocks played and not yet handed back through BlockDone.
+    std::size_t HeldBlocks() const { return Held_.size(); }
+
+    bool Active = false;
+
+  private:
+    std::unique_ptr<TWaveDevice> Device_;
+    std::unordered_map<TWaveHdr*, TWaveBlockPtr> Held_;
+};
+
+}  // namespace torvane

@@ -1,0 +1,149 @@
+#include "platform/av/AviFrameSource.h"
+
+#include <utility>
+
+#include "platform/av/AviStream.h"
+
+namespace torvane {
+
+int TAviFrameSource::Open(const TAviStream& stream, std::unique_ptr<TAviFrameSource>& source) {
+    source.reset();
+    if (stream.Type() != TAviStreamType::Video) return AVERROR(EINVAL);
+    std::unique_ptr<TAviFrameSource> created(new TAviFrameSource());
+    int result = created->Demuxer_.Open(stream.FileName(), stream.Index());
+    if (result < 0) return result;
+    result = created->OpenDecoder();
+    if (result < 0) return result;
+    created->NextNumber_ = stream.Start();
+    source = std::move(created);
+    return 0;
+}
+
+int TAviFrameSource::OpenDecoder() {
+    const AVStream* stream = Demuxer_.Stream();
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec || stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        return AVERROR_DECODER_NOT_FOUND;
+    }
+    Codec_.reset(avcodec_alloc_context3(codec));
+    Packet_.reset(av_packet_alloc());
+    Latest_.Frame.reset(av_frame_alloc());
+    Ahead_.Frame.reset(av_frame_alloc());
+    if (!Codec_ || !Packet_ || !Latest_.Frame || !Ahead_.Frame) return AVERROR(ENOMEM);
+    int result = avcodec_parameters_to_context(Codec_.get(), stream->codecpar);
+    if (result < 0) return result;
+    Codec_->thread_count = 1;
+    Codec_->pkt_timebase = stream->time_base;
+    return avcodec_open2(Codec_.get(), codec, nullptr);
+}
+
+const uint8_t* TAviFrameSource::GetFrame(int32_t n) {
+    if (!Codec_) return nullptr;
+    if (NeedsRewind(n) && Rewind(n) < 0) return nullptr;
+    if (!Advance(n) || !Latest_.Held || Latest_.Number > n) return nullptr;
+    if (!LatestPacked_) {
+        if (!Bitmap_.Pack(*Latest_.Frame)) return nullptr;
+        LatestPacked_ = true;
+    }
+    return Bitmap_.Data();
+}
+
+int TAviFrameSource::Close() {
+    Codec_.reset();
+    Latest_ = {};
+    Ahead_ = {};
+    return 0;
+}
+
+bool TAviFrameSource::NeedsRewind(int64_t n) const {
+    return n < Floor_ || (Latest_.Held && n < Latest_.Number) || n <= FailedAt_;
+}
+
+int TAviFrameSource::Rewind(int64_t n) {
+    const int result = Demuxer_.SeekBack(n);
+    avcodec_flush_buffers(Codec_.get());
+    Latest_.Held = false;
+    Ahead_.Held = false;
+    LatestPacked_ = false;
+    Draining_ = false;
+    Ended_ = result < 0;
+    ErrorSinceSend_ = false;
+    FailedAt_ = INT64_MIN;
+    Floor_ = n;
+    NextNumber_ = n;
+    LastSent_ = n - 1;
+    return result;
+}
+
+// Moves through the decoded pictures until Latest_ is the last one at or before n. False when the
+// picture for n itself could not be decoded.
+bool TAviFrameSource::Advance(int64_t n) {
+    for (;;) {
+        if (!Ahead_.Held) {
+            if (Ended_) return true;
+            const int result = DecodeNext();
+            if (result == AVERROR_EOF) {
+                Ended_ = true;
+                return true;
+            }
+            if (result < 0) {
+                if (FailedAt_ < n) continue;  // a broken frame on the way to n
+                return FailedAt_ > n;         // one after n: the picture for n is known
+            }
+        }
+        if (Ahead_.Number > n) return true;
+        std::swap(Latest_, Ahead_);
+        Ahead_.Held = false;
+        LatestPacked_ = false;
+    }
+}
+
+int TAviFrameSource::DecodeNext() {
+    for (;;) {
+        AVFrame* frame = Ahead_.Frame.get();
+        int result = avcodec_receive_frame(Codec_.get(), frame);
+        if (result == 0) {
+            const int64_t stamp = frame->best_effort_timestamp;
+            Ahead_.Number = stamp != AV_NOPTS_VALUE ? stamp : NextNumber_;
+            Ahead_.Held = true;
+            NextNumber_ = Ahead_.Number + 1;
+            ErrorSinceSend_ = false;
+            return 0;
+        }
+        if (result == AVERROR_EOF ||
+            (result != AVERROR(EAGAIN) && (Draining_ || ErrorSinceSend_))) {
+            return AVERROR_EOF;
+        }
+        if (result != AVERROR(EAGAIN)) {
+            ErrorSinceSend_ = true;
+            FailedAt_ = LastSent_;
+            return result;
+        }
+        if (Draining_) return AVERROR_EOF;
+        result = SendNextPacket();
+        if (result < 0) {
+            FailedAt_ = LastSent_;
+            return result;
+        }
+    }
+}
+
+int TAviFrameSource::SendNextPacket() {
+    ErrorSinceSend_ = false;
+    for (;;) {
+        const int result = Demuxer_.ReadPacket(Packet_.get());
+        if (result < 0) {  // the end of the stream, or a read error: what was read is all
+            Draining_ = true;
+            avcodec_send_packet(Codec_.get(), nullptr);
+            return 0;
+        }
+        if (Packet_->size == 0) continue;  // an empty chunk repeats the picture before it
+        const int64_t stamp = Packet_->dts != AV_NOPTS_VALUE ? Packet_->dts : Packet_->pts;
+        LastSent_ = stamp != AV_NOPTS_VALUE ? stamp : LastSent_ + 1;
+        const int sent = avcodec_send_packet(Codec_.get(), Packet_.get());
+        av_packet_unref(Packet_.get());
+        return sent;
+    }
+}
+
+}  // namespace torvane

@@ -1,0 +1,68 @@
+#pragma once
+// The decompressor of an AVI video stream: hands out frame n as a packed bitmap (see
+// TPackedBitmap). It has a reader and a decoder of its own and decodes the stream in order, so in
+// normal play each frame is read and decoded once. Asking for a frame it has gone past (the same
+// frame again after a failure, the first frame after the last) makes it seek back to the key
+// frame before it, or reopen the file when the stream cannot seek.
+//
+// Frame n is the last picture at or before n: a frame the file leaves out (an empty chunk) shows
+// the picture before it, and frames past the end of the stream's data show its last picture.
+//
+// Threads: one thread at a time (the decoder's movie-state operations).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/av/AviDemuxer.h"
+#include "platform/av/PackedBitmap.h"
+
+namespace torvane {
+
+class TAviStream;
+
+class TAviFrameSource {
+  public:
+    // Opens the decompressor for a video stream; 0 or a negative AVERROR (no decoder for the
+    // codec, a stream that is not video).
+    static int Open(const TAviStream& stream, std::unique_ptr<TAviFrameSource>& source);
+
+    // Frame n as a packed bitmap, owned by the source and valid until the next GetFrame or until
+    // the source is destroyed; null when the frame cannot be delivered (a broken frame, n before
+    // the stream's first picture, nothing decodable).
+    const uint8_t* GetFrame(int32_t n);
+    // Frees the decompressor. Always 0: nothing in closing can fail.
+    int Close();
+
+  private:
+    struct TDecoded {
+        TFramePtr Frame;
+        int64_t Number = 0;
+        bool Held = false;
+    };
+
+    TAviFrameSource() = default;
+    int OpenDecoder();
+    bool NeedsRewind(int64_t n) const;
+    int Rewind(int64_t n);
+    int DecodeNext();  // fills Ahead_
+    int SendNextPacket();
+    bool Advance(int64_t n);
+
+    TAviDemuxer Demuxer_;
+    TCodecContextPtr Codec_;
+    TPacketPtr Packet_;
+    TDecoded Latest_;  // the newest picture at or before the last frame asked for
+    TDecoded Ahead_;   // decoded, not yet reached
+    TPackedBitmap Bitmap_;
+    bool LatestPacked_ = false;     // Bitmap_ holds the Latest_ picture
+    int64_t Floor_ = INT64_MIN;     // frames below this need a rewind (where the last one went)
+    int64_t NextNumber_ = 0;        // the number given to a picture without a timestamp
+    int64_t LastSent_ = -1;         // number of the last packet handed to the decoder
+    int64_t FailedAt_ = INT64_MIN;  // a packet the decoder refused: asking for it again rewinds
+    bool Draining_ = false;         // the end of the stream was reached; the decoder is draining
+    bool Ended_ = false;            // nothing more comes out of the decoder
+    bool ErrorSinceSend_ = false;   // the decoder failed and no packet went in since
+};
+
+}  // namespace torvane

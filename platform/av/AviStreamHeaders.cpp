@@ -1,0 +1,113 @@
+#include "platform/av/AviStreamHeaders.h"
+
+#include <array>
+#include <fstream>
+
+namespace torvane {
+namespace {
+
+constexpr uint32_t FourCC(const char (&code)[5]) {
+    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
+           uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
+}
+
+constexpr std::size_t MaxStreams = 100;
+constexpr uint32_t StrhBytes = 48;  // the fields up to and including the sample size
+
+uint32_t ReadLE32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+struct TChunk {
+    uint32_t Id = 0;
+    uint32_t Size = 0;
+    uint64_t DataAt = 0;
+};
+
+// Reads the chunk header at `at`; false at the end of the file.
+bool ReadChunk(std::ifstream& file, uint64_t at, TChunk& chunk) {
+    std::array<uint8_t, 8> bytes{};
+    file.seekg(static_cast<std::streamoff>(at));
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) return false;
+    chunk = {ReadLE32(bytes.data()), ReadLE32(bytes.data() + 4), at + 8};
+    return true;
+}
+
+bool ReadWord(std::ifstream& file, uint64_t at, uint32_t& word) {
+    std::array<uint8_t, 4> bytes{};
+    file.seekg(static_cast<std::streamoff>(at));
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) return false;
+    word = ReadLE32(bytes.data());
+    return true;
+}
+
+uint64_t NextChunkAt(const TChunk& chunk) {
+    return chunk.DataAt + chunk.Size + (chunk.Size & 1);
+}
+
+bool ReadStrh(std::ifstream& file, const TChunk& chunk, TAviStreamHeader& header) {
+    if (chunk.Size < StrhBytes) return false;
+    std::array<uint8_t, StrhBytes> bytes{};
+    file.seekg(static_cast<std::streamoff>(chunk.DataAt));
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) return false;
+    header.Type = ReadLE32(&bytes[0]);
+    header.Scale = ReadLE32(&bytes[20]);
+    header.Rate = ReadLE32(&bytes[24]);
+    header.Start = ReadLE32(&bytes[28]);
+    header.Length = ReadLE32(&bytes[32]);
+    header.SuggestedBufferSize = ReadLE32(&bytes[36]);
+    header.SampleSize = ReadLE32(&bytes[44]);
+    return true;
+}
+
+// The 'strh' of one 'strl' list, which spans [begin, end).
+bool ReadStreamList(std::ifstream& file, uint64_t begin, uint64_t end, TAviStreamHeader& header) {
+    TChunk chunk;
+    for (uint64_t at = begin; at + 8 <= end && ReadChunk(file, at, chunk);
+         at = NextChunkAt(chunk)) {
+        if (chunk.Id == FourCC("strh")) return ReadStrh(file, chunk, header);
+    }
+    return false;
+}
+
+void ReadHeaderList(std::ifstream& file, uint64_t begin, uint64_t end,
+                    std::vector<TAviStreamHeader>& headers) {
+    TChunk chunk;
+    uint32_t listType = 0;
+    for (uint64_t at = begin; at + 8 <= end && ReadChunk(file, at, chunk);
+         at = NextChunkAt(chunk)) {
+        if (chunk.Id != FourCC("LIST") || chunk.Size < 4) continue;
+        if (!ReadWord(file, chunk.DataAt, listType) || listType != FourCC("strl")) continue;
+        TAviStreamHeader header;
+        if (!ReadStreamList(file, chunk.DataAt + 4, NextChunkAt(chunk), header)) return;
+        headers.push_back(header);
+        if (headers.size() >= MaxStreams) return;
+    }
+}
+
+}  // namespace
+
+std::vector<TAviStreamHeader> ReadAviStreamHeaders(const std::string& fileName) {
+    std::vector<TAviStreamHeader> headers;
+    std::ifstream file(fileName, std::ios::binary);
+    TChunk riff;
+    uint32_t form = 0;
+    if (!file || !ReadChunk(file, 0, riff) || riff.Id != FourCC("RIFF")) return headers;
+    if (!ReadWord(file, 8, form) || form != FourCC("AVI ")) return headers;
+    const uint64_t end = NextChunkAt(riff);
+    TChunk chunk;
+    uint32_t listType = 0;
+    for (uint64_t at = 12; at + 8 <= end && ReadChunk(file, at, chunk); at = NextChunkAt(chunk)) {
+        if (chunk.Id != FourCC("LIST") || chunk.Size < 4) continue;
+        if (!ReadWord(file, chunk.DataAt, listType)) break;
+        if (listType == FourCC("hdrl")) {
+            ReadHeaderList(file, chunk.DataAt + 4, NextChunkAt(chunk), headers);
+            break;
+        }
+        if (listType == FourCC("movi")) break;
+    }
+    return headers;
+}
+
+}  // namespace torvane

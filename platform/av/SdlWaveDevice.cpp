@@ -1,0 +1,114 @@
+#include "platform/av/SdlWaveDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/WindowMessages.h"
+
+namespace torvane {
+namespace {
+
+constexpr Uint16 BufferSamples = 1024;
+
+bool SdlFormatOf(const TWaveFormatEx& format, SDL_AudioFormat& sdlFormat) {
+    if (format.FormatTag != WAVE_FORMAT_PCM || format.Channels < 1 || format.Channels > 8 ||
+        format.SamplesPerSec < 1 || format.SamplesPerSec > 768000 ||
+        format.BlockAlign != format.Channels * format.BitsPerSample / 8) {
+        return false;
+    }
+    if (format.BitsPerSample == 8)
+        sdlFormat = AUDIO_U8;
+    else if (format.BitsPerSample == 16)
+        sdlFormat = AUDIO_S16LSB;
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
+TSdlWaveDevice::~TSdlWaveDevice() {
+    Close();
+}
+
+bool TSdlWaveDevice::Open(TMessagePoster* window, const TWaveFormatEx& format) {
+    Close();
+    SDL_AudioSpec wanted{};
+    if (!window || !SdlFormatOf(format, wanted.format)) return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals belong to the application
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SubsystemStarted_ = true;
+    Window_ = window;
+    Silence_ = format.BitsPerSample == 8 ? 0x80 : 0x00;
+    wanted.freq = static_cast<int>(format.SamplesPerSec);
+    wanted.channels = static_cast<Uint8>(format.Channels);
+    wanted.samples = BufferSamples;
+    wanted.callback = &TSdlWaveDevice::Callback;
+    wanted.userdata = this;
+    // No changes allowed: SDL converts to whatever the output needs.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device == 0) {
+        Close();
+        return false;
+    }
+    Device_.reset(TSdlDeviceCloser::pointer(device));
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+bool TSdlWaveDevice::Write(TWaveHdr* header) {
+    if (!header || !Device_) return false;
+    std::lock_guard lock(Lock_);
+    header->Flags &= ~WHDR_DONE;
+    Queue_.push_back(header);
+    return true;
+}
+
+void TSdlWaveDevice::Reset() {
+    std::lock_guard lock(Lock_);
+    while (!Queue_.empty()) {
+        Report(Queue_.front());
+        Queue_.pop_front();
+    }
+    Played_ = 0;
+}
+
+void TSdlWaveDevice::Close() {
+    Reset();
+    Device_.reset();
+    if (SubsystemStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SubsystemStarted_ = false;
+    }
+}
+
+void SDLCALL TSdlWaveDevice::Callback(void* self, Uint8* stream, int length) {
+    static_cast<TSdlWaveDevice*>(self)->Fill(stream, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+void TSdlWaveDevice::Fill(uint8_t* stream, std::size_t length) {
+    std::lock_guard lock(Lock_);
+    while (length > 0 && !Queue_.empty()) {
+        TWaveHdr* header = Queue_.front();
+        const std::size_t left =
+            header->BufferLength - std::min<std::size_t>(Played_, header->BufferLength);
+        const std::size_t now = std::min(left, length);
+        if (now > 0) std::memcpy(stream, header->Data + Played_, now);
+        stream += now;
+        length -= now;
+        Played_ += now;
+        if (Played_ >= header->BufferLength) {
+            Report(header);
+            Queue_.pop_front();
+            Played_ = 0;
+        }
+    }
+    if (length > 0) std::memset(stream, Silence_, length);
+}
+
+void TSdlWaveDevice::Report(TWaveHdr* header) {
+    header->Flags |= WHDR_DONE;
+    Window_->PostAlways(MM_WOM_DONE, 0, reinterpret_cast<intptr_t>(header));
+}
+
+}  // namespace torvane

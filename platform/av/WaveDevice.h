@@ -1,0 +1,36 @@
+#pragma once
+// A wave output device: plays queued PCM blocks in the order they were queued and reports each
+// block it has finished with (played to the end, or returned by Reset or Close) exactly once, by
+// posting MM_WOM_DONE to the window with the block's header as lParam, through PostAlways so that
+// no report is refused. Before the report the device sets WHDR_DONE in the header's flags; while
+// a block is queued the flag is clear.
+//
+// Threads: every operation on the window thread. The device plays on a thread of its own, which
+// only reads the queued blocks' data and posts the reports.
+// Ownership: a queued block stays owned by the caller, who must keep it alive until its report
+// has been posted; the device holds only the header pointer.
+
+#include "decoders/WaveTypes.h"
+#include "platform/MessagePoster.h"
+
+namespace torvane {
+
+class TWaveDevice {
+  public:
+    virtual ~TWaveDevice() = default;
+
+    // Opens the system's default output for the PCM format; reports go to `window`, which must
+    // outlive the open device. False when no device (or no sound service) accepts the format;
+    // the device is then closed. Opening an open device closes it first.
+    virtual bool Open(TMessagePoster* window, const TWaveFormatEx& format) = 0;
+    // Queues a block behind those already queued. False (and the block is not queued) when the
+    // device is not open or the header is null.
+    virtual bool Write(TWaveHdr* header) = 0;
+    // Stops playing and returns every queued block, each with its report, in queue order.
+    virtual void Reset() = 0;
+    // Reset, then closes the device. Harmless when closed.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+};
+
+}  // namespace torvane

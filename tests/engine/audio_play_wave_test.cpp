@@ -1,0 +1,254 @@
+// TAudioPlayWave: block ownership and device handling with a fake device, and the real SDL device
+// writing through SDL's "disk" driver into a file.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+#include "engine/AudioPlayWave.h"
+#include "platform/WindowMessages.h"
+#include "tests/support/AviWriter.h"
+#include "tests/support/FakeWaveDevice.h"
+#include "tests/support/RecordingPoster.h"
+
+namespace torvane {
+namespace {
+
+TWaveFormatEx Pcm8Mono(uint32_t rate = 8000) {
+    TWaveFormatEx format;
+    format.Channels = 1;
+    format.SamplesPerSec = rate;
+    format.BitsPerSample = 8;
+    format.BlockAlign = 1;
+    format.AvgBytesPerSec = rate;
+    return format;
+}
+
+// A block of `size` bytes, none of them 0x80 (the silence of 8-bit sound), starting at `seed`.
+TWaveBlockPtr MakeBlock(std::size_t size, int seed) {
+    auto block = std::make_unique<TWaveBlock>(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const uint8_t value = uint8_t(seed * 37 + i * 3);
+        block->Bytes[i] = value == 0x80 ? 0x81 : value;
+    }
+    block->Header.Flags = WHDR_DONE;
+    return block;
+}
+
+std::vector<TWaveHdr*> DoneHeaders(const std::vector<TWindowMessage>& messages) {
+    std::vector<TWaveHdr*> headers;
+    for (const auto& message : messages) {
+        EXPECT_EQ(message.Message, MM_WOM_DONE);
+        headers.push_back(reinterpret_cast<TWaveHdr*>(message.LParam));
+    }
+    return headers;
+}
+
+// ---- with the fake device ----
+
+class AudioPlayWaveFakeTest : public ::testing::Test {
+  protected:
+    AudioPlayWaveFakeTest() {
+        auto device = std::make_unique<test::TFakeWaveDevice>();
+        Device = device.get();
+        Audio = std::make_unique<TAudioPlayWave>(std::move(device));
+    }
+
+    test::TRecordingPoster Window;
+    test::TFakeWaveDevice* Device = nullptr;  // owned by Audio
+    std::unique_ptr<TAudioPlayWave> Audio;
+    const TWaveFormatEx Format = Pcm8Mono();
+};
+
+TEST_F(AudioPlayWaveFakeTest, PlayBeforeStartFreesTheBlock) {
+    EXPECT_FALSE(Audio->Play(MakeBlock(100, 1)));
+    EXPECT_EQ(Audio->HeldBlocks(), 0u);
+    EXPECT_FALSE(Audio->Active);
+    EXPECT_TRUE(Device->Written.empty());
+    EXPECT_FALSE(Audio->Play(nullptr));
+}
+
+TEST_F(AudioPlayWaveFakeTest, PlayedBlocksAreHeldUntilBlockDone) {
+    ASSERT_TRUE(Audio->Start(&Window, &Format));
+    EXPECT_TRUE(Audio->Active);
+    auto first = MakeBlock(10, 1);
+    auto second = MakeBlock(10, 2);
+    TWaveHdr* headers[2] = {&first->Header, &second->Header};
+    EXPECT_TRUE(Audio->Play(std::move(first)));
+    EXPECT_TRUE(Audio->Play(std::move(second)));
+    EXPECT_EQ(Device->Written, (std::vector<TWaveHdr*>{headers[0], headers[1]}));
+    EXPECT_EQ(headers[0]->Flags & WHDR_DONE, 0u) << "queued blocks are not done";
+    Device->FinishOne();
+    EXPECT_EQ(DoneHeaders(Window.TakeMessages()), (std::vector<TWaveHdr*>{headers[0]}));
+    Audio->BlockDone(headers[0]);
+    EXPECT_EQ(Audio->HeldBlocks(), 1u);
+    Audio->BlockDone(headers[0]);  // already freed: ignored
+    TWaveHdr stranger;
+    Audio->BlockDone(&stranger);
+    EXPECT_EQ(Audio->HeldBlocks(), 1u);
+}
+
+TEST_F(AudioPlayWaveFakeTest, StartTwiceResetsAndReopens) {
+    ASSERT_TRUE(Audio->Start(&Window, &Format));
+    std::vector<TWaveHdr*> played;
+    for (int i = 0; i < 3; ++i) {
+        auto block = MakeBlock(10, i);
+        played.push_back(&block->Header);
+        ASSERT_TRUE(Audio->Play(std::move(block)));
+    }
+    ASSERT_TRUE(Audio->Start(&Window, &Format));
+    EXPECT_EQ(Device->Opens, 2);
+    EXPECT_EQ(Device->Closes, 1);
+    EXPECT_TRUE(Device->IsOpen());
+    EXPECT_TRUE(Audio->Active);
+    EXPECT_EQ(DoneHeaders(Window.TakeMessages()), played) << "every queued block comes back";
+    EXPECT_EQ(Audio->HeldBlocks(), 3u) << "returned blocks wait for BlockDone";
+    for (TWaveHdr* header : played) Audio->BlockDone(header);
+    EXPECT_EQ(Audio->HeldBlocks(), 0u);
+}
+
+TEST_F(AudioPlayWaveFakeTest, BlocksReturnedAfterStopAreStillFreed) {
+    ASSERT_TRUE(Audio->Start(&Window, &Format));
+    auto block = MakeBlock(10, 1);
+    TWaveHdr* header = &block->Header;
+    ASSERT_TRUE(Audio->Play(std::move(block)));
+    Audio->Stop();
+    EXPECT_FALSE(Audio->Active);
+    EXPECT_FALSE(Device->IsOpen());
+    ASSERT_TRUE(Audio->Start(&Window, &Format));  // another device open when the report arrives
+    EXPECT_EQ(DoneHeaders(Window.TakeMessages()), (std::vector<TWaveHdr*>{header}));
+    Audio->BlockDone(header);
+    EXPECT_EQ(Audio->HeldBlocks(), 0u);
+}
+
+TEST_F(AudioPlayWaveFakeTest, FailuresLeaveTheDeviceClosedAndFreeBlocks) {
+    ASSERT_TRUE(Audio->Start(&Window, &Format));
+    EXPECT_FALSE(Audio->Start(&Window, nullptr)) << "no format";
+    EXPECT_FALSE(Device->IsOpen());
+    EXPECT_FALSE(Audio->Active);
+    Device->RefuseOpen = true;
+    EXPECT_FALSE(Audio->Start(&Window, &Format)) << "no device accepts the format";
+    EXPECT_FALSE(Audio->Active);
+    EXPECT_FALSE(Audio->Play(MakeBlock(10, 1)));
+    Device->RefuseOpen = false;
+    ASSERT_TRUE(Audio->Start(&Window, &Format));
+    Device->RefuseWrite = true;
+    EXPECT_FALSE(Audio->Play(MakeBlock(10, 2)));
+    EXPECT_EQ(Audio->HeldBlocks(), 0u);
+    EXPECT_TRUE(Window.Messages().empty());
+}
+
+TEST_F(AudioPlayWaveFakeTest, StopWhenClosedDoesNothing) {
+    Audio->Stop();
+    EXPECT_EQ(Device->Resets, 0);
+    EXPECT_EQ(Device->Closes, 0);
+    ASSERT_TRUE(Audio->OpenDevice(&Window, &Format));
+    EXPECT_FALSE(Audio->Active) << "only Start sets Active";
+    ASSERT_TRUE(Audio->Play(MakeBlock(10, 1)));
+    EXPECT_TRUE(Audio->Active) << "a queued block sets Active";
+    // Destruction stops the device and frees the block held (a leak checker would tell).
+    Audio.reset();
+    EXPECT_EQ(Window.Messages().size(), 1u);
+}
+
+// ---- with SDL's disk driver ----
+
+class AudioPlayWaveDiskTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", File.c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::filesystem::remove(File);
+    }
+
+    // Waits (without a time limit on the result) until `count` reports have arrived, or gives up
+    // after a generous while so that a broken device fails the test instead of hanging it.
+    void AwaitReports(std::size_t count) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Window.Messages().size() < count && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GE(Window.Messages().size(), count);
+    }
+
+    // What the device wrote, without the silence it plays when nothing is queued.
+    std::vector<uint8_t> WrittenSound() const {
+        std::ifstream file(File, std::ios::binary);
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+        std::erase(bytes, uint8_t{0x80});
+        return bytes;
+    }
+
+    const std::string File = test::TempPath("disk-audio.raw");
+    test::TRecordingPoster Window;
+    const TWaveFormatEx Format = Pcm8Mono();
+};
+
+TEST_F(AudioPlayWaveDiskTest, DeviceWritesTheBlocksInOrderAndReturnsEachOnce) {
+    TAudioPlayWave audio;
+    ASSERT_TRUE(audio.Start(&Window, &Format)) << SDL_GetError();
+    std::vector<uint8_t> expected;
+    std::vector<TWaveHdr*> played;
+    for (int i = 0; i < 4; ++i) {
+        auto block = MakeBlock(300 + 50 * i, i);
+        expected.insert(expected.end(), block->Bytes.begin(), block->Bytes.end());
+        played.push_back(&block->Header);
+        ASSERT_TRUE(audio.Play(std::move(block)));
+    }
+    AwaitReports(played.size());
+    const auto reported = DoneHeaders(Window.TakeMessages());
+    EXPECT_EQ(reported, played);
+    for (TWaveHdr* header : reported) {
+        EXPECT_EQ(header->Flags & WHDR_DONE, WHDR_DONE);
+        audio.BlockDone(header);
+    }
+    EXPECT_EQ(audio.HeldBlocks(), 0u);
+    audio.Stop();
+    EXPECT_TRUE(Window.Messages().empty()) << "nothing reported twice";
+    EXPECT_EQ(WrittenSound(), expected);
+}
+
+TEST_F(AudioPlayWaveDiskTest, StartTwiceReturnsTheQueuedBlocks) {
+    TAudioPlayWave audio;
+    ASSERT_TRUE(audio.Start(&Window, &Format)) << SDL_GetError();
+    std::vector<TWaveHdr*> played;
+    for (int i = 0; i < 3; ++i) {
+        auto block = MakeBlock(8000, i);  // a second each: still queued at the second Start
+        played.push_back(&block->Header);
+        ASSERT_TRUE(audio.Play(std::move(block)));
+    }
+    ASSERT_TRUE(audio.Start(&Window, &Format));
+    AwaitReports(played.size());
+    EXPECT_EQ(DoneHeaders(Window.TakeMessages()), played);
+    for (TWaveHdr* header : played) audio.BlockDone(header);
+    EXPECT_EQ(audio.HeldBlocks(), 0u);
+    auto block = MakeBlock(200, 9);
+    TWaveHdr* last = &block->Header;
+    ASSERT_TRUE(audio.Play(std::move(block)));
+    AwaitReports(1);
+    EXPECT_EQ(DoneHeaders(Window.TakeMessages()), (std::vector<TWaveHdr*>{last}));
+    audio.BlockDone(last);
+    audio.Stop();
+    EXPECT_TRUE(Window.Messages().empty());
+}
+
+TEST_F(AudioPlayWaveDiskTest, PlayBeforeStartFreesTheBlock) {
+    TAudioPlayWave audio;
+    EXPECT_FALSE(audio.Play(MakeBlock(100, 1)));
+    EXPECT_EQ(audio.HeldBlocks(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(File)) << "no device was opened";
+}
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,54 @@
+#pragma once
+// Builds AVI test files at test time with libavformat and libavcodec: a video stream of a chosen
+// encoder and pixel format showing a known pattern, and optionally an audio stream of known
+// samples. The patterns are exposed so that tests can compare what the player decodes.
+
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/av/AvHandles.h"
+
+namespace torvane::test {
+
+struct TAviVideoSpec {
+    std::string Codec = "rawvideo";  // an FFmpeg encoder: rawvideo, mjpeg, msvideo1, ...
+    AVPixelFormat PixelFormat = AV_PIX_FMT_BGR24;
+    int Width = 8;
+    int Height = 6;
+    int Rate = 25;  // frames per second = Rate / Scale
+    int Scale = 1;
+    int Frames = 3;
+    std::set<int> BrokenFrames;  // frames stored as a few bytes no decoder accepts
+};
+
+struct TAviAudioSpec {
+    std::string Codec = "pcm_u8";  // pcm_u8, pcm_s16le, adpcm_ima_wav, adpcm_ms, mp2, ...
+    int SampleRate = 8000;
+    int Channels = 1;
+    int Samples = 8000;  // per channel; compressed codecs round up to whole codec frames
+};
+
+struct TAviSpec {
+    bool WithVideo = true;  // false: a file with sound only
+    TAviVideoSpec Video;
+    std::optional<TAviAudioSpec> Audio;
+};
+
+// Writes the file; throws std::runtime_error on failure.
+void WriteAvi(const std::string& path, const TAviSpec& spec);
+
+// Frame `index` of the video pattern in the spec's pixel format (for pal8 with its palette).
+TFramePtr MakeTestFrame(const TAviVideoSpec& video, int index);
+
+// The audio pattern's value of sample `index` in `channel`, as signed 16-bit.
+int16_t TestSample(int index, int channel);
+// The bytes a PCM stream of the spec stores (pcm_u8 / pcm_s16le, interleaved).
+std::vector<uint8_t> TestPcm(const TAviAudioSpec& audio);
+
+// A path for a test file in the system's temporary folder, unique to this process.
+std::string TempPath(const std::string& name);
+
+}  // namespace torvane::test
