@@ -9,12 +9,13 @@
 // - timer thread: the tick step and, through the ring's OnTake, GetFrame;
 // - window thread: every public operation and the destructor.
 // Locks: EngineLock is taken by each reader iteration and by the window thread's movie operations
-// (StartSequence, StepMovie, the toggles) and every use of the sequence (LockEngine). No lock is held
-// while a message box is open: boxes asked for inside are shown after the lock is released.
+// (StartSequence, StepMovie, the toggles) and every use of the sequence (LockEngine). No lock is
+// held while a message box is open: boxes asked for inside are shown after the lock is released.
 // Lock order: EngineLock before Ring.Lock.
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,7 +34,7 @@ class TLogBook;
 class TAudioPlayWave;
 
 class TBufferIO {
-public:
+  public:
     // window receives the tick's messages and the wave output's MM_WOM_DONE; timers starts the
     // periodic timer. Both must outlive the engine. audio: the wave output to own (null: the
     // default one on the system's sound device).
@@ -61,30 +62,33 @@ public:
     std::unique_lock<std::mutex> LockEngine() { return std::unique_lock(EngineLock); }
 
     // Fields the window uses directly (see the class comment for their threads).
-    std::unique_ptr<TFrameRing> Ring;            // written once at creation
-    std::unique_ptr<TRollsOrderLFN> Sequence;    // guarded by EngineLock
+    std::unique_ptr<TFrameRing> Ring;                        // written once at creation
+    std::unique_ptr<TRollsOrderLFN> Sequence;                // guarded by EngineLock
     std::array<std::unique_ptr<TDecoderMovie>, 2> Decoders;  // movie state guarded by EngineLock
-    std::unique_ptr<TLogBook> LogBook;           // window thread
-    std::unique_ptr<TAudioPlayWave> Audio;       // window thread
-    uint32_t PrevFirstTime = 0;                  // window thread
-    double EndClock = 0.0;                       // window thread
-    std::atomic<int32_t> EndMovie{0};            // window thread; cleared by StartSequence
-    std::atomic<uint8_t> CurrentKind{rkNone};    // written under EngineLock; read anywhere
+    std::unique_ptr<TLogBook> LogBook;                       // window thread
+    std::unique_ptr<TAudioPlayWave> Audio;                   // window thread
+    uint32_t PrevFirstTime = 0;                              // window thread
+    double EndClock = 0.0;                                   // window thread
+    std::atomic<int32_t> EndMovie{0};          // window thread; cleared by StartSequence
+    std::atomic<uint8_t> CurrentKind{rkNone};  // written under EngineLock; read anywhere
     std::atomic<bool> Backward{false};
-    uint32_t TimerId = 0;                        // window thread
-    int32_t FrameRate = 50;                      // window thread
-    int32_t TickPeriod = 20;                     // window thread
+    uint32_t TimerId = 0;     // window thread
+    int32_t FrameRate = 50;   // window thread
+    int32_t TickPeriod = 20;  // window thread
 
-    // How long the reader sleeps when it has nothing to do (ms); tests may shorten it.
-    int32_t IdleSleepMs = 20;
+    // How long the reader sleeps when it has nothing to do (ms).
+    static constexpr int32_t IdleSleepMs = 20;
 
-private:
+  private:
     void Execute();
     bool FillStep();
     bool FillOnce();
     bool CommitPending();
     void CloseCurrent();
     bool StepMovieLocked(bool backward);
+    bool ChangeFrameRateLocked(int32_t rate);
+    void RecordEndedMovie(uint32_t dueTime);
+    void SleepIdle();
     void ClearSequenceIndexes();
     void UpdateDecoderRates();
     TDecoderMovie* Current() const;
@@ -94,6 +98,8 @@ private:
     std::mutex EngineLock;
     std::vector<uint8_t> FrameBlocks_[2];  // the slots' pixel buffers: 25 and 10 frames
     std::atomic<bool> Stop_{false};
+    std::mutex SleepLock_;
+    std::condition_variable WakeReader_;  // ends an idle sleep early at destruction
     std::thread Reader_;
 };
 

@@ -1,0 +1,328 @@
+// The playback engine with its real reader thread; the test's thread is the window thread and
+// gives the timer's ticks by hand, so every run announces frames in the same order.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "decoders/DecoderIMG.h"
+#include "engine/AudioPlayWave.h"
+#include "engine/BufferIO.h"
+#include "logs/LogBook.h"
+#include "platform/MessageQueue.h"
+#include "platform/PosixTimerService.h"
+#include "platform/WindowMessages.h"
+#include "sequence/RollsOrderLFN.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/ImgBuilder.h"
+#include "tests/support/ManualTimerService.h"
+#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace torvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One announced frame as the window saw it.
+struct TShown {
+    int32_t Sequence;
+    int32_t Frame;
+    int32_t Hold;
+    bool operator==(const TShown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TShown& shown) {
+    return out << "{" << shown.Sequence << "," << shown.Frame << "," << shown.Hold << "}";
+}
+
+// A one-block IMG movie whose frames have the given hold counts; each frame paints its index.
+test::TBytes Movie(const std::vector<uint8_t>& holds, int blocks = 1) {
+    test::TImgBuilder builder;
+    for (int block = 0; block < blocks; ++block) {
+        builder.Block();
+        for (size_t i = 0; i < holds.size(); ++i)
+            builder.Frame(holds[i], 0, test::RunCodes(static_cast<uint8_t>(i), 64));
+    }
+    return builder.Bytes();
+}
+
+class BufferIOTest : public ::testing::Test {
+  protected:
+    BufferIOTest() {
+        Folder.Write("a.img", AsText(Movie({1, 2, 1})));
+        Folder.Write("b.img", AsText(Movie({3, 1})));
+        Folder.Write("c.img", AsText(Movie({1}, 3)));
+        Folder.Write("bad.img", "");
+        Folder.Write("long.img", AsText(Movie(std::vector<uint8_t>(100, 1))));
+    }
+
+    static std::string AsText(const test::TBytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+    void Open(const std::vector<std::string>& names) {
+        auto lock = Engine.LockEngine();
+        Engine.Sequence->AddDropped(names);
+    }
+
+    // Delivers every waiting message as the window does.
+    void Pump() {
+        while (auto message = Window.TryTake()) Handle(*message);
+    }
+
+    void Handle(const TWindowMessage& message) {
+        if (message.Message == WM_FRAMEREADY) {
+            const TFrameSlot& slot = Engine.Ring->Slots[message.LParam];
+            Shown.push_back({slot.SequenceIndex.load(), slot.FrameNumber, slot.HoldCount});
+            if (Deliver) Engine.DeliverFrame(static_cast<int32_t>(message.LParam));
+        } else if (message.Message == WM_FRAMETICK && message.WParam == 0) {
+            ++Misses;
+        }
+    }
+
+    // Waits until the reader has queued enough to cover the next tick (unless told not to wait),
+    // then ticks.
+    void Tick(bool waitForReader = true) {
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (waitForReader && Engine.Ring->QueueCount.load() < 2 &&
+               Engine.CurrentKind.load() != rkNone && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(200us);
+        Timers.Tick();
+        Pump();
+    }
+
+    // Ticks until count frames have been shown.
+    std::vector<TShown> Play(size_t count) {
+        for (int ticks = 0; Shown.size() < count && ticks < 2000; ++ticks) Tick();
+        return std::vector<TShown>(Shown.begin(), Shown.begin() + std::min(count, Shown.size()));
+    }
+
+    test::TScratchFolder Folder;
+    test::TCurrentDirectory InFolder{Folder.Path()};
+    test::TExecutableFolderOverride NoProgramFolder;
+    test::TRecordingMessageBox Boxes;
+    TMessageQueue Window{1000};
+    test::TManualTimerService Timers;
+    TBufferIO Engine{&Window, Timers};
+    std::vector<TShown> Shown;
+    int Misses = 0;
+    bool Deliver = true;
+};
+
+TEST_F(BufferIOTest, PlaysTheSequenceInOrderAndMovesOnAtEachEnd) {
+    Open({"a.img", "b.img"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    EXPECT_EQ(Timers.Period(), 20u);
+    const std::vector<TShown> expected = {{1, 1, 1}, {1, 2, 2}, {1, 0, 1}, {2, 1, 3},
+                                          {2, 0, 1}, {1, 1, 1}, {1, 2, 2}};
+    EXPECT_EQ(Play(expected.size()), expected);
+    EXPECT_TRUE(Boxes.Boxes().empty());
+}
+
+TEST_F(BufferIOTest, PlaysBackwardWhenAsked) {
+    Open({"a.img", "b.img", "c.img"});
+    Engine.Backward = true;
+    ASSERT_TRUE(Engine.StartSequence(0));
+    const auto shown = Play(9);
+    std::vector<int32_t> movies;
+    for (const TShown& s : shown)
+        if (s.Frame == 1) movies.push_back(s.Sequence);
+    EXPECT_EQ(movies, (std::vector<int32_t>{1, 3, 2, 1}));
+}
+
+TEST_F(BufferIOTest, SingleMovieRepeatsWithoutClearingMisses) {
+    Open({"c.img"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    Engine.Ring->MissCount = 5;
+    const auto shown = Play(7);
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].Frame, static_cast<int32_t>((i + 1) % 3)) << i;
+    EXPECT_GE(Engine.Ring->MissCount.load(), 5);
+}
+
+TEST_F(BufferIOTest, LogbookGetsOneRecordPerCompletedPassAndNoneForACutPass) {
+    test::TFixedClock clock(1000, {2026, 12, 16, 14, 5, 7, 0});
+    ASSERT_TRUE(Engine.LogBook->OpenLog());
+    Open({"a.img", "long.img"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    Play(5);  // a.img's pass ends; long.img's first frame records it
+    // Cut long.img short: the user moves on, the window clears EndMovie. Its queued frames
+    // still play out, then a.img plays a pass that long.img's next first frame records.
+    ASSERT_TRUE(Engine.StepMovie(false));
+    Engine.EndMovie = 0;
+    Play(Shown.size() + 40);
+    Engine.LogBook->CloseLog();
+    const std::string log = Folder.Read("L261216.LOG");
+    size_t records = 0;
+    for (size_t at = log.find("a.img"); at != std::string::npos; at = log.find("a.img", at + 1))
+        ++records;
+    EXPECT_EQ(records, 2u) << log;
+    EXPECT_EQ(log.find("long.img"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("a.img\0 ", 7)), std::string::npos) << log;
+}
+
+TEST_F(BufferIOTest, FrameRateChangesRestartTheTimerAndRateTheDecoders) {
+    Open({"a.img"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    EXPECT_FALSE(Engine.ChangeFrameRate(50));  // already running at 50
+    EXPECT_EQ(Timers.Starts(), 1);
+    EXPECT_TRUE(Engine.ChangeFrameRate(55));
+    EXPECT_EQ(Timers.Period(), 18u);
+    EXPECT_EQ(Timers.LiveTimers(), 1);
+    for (auto& decoder : Engine.Decoders) EXPECT_FLOAT_EQ(decoder->EngineRate, 1000.0f / 18);
+    EXPECT_TRUE(Engine.ChangeFrameRate(50));
+    EXPECT_EQ(Timers.Period(), 20u);
+    for (auto& decoder : Engine.Decoders) EXPECT_FLOAT_EQ(decoder->EngineRate, 50.0f);
+}
+
+TEST_F(BufferIOTest, NoFreeTimerShowsTheBoxAndTheNextChangeTriesAgain) {
+    Open({"a.img"});
+    Timers.FailNext();
+    ASSERT_TRUE(Engine.StartSequence(0));  // the movie opens; the timer does not start
+    ASSERT_EQ(Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(Boxes.Boxes()[0].Text, "In system of no more free timers");
+    EXPECT_EQ(Boxes.Boxes()[0].Caption, "System Error");
+    EXPECT_EQ(Boxes.Boxes()[0].Type, 48u);
+    EXPECT_EQ(Engine.TimerId, 0u);
+    EXPECT_TRUE(Engine.ChangeFrameRate(50));
+    EXPECT_EQ(Timers.LiveTimers(), 1);
+}
+
+TEST_F(BufferIOTest, TogglesAgreeAcrossBothDecoders) {
+    EXPECT_FALSE(Engine.ToggleGammaCorrection());
+    EXPECT_FALSE(Engine.Decoders[0]->GammaCorrection);
+    EXPECT_FALSE(Engine.Decoders[1]->GammaCorrection);
+    EXPECT_TRUE(Engine.ToggleGammaCorrection());
+    EXPECT_FALSE(Engine.ToggleFileBuffering());
+    EXPECT_FALSE(Engine.Decoders[0]->FileBuffering);
+    EXPECT_FALSE(Engine.Decoders[1]->FileBuffering);
+    EXPECT_TRUE(Engine.ToggleFileBuffering());
+    EXPECT_TRUE(Engine.Decoders[0]->GammaCorrection);  // buffering leaves gamma alone
+}
+
+TEST_F(BufferIOTest, DeliverFrameOfNoSlotChangesNothing) {
+    EXPECT_FALSE(Engine.DeliverFrame(-1));
+    EXPECT_EQ(Engine.Ring->WindowCount.load(), 0);
+    const TBitmapInfoHeader* header = nullptr;
+    const uint8_t* rows = nullptr;
+    TRect32 area;
+    EXPECT_FALSE(Engine.GetFrame(-1, header, rows, area));
+}
+
+TEST_F(BufferIOTest, AWindowHolding24SlotsStopsTheReader) {
+    Open({"c.img"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    Deliver = false;
+    while (Engine.Ring->QueueCount.load() < RingSlots) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 60; ++i) Tick(false);  // every committed frame is taken, none released
+    ASSERT_GE(Engine.Ring->WindowCount.load(), 24);
+    // Release some slots while the window still holds 24 or more: the reader must not refill.
+    int released = 0;
+    for (int slot = 0; slot < RingSlots && Engine.Ring->WindowCount.load() > 24; ++slot) {
+        if (Engine.Ring->Slots[slot].Flags.load() == 0) continue;
+        Engine.DeliverFrame(slot);
+        ++released;
+    }
+    ASSERT_GT(released, 0);
+    std::this_thread::sleep_for(100ms);
+    int inUse = 0;
+    for (const TFrameSlot& slot : Engine.Ring->Slots) inUse += (slot.Flags.load() & sfInUse) != 0;
+    EXPECT_EQ(inUse, Engine.Ring->WindowCount.load() + Engine.Ring->QueueCount.load());
+    EXPECT_EQ(Engine.Ring->QueueCount.load(), 0);
+}
+
+TEST_F(BufferIOTest, EmptySequenceLeavesTheEngineIdleWithoutATimer) {
+    EXPECT_FALSE(Engine.StartSequence(0));
+    EXPECT_EQ(Engine.CurrentKind.load(), rkNone);
+    EXPECT_EQ(Timers.Starts(), 0);
+}
+
+TEST_F(BufferIOTest, AMovieThatFailsToOpenLeavesTheEngineIdleWithTheTimerTicking) {
+    Open({"a.img"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    Open({"bad.img"});
+    EXPECT_FALSE(Engine.StartSequence(0));
+    EXPECT_EQ(Engine.CurrentKind.load(), rkNone);
+    EXPECT_EQ(Timers.LiveTimers(), 1);
+    ASSERT_EQ(Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(Boxes.Boxes()[0].Caption, "#4");  // the empty file
+    EXPECT_FALSE(Engine.StepMovie(false));      // idle: no movie to step from
+    // Queued frames of a.img play out; then every tick is a miss.
+    for (int i = 0; i < 80; ++i) Tick();
+    EXPECT_GT(Misses, 0);
+}
+
+TEST_F(BufferIOTest, StartingAgainClearsTheSequenceIndexesOfQueuedFrames) {
+    Open({"a.img"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    Tick();
+    ASSERT_TRUE(Engine.StartSequence(0));
+    for (const TFrameSlot& slot : Engine.Ring->Slots) {
+        if (slot.Flags.load() & sfInUse) {
+            EXPECT_EQ(slot.SequenceIndex.load(), 0);
+        }
+    }
+}
+
+TEST_F(BufferIOTest, DestructionWhilePlayingIsClean) {
+    TMessageQueue window;
+    TPosixTimerService timers;
+    auto engine = std::make_unique<TBufferIO>(&window, timers);
+    {
+        auto lock = engine->LockEngine();
+        engine->Sequence->AddDropped({"a.img", "b.img"});
+    }
+    ASSERT_TRUE(engine->StartSequence(0));
+    std::this_thread::sleep_for(100ms);
+    engine.reset();
+    SUCCEED();
+}
+
+// The window thread switches movies, toggles and changes the rate while the reader and the real
+// timer run. ThreadSanitizer checks the locking; the test checks that nothing is lost.
+TEST_F(BufferIOTest, StressOfWindowOperationsWhilePlaying) {
+    TMessageQueue window;
+    TPosixTimerService timers;
+    TBufferIO engine(&window, timers);
+    {
+        auto lock = engine.LockEngine();
+        engine.Sequence->AddDropped({"a.img", "b.img", "c.img"});
+    }
+    ASSERT_TRUE(engine.StartSequence(0));
+    std::mt19937 random(12345);
+    for (int op = 0; op < 1000; ++op) {
+        switch (random() % 7) {
+            case 0:
+                engine.StepMovie(false);
+                break;
+            case 1:
+                engine.StepMovie(true);
+                break;
+            case 2:
+                engine.ToggleGammaCorrection();
+                break;
+            case 3:
+                engine.ToggleFileBuffering();
+                break;
+            case 4:
+                engine.ChangeFrameRate(random() % 2 ? 50 : 55);
+                break;
+            case 5:
+                engine.StartSequence(0);
+                break;
+            default:
+                std::this_thread::sleep_for(1ms);
+                break;
+        }
+        while (auto message = window.TryTake()) {
+            if (message->Message == WM_FRAMEREADY)
+                engine.DeliverFrame(static_cast<int32_t>(message->LParam));
+        }
+    }
+    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_NE(engine.CurrentKind.load(), rkNone);
+}
+
+}  // namespace
+}  // namespace torvane
