@@ -70,6 +70,10 @@ class StretchWindowTest : public ::testing::Test {
                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return Folder.Prefix() + name;
     }
+    // A movie longer than the ring holds, so that the reader does not move on by itself.
+    std::string LongMovie(const std::string& name, uint8_t colour) {
+        return Movie(name, std::vector<std::pair<uint8_t, uint8_t>>(60, {colour, 2}));
+    }
     // Opens the movies like a drop and waits until the reader has queued frames.
     void Play(const std::vector<std::string>& names, int queued = 2) {
         Window->DropFiles(names);
@@ -320,8 +324,7 @@ TEST_F(StretchWindowTest, FrameRateCommandsMoveTheMarkOnlyWhenTheRateChanges) {
 }
 
 TEST_F(StretchWindowTest, MovieCommandsMoveThroughTheSequence) {
-    Play({Movie("one.img", {{3, 2}}), Movie("two.img", {{12, 2}}), Movie("three.img", {{48, 2}})},
-         1);
+    Play({LongMovie("one.img", 3), LongMovie("two.img", 12), LongMovie("three.img", 48)});
     EXPECT_EQ(Index(), 1);
     Key(&Window->View(), Qt::Key_PageDown);
     EXPECT_EQ(Index(), 2);
@@ -372,7 +375,7 @@ TEST_F(StretchWindowTest, ManualSteps) {
 }
 
 TEST_F(StretchWindowTest, KeysFromTheStatisticWindow) {
-    Play({Movie("one.img", {{3, 2}}), Movie("two.img", {{12, 2}})}, 1);
+    Play({LongMovie("one.img", 3), LongMovie("two.img", 12)});
     Window->DispatchCommand(cmStatistic);
     QWidget* statistic = TStatisticWindow::Instance()->View();
     // Character entries do nothing there.
