@@ -46,10 +46,12 @@ TIsotropicMap TFramePresenter::MapFor(int logicalWidth, int logicalHeight,
     return TIsotropicMap(logicalWidth, logicalHeight, client.width(), client.height());
 }
 
-void TFramePresenter::PaintContents(QPainter& painter, const QRect& client,
+bool TFramePresenter::PaintContents(QPainter& painter, const QRect& client,
                                     const QRect& repaintArea) {
     if (ShowBackground) PaintBook(painter, client);
-    if (!PaintNewFrame64c(painter, client, &repaintArea)) DrawCross(painter, client);
+    if (PaintNewFrame64c(painter, client, &repaintArea)) return true;
+    DrawCross(painter, client);
+    return false;
 }
 
 void TFramePresenter::PaintBook(QPainter& painter, const QRect& client) {

@@ -52,7 +52,8 @@ class TFramePresenter {
     const TRect32& PanelRect() const { return Layout_.Panel; }
 
     // A paint of the repaint area (device pixels): background, then the frame or the cross.
-    void PaintContents(QPainter& painter, const QRect& client, const QRect& repaintArea);
+    // False when the cross was drawn (no frame available).
+    bool PaintContents(QPainter& painter, const QRect& client, const QRect& repaintArea);
     // The background picture and the credit text.
     void PaintBook(QPainter& painter, const QRect& client);
     // The frame of CurrentSlot, only where it meets the repaint area when one is given. False when

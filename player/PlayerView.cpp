@@ -54,6 +54,7 @@ void TPlayerView::DrawTaken(int32_t slot) {
     Presenter_.CurrentSlot = slot;
     QRect drawn;
     bool skipped = false;
+    bool crossShown = false;
     {
         TBoxDeferral boxes;  // a draw error's box shows after the surface is unlocked
         std::unique_lock lock(SurfaceLock_, std::try_to_lock);
@@ -62,16 +63,26 @@ void TPlayerView::DrawTaken(int32_t slot) {
         } else if (!Surface_.isNull()) {
             QPainter painter(&Surface_);
             Presenter_.PaintNewFrame64c(painter, Surface_.rect(), nullptr, &drawn);
+            crossShown = !drawn.isEmpty() && std::exchange(CrossShown_, false);
         }
     }
-    if (skipped) {
-        // A paint holds the surface: have the window thread draw this frame after it.
+    if (skipped || crossShown) {
+        // A paint holds the surface, or the scene still shows the cross of a window without a
+        // frame: the window thread paints the whole scene anew, with this frame.
         QMetaObject::invokeMethod(
-            this, [this] { Invalidate(false); }, Qt::QueuedConnection);
+            this, [this] { ShowTaken(rect(), true); }, Qt::QueuedConnection);
     } else if (!drawn.isEmpty()) {
         QMetaObject::invokeMethod(
-            this, [this, drawn] { update(drawn); }, Qt::QueuedConnection);
+            this, [this, drawn] { ShowTaken(drawn, false); }, Qt::QueuedConnection);
     }
+}
+
+void TPlayerView::ShowTaken(const QRect& area, bool paintAnew) {
+    if (FirstFrameShown) FrameToShow_ = true;
+    if (paintAnew)
+        Invalidate(area, false);
+    else
+        update(area);
 }
 
 QImage TPlayerView::Snapshot() const {
@@ -101,7 +112,8 @@ void TPlayerView::RenderLocked() {
         painter.fillRect(Surface_.rect(), palette().color(QPalette::Window));
     }
     painter.setClipRegion(Dirty_);
-    Presenter_.PaintContents(painter, Surface_.rect(), Dirty_.boundingRect());
+    if (!Presenter_.PaintContents(painter, Surface_.rect(), Dirty_.boundingRect()))
+        CrossShown_ = true;
     Dirty_ = QRegion();
     EraseFirst_ = QRegion();
 }

@@ -52,13 +52,16 @@ class TPlayerView : public QWidget {
 
   private:
     void ShowDrawError(const std::string& text);
+    // Window thread: shows a frame the tick has taken (painting the area anew when asked).
+    void ShowTaken(const QRect& area, bool paintAnew);
     void RenderLocked();
     void EnsureSurfaceLocked();
 
     TFramePresenter& Presenter_;
     mutable std::mutex SurfaceLock_;
-    QImage Surface_;      // guarded by SurfaceLock_
-    QRegion Dirty_;       // window thread: to be painted anew before it is shown
+    QImage Surface_;           // guarded by SurfaceLock_
+    bool CrossShown_ = false;  // guarded by SurfaceLock_: the surface shows the cross
+    QRegion Dirty_;            // window thread: to be painted anew before it is shown
     QRegion EraseFirst_;  // window thread: part of Dirty_ to fill with the background colour first
     bool FrameToShow_ = false;  // window thread: a taken frame awaits its first showing
 };

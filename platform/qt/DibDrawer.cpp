@@ -69,8 +69,9 @@ void ConvertRow(const TBitmapInfoHeader& header, const std::array<QRgb, 256>& pa
 }
 
 TRect32 ClipToBitmap(const TRect32& source, const TBitmapInfoHeader& header) {
+    const int32_t width = header.Width;  // copies: the header's fields are unaligned
     const int32_t height = std::abs(header.Height);
-    return {std::max(source.Left, 0), std::max(source.Top, 0), std::min(source.Right, header.Width),
+    return {std::max(source.Left, 0), std::max(source.Top, 0), std::min(source.Right, width),
             std::min(source.Bottom, height)};
 }
 

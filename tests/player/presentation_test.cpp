@@ -253,7 +253,19 @@ TEST_F(PresentationTest, TakenFrameIsDrawnAtOnceWithoutTheBackground) {
     EXPECT_EQ(Presenter.CurrentSlot.load(), 3);
     const QImage image = View.Snapshot();
     EXPECT_EQ(At(image, 600, 150), Red);
-    EXPECT_EQ(At(image, 480, 300), Qt::black);  // the cross outside the panel stays
+    EXPECT_EQ(At(image, 480, 300), Qt::black);  // only the frame was drawn on the tick
+    // The window thread then paints the scene anew: the cross of the frameless window is gone.
+    QCoreApplication::processEvents();
+    View.RenderPending();
+    const QImage after = View.Snapshot();
+    EXPECT_EQ(At(after, 480, 300), Blue);
+    EXPECT_EQ(At(after, 600, 150), Red);
+    // Later frames draw only themselves.
+    Presenter.CurrentSlot = -1;
+    View.FrameTaken(3);
+    QCoreApplication::processEvents();
+    View.RenderPending();
+    EXPECT_EQ(At(View.Snapshot(), 600, 150), Red);
 }
 
 TEST_F(PresentationTest, NegativeFrameAreaPausesAndReports) {
