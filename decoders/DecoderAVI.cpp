@@ -1,6 +1,7 @@
 #include "decoders/DecoderAVI.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -283,7 +284,8 @@ bool TDecoderAVI::PrepareFrame(int32_t) {
 
 bool TDecoderAVI::CommitFrame(TFrameSlot& slot) {
     StepAccumulator = (StepAccumulator - std::trunc(StepAccumulator)) + FrameStep;
-    slot.HoldCount = static_cast<int32_t>(StepAccumulator);
+    slot.HoldCount =
+        StepAccumulator < float(INT32_MAX) ? static_cast<int32_t>(StepAccumulator) : INT32_MAX;
     FrameCounter += 1;
     slot.FrameNumber = FrameCounter;
     if (Valid(slot)) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -318,29 +319,32 @@ TEST_F(DecoderAviTest, FrameFetchedAheadDoesNotEndThePassEarly) {
 
 TEST_F(DecoderAviTest, HoldCountsFollowTheMovieRate) {
     struct TCase {
-        int Fps;
+        int Rate;
+        int Scale;
         float EngineRate;
         std::vector<int32_t> Holds;
         float Step;
     };
     const TCase cases[] = {
-        {25, Rate50, {2, 2, 2, 2, 2, 2}, 2.0f},
-        {25, Rate55, {2, 2, 2, 2, 3, 2}, Rate55 / 25.0f},
-        {100, Rate50, {1, 1, 1, 1, 1, 1}, 1.0f},
-        {100, Rate55, {1, 1, 1, 1, 1, 1}, 1.0f},
+        {25, 1, Rate50, {2, 2, 2, 2, 2, 2}, 2.0f},
+        {25, 1, Rate55, {2, 2, 2, 2, 3, 2}, Rate55 / 25.0f},
+        {100, 1, Rate50, {1, 1, 1, 1, 1, 1}, 1.0f},
+        {100, 1, Rate55, {1, 1, 1, 1, 1, 1}, 1.0f},
+        {1, 1000000000, Rate50, std::vector<int32_t>(6, INT32_MAX), 5e10f},  // capped
     };
     for (const TCase& c : cases) {
         TAviSpec spec;
-        spec.Video.Rate = c.Fps;
+        spec.Video.Rate = c.Rate;
+        spec.Video.Scale = c.Scale;
         spec.Video.Frames = 6;
-        const std::string path = Write(spec, "rate" + std::to_string(c.Fps) + ".avi");
+        const std::string path = Write(spec, "rate" + std::to_string(c.Rate) + ".avi");
         TDecoderAVI decoder(c.EngineRate);
         ASSERT_TRUE(decoder.Open(path, 0));
-        EXPECT_FLOAT_EQ(decoder.MovieRate, float(c.Fps));
+        EXPECT_FLOAT_EQ(decoder.MovieRate, float(double(c.Rate) / c.Scale));
         EXPECT_FLOAT_EQ(decoder.FrameStep, c.Step);
         std::vector<int32_t> holds;
         for (const auto& frame : Play(decoder, 6)) holds.push_back(frame.HoldCount);
-        EXPECT_EQ(holds, c.Holds) << c.Fps << " fps at " << c.EngineRate;
+        EXPECT_EQ(holds, c.Holds) << c.Rate << "/" << c.Scale << " fps at " << c.EngineRate;
     }
 }
 
