@@ -5,13 +5,20 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
+#include <QThread>
+#include <QUrl>
 
 #include "engine/AudioPlayWave.h"
+#include "logs/DiagnosticOutput.h"
 #include "logs/LogBook.h"
 #include "logs/statwin/StatisticWindow.h"
 #include "platform/Clock.h"
@@ -44,6 +51,26 @@ std::string CutText(std::string text, std::size_t limit) {
     return text;
 }
 
+// The local files among the URLs of a drag, in their order, in the file system's encoding.
+std::vector<std::string> LocalFiles(const QMimeData& data) {
+    std::vector<std::string> names;
+    if (!data.hasUrls()) return names;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile()) names.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return names;
+}
+
+// A drop only names files: it is taken as a copy, so that the source never deletes what it
+// offered for moving.
+void AcceptAsCopy(QDropEvent& event) {
+    if (event.possibleActions() & Qt::CopyAction) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    } else {
+        event.acceptProposedAction();
+    }
+}
+
 // Keeps the wait cursor up while it lives.
 class TWaitCursor {
   public:
@@ -61,6 +88,7 @@ TStretchWindow::TStretchWindow(TStretchWindowSetup setup) {
     Presenter_ = std::make_unique<TFramePresenter>(*this, setup.Books);
     View_ = new TPlayerView(*Presenter_, this);
     setCentralWidget(View_);
+    setAcceptDrops(true);  // files dropped anywhere on the window
     menuBar()->setNativeMenuBar(false);
     Presenter_->CurrentSlot = -1;
     InitWindow(setup.Timers);
@@ -237,6 +265,9 @@ void TStretchWindow::Command(int command) {
         case cmAbout:
             ShowAbout();
             break;
+        case cmOpen:
+            OpenDialog();
+            break;
         case cmNextFrame:
         case cmNextKeyFrame:
             ManualSteps(command);
@@ -318,7 +349,7 @@ void TStretchWindow::Command(int command) {
             Escape();
             break;
         default:
-            break;  // 100, 104 and 128..150: nothing
+            break;  // 100 and 128..150: nothing
     }
 }
 
@@ -445,6 +476,80 @@ void TStretchWindow::HandleMessage(const TWindowMessage& message) {
                 break;
         }
     });
+}
+
+void TStretchWindow::OpenDialog() {
+    const std::unique_ptr<QFileDialog> dialog = CreateOpenDialog(this);
+    if (dialog->exec() != QDialog::Accepted) {
+        DiagWriteLine("0");  // cancelled: the dialog has no other error to report
+        return;
+    }
+    std::vector<std::string> files;
+    for (const QString& file : dialog->selectedFiles())
+        files.push_back(QFile::encodeName(file).toStdString());
+    OpenNames(DialogNames(files));
+}
+
+void TStretchWindow::OpenNames(const TDialogNames& names) {
+    Guarded([&] {
+        TWaitCursor wait;
+        {
+            auto lock = Engine_->LockEngine();
+            Engine_->Sequence->AddNames(names.Buffer, names.FileOffset);
+        }
+        StartPlaying(0);
+    });
+    UpdateScreenSaver();
+}
+
+bool TStretchWindow::OpenMovie(const std::string& name, int32_t maxBlocks) {
+    if (maxBlocks < 1 || maxBlocks > MaxOpenBlocks) return false;
+    bool started = false;
+    Guarded([&] {
+        TWaitCursor wait;
+        if (!AlwaysOnTop) ToggleAlwaysOnTop();
+        if (Presenter_->ShowBackground) ToggleBackground();
+        {
+            auto lock = Engine_->LockEngine();
+            Engine_->Sequence->AddNames(name, 0);
+        }
+        started = StartPlaying(maxBlocks);
+    });
+    UpdateScreenSaver();
+    return started;
+}
+
+intptr_t TStretchWindow::SendMessage(const TWindowMessage& message) {
+    if (thread() == QThread::currentThread()) return SendHere(message);
+    intptr_t result = 0;
+    QMetaObject::invokeMethod(
+        this, [&] { result = SendHere(message); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+intptr_t TStretchWindow::SendHere(const TWindowMessage& message) {
+    if (message.Message != WM_OPENMOVIE) {
+        HandleMessage(message);
+        return 0;
+    }
+    const auto* name = reinterpret_cast<const char*>(message.LParam);
+    if (!name || message.WParam < 1 || message.WParam > MaxOpenBlocks) return 0;
+    return OpenMovie(name, static_cast<int32_t>(message.WParam)) ? 1 : 0;
+}
+
+void TStretchWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (LocalFiles(*event->mimeData()).empty()) return;  // not ours: refused
+    AcceptAsCopy(*event);
+}
+
+void TStretchWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> names = LocalFiles(*event->mimeData());
+    if (names.empty()) return;
+    AcceptAsCopy(*event);
+    // The drop is finished first, so that the file manager does not wait for the movie to open
+    // (or for an error box); the names are opened right after, on the window thread.
+    QMetaObject::invokeMethod(
+        this, [this, names = std::move(names)] { DropFiles(names); }, Qt::QueuedConnection);
 }
 
 void TStretchWindow::DropFiles(const std::vector<std::string>& names) {

@@ -32,6 +32,7 @@
 #include "player/FramePresenter.h"
 #include "player/FrameSource.h"
 #include "player/KeyTranslator.h"
+#include "player/OpenDialog.h"
 #include "player/PlayerView.h"
 #include "resources/Books.h"
 
@@ -50,6 +51,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
   public:
     static constexpr const char* InitialCaption = "Torvane Player";
     static constexpr const char* AboutCaption = "About Torvane Player";
+    // The largest block limit of the open-movie entry (an IMG movie has at most 255 blocks).
+    static constexpr int32_t MaxOpenBlocks = 255;
 
     explicit TStretchWindow(TStretchWindowSetup setup = {});
     ~TStretchWindow() override;
@@ -80,8 +83,25 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     // A message taken from the window's queue.
     void HandleMessage(const TWindowMessage& message);
     // Files dropped on the window or named on the command line: added to the sequence (replacing
-    // it when Replace on open is on), then the current movie starts.
+    // it when Replace on open is on) with Number 1, 2, ... in the given order; when any was added
+    // and the window is not always on top, the window comes to the front; then the current movie
+    // starts, whether or not anything was added.
     void DropFiles(const std::vector<std::string>& names);
+    // The names chosen in the open dialog (see player/OpenDialog.h): added to the sequence like
+    // DropFiles, then the current movie starts; the window stays where it is.
+    void OpenNames(const TDialogNames& names);
+    // The open-movie entry, for another component of the program. With maxBlocks 1..255: the
+    // window becomes always on top, the background picture goes off, the name is added alone
+    // (after a clearing when Replace on open is on) and the current movie starts with at most
+    // maxBlocks blocks of an IMG movie; true when it plays. Other maxBlocks: false, and nothing
+    // changes. Window thread.
+    bool OpenMovie(const std::string& name, int32_t maxBlocks);
+    // A message handled at once, with its result. WM_OPENMOVIE: wParam the block limit, lParam the
+    // address of a NUL-terminated name that stays valid during the call; the result is 1 when the
+    // movie plays, else 0. Other messages go to HandleMessage, result 0. Any thread: from another
+    // thread the call waits while the window thread handles the message (the window must outlive
+    // the call, and the window thread must be running its event loop).
+    intptr_t SendMessage(const TWindowMessage& message);
     // While a movie plays and is not paused the screen saver is kept from starting.
     bool ScreenSaverSuppressed() const;
 
@@ -100,6 +120,9 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Local files dragged from a file manager (text/uri-list) are taken; other URLs are ignored.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void InitWindow(TTimerService* timers);
@@ -118,6 +141,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void ShowStatistic();
     void ShowLogbook();
     void ShowAbout();
+    void OpenDialog();
+    intptr_t SendHere(const TWindowMessage& message);
     // Runs an operation under the window thread's general error handling: an error reading a
     // list file or writing the log file ends it and is shown in a box.
     template <typename F>

@@ -1,5 +1,9 @@
-// torvane: the player program. Builds the player window, opens the movies named on the command
-// line like a drop once the window is up, and runs the window's message loop.
+// torvane: the player program. Reads the command line (player/CommandLine.h), builds the player
+// window, opens the movies named on the command line like a drop once the window is up, hands each
+// --open-movie to the window's open-movie entry, and runs the window's message loop.
+//
+// Exit status: 0 after the window was closed (or after --help, --version), 2 for a mistake on the
+// command line.
 //
 // With TORVANE_TRACE_START set, one line on standard error tells when the first frame was shown:
 //   torvane: first frame shown <ms since main> ms after start (epoch ms <wall-clock ms>)
@@ -15,6 +19,7 @@
 
 #include "platform/MessageBoxService.h"
 #include "platform/qt/QtMessageBox.h"
+#include "player/CommandLine.h"
 #include "player/StretchWindow.h"
 
 namespace {
@@ -28,14 +33,40 @@ void TraceFirstFrame(std::chrono::steady_clock::time_point start) {
                  static_cast<long long>(sinceStart.count()), static_cast<long long>(epoch.count()));
 }
 
+// Runs the command line's requests on the window thread once the window is up.
+void OpenRequested(torvane::TStretchWindow& window, const torvane::TCommandLine& line) {
+    if (!line.Names.empty()) window.DropFiles(line.Names);
+    for (const torvane::TOpenMovieRequest& request : line.OpenMovies)
+        if (!window.OpenMovie(request.Name, request.MaxBlocks))
+            std::fprintf(stderr, "torvane: --open-movie %d %s: the movie does not play\n",
+                         static_cast<int>(request.MaxBlocks), request.Name.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
+    // Answered before Qt connects to the display, so that they work anywhere.
+    const torvane::TCommandLine line =
+        torvane::TCommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.Action) {
+        case torvane::TCommandLine::TAction::Help:
+            std::fputs(torvane::TCommandLine::HelpText().c_str(), stdout);
+            return 0;
+        case torvane::TCommandLine::TAction::Version:
+            std::fputs(torvane::TCommandLine::VersionText().c_str(), stdout);
+            return 0;
+        case torvane::TCommandLine::TAction::Error:
+            std::fprintf(stderr, "torvane: %s\nTry 'torvane --help' for more information.\n",
+                         line.Error.c_str());
+            return 2;
+        case torvane::TCommandLine::TAction::Run:
+            break;
+    }
     QApplication app(argc, argv);  // takes Qt's own options out of argv
     QApplication::setApplicationName(QStringLiteral("torvane"));
     QApplication::setApplicationVersion(QStringLiteral(TORVANE_VERSION));
-    const std::vector<std::string> names(argv + 1, argv + argc);
+    QGuiApplication::setDesktopFileName(QStringLiteral("torvane"));  // the installed .desktop file
 
     torvane::TQtMessageBox boxes;
     torvane::SetMessageBoxService(&boxes);
@@ -48,8 +79,7 @@ int main(int argc, char** argv) {
         if (std::getenv("TORVANE_TRACE_START"))
             window.View().FirstFrameShown = [start] { TraceFirstFrame(start); };
         window.show();
-        if (!names.empty())
-            QTimer::singleShot(0, &window, [&window, &names] { window.DropFiles(names); });
+        QTimer::singleShot(0, &window, [&window, &line] { OpenRequested(window, line); });
         status = QApplication::exec();
         boxes.Shutdown();
     }

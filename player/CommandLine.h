@@ -1,0 +1,37 @@
+#pragma once
+// TCommandLine: what the player's command line asks for. Parsed before the window (and Qt's
+// display connection) exists, so that --help, --version and mistakes are answered without a
+// display.
+//
+//   torvane [--open-movie N NAME]... [--] [NAME...]
+//
+// NAMEs open like files dropped on the window; each --open-movie then goes through the window's
+// open-movie entry (N: the most IMG blocks to play, 1..255). Qt's own options (-platform, -style,
+// ...) are passed over here and left to QApplication. Plain data; any thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvane {
+
+struct TOpenMovieRequest {
+    int32_t MaxBlocks = 0;
+    std::string Name;
+};
+
+struct TCommandLine {
+    enum class TAction { Run, Help, Version, Error };
+
+    TAction Action = TAction::Run;
+    std::vector<std::string> Names;             // to open like a drop, in the given order
+    std::vector<TOpenMovieRequest> OpenMovies;  // in the given order, after the names
+    std::string Error;                          // with TAction::Error: what was wrong
+
+    // args: the arguments after the program's name.
+    static TCommandLine Parse(const std::vector<std::string>& args);
+    static std::string HelpText();
+    static std::string VersionText();
+};
+
+}  // namespace torvane

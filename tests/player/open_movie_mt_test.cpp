@@ -1,0 +1,54 @@
+// The open-movie entry sent from another thread of the program: the sender waits while the window
+// thread opens the movie, and gets the result.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <QElapsedTimer>
+
+#include "decoders/DecoderIMG.h"
+#include "platform/WindowMessages.h"
+#include "player/StretchWindow.h"
+#include "sequence/RollsOrderLFN.h"
+#include "tests/support/ImgBuilder.h"
+#include "tests/support/ManualTimers.h"
+#include "tests/support/QtApplicationEnvironment.h"
+#include "tests/support/RecordingMessageBox.h"
+
+namespace torvane {
+namespace {
+
+TEST(OpenMovieMessage, SentFromAnotherThread) {
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    test::TManualTimers timers;
+    test::TRecordingMessageBox boxes;
+    TStretchWindow window(TStretchWindowSetup{&timers, BooksResource()});
+    test::TImgBuilder builder;
+    for (int b = 0; b < 5; ++b) builder.Block().Frame(2, 0, test::RunCodes(3, 64 * 40));
+    const test::TTempFile movie(builder.Bytes());
+
+    std::atomic<bool> done{false};
+    std::atomic<intptr_t> played{-1}, refused{-1};
+    std::thread sender([&] {
+        const std::string name = movie.Path();
+        played = window.SendMessage({WM_OPENMOVIE, 2, reinterpret_cast<intptr_t>(name.c_str())});
+        refused = window.SendMessage({WM_OPENMOVIE, 0, reinterpret_cast<intptr_t>(name.c_str())});
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    sender.join();
+    EXPECT_EQ(played.load(), 1);
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_TRUE(window.AlwaysOnTop);
+    auto lock = window.Engine()->LockEngine();
+    EXPECT_EQ(window.Engine()->Sequence->Count(), 1);
+    EXPECT_EQ(static_cast<const TDecoderIMG&>(*window.Engine()->Decoders[0]).BlockCount(), 2);
+}
+
+}  // namespace
+}  // namespace torvane
