@@ -278,6 +278,9 @@ bool TDecoderAVI::PrepareFrame(int32_t) {
     FramePrepared = true;
     Fetched = false;
     PreparedNumber_ = FetchedNumber_;
+    // A frame fetched ahead while the frame before it still held its wave block could not read
+    // its sound then; it does now, or the sound would fall one block behind for good.
+    ReadAudio();
     return FramePrepared;
 }
 
@@ -328,6 +331,7 @@ void TDecoderAVI::ReadAudio() {
         AudioStream->Read(AudioPosition, count, block->Header.Data, ChunkSize, &bytes, &samples);
     if (result != 0 || bytes <= 0) return;
     block->Header.BufferLength = static_cast<uint32_t>(bytes);
+    block->FirstSample = AudioPosition;
     if (samples == count) AudioPosition += count;
     PendingWave = std::move(block);
 }

@@ -29,6 +29,11 @@
 //   because ReadAhead may already have fetched the next frame while one is prepared.
 // - A stream whose rate or scale is 0 has no known frame rate: MovieRate is 0 and each frame is
 //   held one tick (FrameStep 1).
+// - Sound is read when a frame is fetched, up to the start of the frame after it, at most one
+//   block at a time. A frame fetched ahead while the frame before still holds its block reads
+//   its sound when it is prepared instead, so the sound handed over with frames 1..k always
+//   reaches the start of frame k + 1 (when blocks are at least a frame long) and the wave device,
+//   fed as the frames are shown, does not run dry. Each block carries its first sample.
 // - ReadAudio makes no wave block when no sound is left to read (the audio ends before the video)
 //   or when the read fails: no empty or stale block is sent.
 // - ChunkSize is at most MaxChunkSize bytes, whatever the file suggests.
@@ -70,6 +75,7 @@ class TDecoderAVI : public TDecoderMovie {
 
     bool Open(const std::string& fileName, int32_t maxBlocks) override;
     void Close() override;
+    bool IsOpen() const override { return FrameSource != nullptr; }
     bool CommitFrame(TFrameSlot& slot) override;
     void GetChangedArea(TRect32& area, const TFrameSlot& slot) override;
     void GetFrameBits(const TBitmapInfoHeader*& header, const uint8_t*& rows,

@@ -35,6 +35,10 @@ bool TAudioPlayWave::Play(TWaveBlockPtr block) {
     return true;
 }
 
+uint64_t TAudioPlayWave::PlayedBytes() const {
+    return Device_->PlayedBytes();
+}
+
 void TAudioPlayWave::BlockDone(TWaveHdr* header) {
     Held_.erase(header);
 }

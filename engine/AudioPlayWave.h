@@ -11,6 +11,7 @@
 // Threads: every operation on the window thread; the device's own thread only posts reports.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -45,6 +46,8 @@ class TAudioPlayWave {
 
     // Blocks played and not yet handed back through BlockDone.
     std::size_t HeldBlocks() const { return Held_.size(); }
+    // The device's count of bytes played since it was last opened (TWaveDevice::PlayedBytes).
+    uint64_t PlayedBytes() const;
 
     bool Active = false;
 

@@ -40,6 +40,12 @@ bool TSdlWaveDevice::Open(TMessagePoster* window, const TWaveFormatEx& format) {
     SubsystemStarted_ = true;
     Window_ = window;
     Silence_ = format.BitsPerSample == 8 ? 0x80 : 0x00;
+    {
+        std::lock_guard lock(Lock_);
+        ByteRate_ = format.SamplesPerSec * format.BlockAlign;
+        CopiedBefore_ = CopiedLast_ = 0;
+        LastRequest_ = std::chrono::steady_clock::now();
+    }
     wanted.freq = static_cast<int>(format.SamplesPerSec);
     wanted.channels = static_cast<Uint8>(format.Channels);
     wanted.samples = BufferSamples;
@@ -86,8 +92,19 @@ void SDLCALL TSdlWaveDevice::Callback(void* self, Uint8* stream, int length) {
     static_cast<TSdlWaveDevice*>(self)->Fill(stream, static_cast<std::size_t>(std::max(length, 0)));
 }
 
+uint64_t TSdlWaveDevice::PlayedBytes() const {
+    std::lock_guard lock(Lock_);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - LastRequest_).count();
+    const double since = std::max(seconds, 0.0) * ByteRate_;
+    return CopiedBefore_ + std::min<uint64_t>(CopiedLast_, static_cast<uint64_t>(since));
+}
+
 void TSdlWaveDevice::Fill(uint8_t* stream, std::size_t length) {
     std::lock_guard lock(Lock_);
+    CopiedBefore_ += CopiedLast_;
+    CopiedLast_ = 0;
+    LastRequest_ = std::chrono::steady_clock::now();
     while (length > 0 && !Queue_.empty()) {
         TWaveHdr* header = Queue_.front();
         const std::size_t left =
@@ -97,6 +114,7 @@ void TSdlWaveDevice::Fill(uint8_t* stream, std::size_t length) {
         stream += now;
         length -= now;
         Played_ += now;
+        CopiedLast_ += now;
         if (Played_ >= header->BufferLength) {
             Report(header);
             Queue_.pop_front();

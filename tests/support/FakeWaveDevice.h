@@ -1,8 +1,10 @@
 #pragma once
-// A wave device that plays nothing: it keeps the queued headers, finishes them when the test says
-// so, and reports them like a real device (WHDR_DONE set, MM_WOM_DONE through PostAlways).
-// Window thread only, like the real device.
+// A wave device that plays nothing: it keeps the queued headers, plays or finishes them when the
+// test says so, and reports them like a real device (WHDR_DONE set, MM_WOM_DONE through
+// PostAlways). Window thread only, like the real device.
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -19,6 +21,8 @@ class TFakeWaveDevice : public TWaveDevice {
         if (RefuseOpen) return false;
         Window_ = window;
         Formats.push_back(format);
+        Played_ = 0;
+        FrontPlayed_ = 0;
         Open_ = true;
         return true;
     }
@@ -31,7 +35,7 @@ class TFakeWaveDevice : public TWaveDevice {
     }
     void Reset() override {
         ++Resets;
-        while (!Queue_.empty()) FinishOne();
+        while (!Queue_.empty()) Report();
     }
     void Close() override {
         if (!Open_) return;
@@ -40,15 +44,26 @@ class TFakeWaveDevice : public TWaveDevice {
         Open_ = false;
     }
     bool IsOpen() const override { return Open_; }
+    uint64_t PlayedBytes() const override { return Played_; }
 
-    // Reports the oldest queued block as played; false when none is queued.
+    // Plays the rest of the oldest queued block and reports it; false when none is queued.
     bool FinishOne() {
         if (Queue_.empty()) return false;
-        TWaveHdr* header = Queue_.front();
-        Queue_.pop_front();
-        header->Flags |= WHDR_DONE;
-        Window_->PostAlways(MM_WOM_DONE, 0, reinterpret_cast<intptr_t>(header));
+        Played_ += Queue_.front()->BufferLength - FrontPlayed_;
+        Report();
         return true;
+    }
+    // Plays up to `bytes` bytes of the queued blocks in order, reporting each block played to its
+    // end; what the queue lacks is silence and not counted.
+    void PlayBytes(uint64_t bytes) {
+        while (bytes > 0 && !Queue_.empty()) {
+            const uint64_t now =
+                std::min<uint64_t>(bytes, Queue_.front()->BufferLength - FrontPlayed_);
+            FrontPlayed_ += now;
+            Played_ += now;
+            bytes -= now;
+            if (FrontPlayed_ >= Queue_.front()->BufferLength) Report();
+        }
     }
     std::size_t Queued() const { return Queue_.size(); }
 
@@ -61,7 +76,17 @@ class TFakeWaveDevice : public TWaveDevice {
     std::vector<TWaveHdr*> Written;
 
   private:
+    void Report() {
+        TWaveHdr* header = Queue_.front();
+        Queue_.pop_front();
+        FrontPlayed_ = 0;
+        header->Flags |= WHDR_DONE;
+        Window_->PostAlways(MM_WOM_DONE, 0, reinterpret_cast<intptr_t>(header));
+    }
+
     bool Open_ = false;
+    uint64_t Played_ = 0;
+    uint64_t FrontPlayed_ = 0;  // bytes of the front block played
     TMessagePoster* Window_ = nullptr;
     std::deque<TWaveHdr*> Queue_;
 };

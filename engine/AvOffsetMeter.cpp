@@ -1,0 +1,85 @@
+#include "engine/AvOffsetMeter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvane {
+namespace {
+
+// Percentiles of magnitudes sorted in ascending order, signed back.
+TAvSide SideOf(std::vector<double> magnitudes, double sign) {
+    TAvSide side;
+    side.Count = static_cast<long>(magnitudes.size());
+    if (magnitudes.empty()) return side;
+    std::sort(magnitudes.begin(), magnitudes.end());
+    const auto at = [&](double fraction) {
+        const auto index = static_cast<std::size_t>(std::ceil(fraction * magnitudes.size())) - 1;
+        return sign * magnitudes[std::min(index, magnitudes.size() - 1)];
+    };
+    side.P50 = at(0.50);
+    side.P95 = at(0.95);
+    side.Max = sign * magnitudes.back();
+    return side;
+}
+
+}  // namespace
+
+void TAvOffsetMeter::SoundStarted(const TWaveFormatEx& format, int32_t sequence,
+                                  double framePeriodMs) {
+    Format_ = format;
+    Sequence_ = sequence;
+    FramePeriodMs_ = framePeriodMs;
+    Queued_ = 0;
+    Blocks_.clear();
+    ShownFrame_ = 0;
+    PassStart_ = 0.0;
+}
+
+void TAvOffsetMeter::BlockQueued(int32_t firstSample, uint32_t bytes) {
+    if (Sequence_ < 0 || bytes == 0) return;
+    Blocks_.push_back({Queued_, PassStart_, firstSample, bytes});
+    Queued_ += bytes;
+}
+
+void TAvOffsetMeter::FrameShown(int32_t sequence, int32_t frameNumber) {
+    if (sequence == Sequence_ && ShownSequence_ == sequence && frameNumber < ShownFrame_)
+        PassStart_ += ShownFrame_ * FramePeriodMs_;  // the movie plays again
+    ShownSequence_ = sequence;
+    ShownFrame_ = frameNumber;
+}
+
+double TAvOffsetMeter::SampleTime(double sample) const {
+    return Format_.SamplesPerSec > 0 ? sample * 1000.0 / Format_.SamplesPerSec : 0.0;
+}
+
+double TAvOffsetMeter::SoundTime(uint64_t playedBytes) {
+    // Blocks wholly played before the newest are no longer needed.
+    while (Blocks_.size() > 1 && Blocks_[1].Offset <= playedBytes) Blocks_.pop_front();
+    if (Blocks_.empty() || Format_.BlockAlign == 0) return -1.0;
+    const TQueued& block = Blocks_.front();
+    const uint64_t into =
+        std::min<uint64_t>(playedBytes - std::min(playedBytes, block.Offset), block.Bytes);
+    return block.PassStart +
+           SampleTime(block.FirstSample + static_cast<double>(into) / Format_.BlockAlign);
+}
+
+void TAvOffsetMeter::Sample(uint64_t playedBytes) {
+    if (Sequence_ < 0 || ShownSequence_ != Sequence_ || ShownFrame_ < 1 || FramePeriodMs_ <= 0)
+        return;
+    const double sound = SoundTime(playedBytes);
+    if (sound < 0) return;
+    Offsets_.push_back(sound - (PassStart_ + (ShownFrame_ - 1) * FramePeriodMs_));
+}
+
+TAvSummary TAvOffsetMeter::Summary() const {
+    std::vector<double> lead;
+    std::vector<double> lag;
+    for (double offset : Offsets_) (offset >= 0 ? lead : lag).push_back(std::fabs(offset));
+    TAvSummary summary;
+    summary.Samples = static_cast<long>(Offsets_.size());
+    summary.Lead = SideOf(std::move(lead), 1.0);
+    summary.Lag = SideOf(std::move(lag), -1.0);
+    return summary;
+}
+
+}  // namespace torvane
