@@ -34,6 +34,9 @@ public:
     virtual bool Open(const std::string& fileName, int32_t maxBlocks) = 0;
     // Frees everything held for the open movie; harmless when closed. Per-slot entries stay.
     virtual void Close() = 0;
+    // Whether a movie is open: from a successful Open until Close, also the Close of an error
+    // reported while playing (the engine then goes idle).
+    virtual bool IsOpen() const = 0;
     // Hands the prepared frame into the slot (FrameNumber, HoldCount, Flags; IMG pixels) and clears
     // FramePrepared. True when the movie starts again from its beginning after this frame.
     virtual bool CommitFrame(TFrameSlot& slot) = 0;

@@ -110,6 +110,12 @@ bool TBufferIO::FillStep() {
     bool progress = true;
     if (!decoder->ReadAhead() || Ring->QueuedTicks.load() < QueuedTicksForReadAhead)
         progress = !FillOnce();
+    // A decoder that reported an error while playing has closed its movie: nothing more can
+    // come of it, so the engine goes idle instead of asking it for frames without pause.
+    if (TDecoderMovie* current = Current(); current && !current->IsOpen()) {
+        CloseCurrent();
+        return false;
+    }
     return progress || Ring->QueueCount.load() < RingSlots;
 }
 

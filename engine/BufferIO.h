@@ -12,6 +12,9 @@
 // (StartSequence, StepMovie, the toggles) and every use of the sequence (LockEngine). No lock is
 // held while a message box is open: boxes asked for inside are shown after the lock is released.
 // Lock order: EngineLock before Ring.Lock.
+//
+// A movie whose decoder reports an error while it plays (the decoder then closes it) leaves the
+// engine idle, as a movie that fails to open does; the timer keeps ticking.
 
 #include <array>
 #include <atomic>
