@@ -2,13 +2,13 @@
 // pictures), with the test-data builders of tests/support.
 //
 //   test_movie_gen avi OUT [--codec C] [--pixfmt F] [--size WxH] [--fps N] [--seconds S]
-//                  [--audio CODEC:RATE:CHANNELS] [--flash-every N] [--broken FROM-TO]
+//                  [--audio CODEC:RATE:CHANNELS[:PACKET]] [--flash-every N] [--broken FROM-TO]
 //   test_movie_gen img OUT [--blocks N] [--frames N] [--hold H]
 //
 // avi: the pattern of tests/support/AviWriter.h (default rawvideo bgr24 64x40, 25 fps, 10 s, no
-// sound). --flash-every N makes every N-th frame white and the others black, and the sound
-// silent but for a 5 ms click at the start of each white frame. --broken stores frames FROM..TO
-// (0-based, inclusive) as bytes no decoder accepts.
+// sound; PCM sound in packets of PACKET samples, default 1024). --flash-every N makes every N-th
+// frame white and the others black, and the sound silent but for a 5 ms click at the start of each
+// white frame. --broken stores frames FROM..TO (0-based, inclusive) as bytes no decoder accepts.
 // img: N blocks of frames (default 40 blocks of 48 frames, about 62 KB each, hold 1); even frames
 // repaint every pixel one run at a time (heavy), odd frames repaint a moving band (light). Exit
 // status 0 when written, 1 on failure, 2 on bad arguments.
@@ -34,7 +34,7 @@ using namespace torvane::test;
 
 constexpr const char* Usage =
     "usage: test_movie_gen avi OUT [--codec C] [--pixfmt F] [--size WxH] [--fps N] "
-    "[--seconds S] [--audio CODEC:RATE:CHANNELS] [--flash-every N] [--broken FROM-TO]\n"
+    "[--seconds S] [--audio CODEC:RATE:CHANNELS[:PACKET]] [--flash-every N] [--broken FROM-TO]\n"
     "       test_movie_gen img OUT [--blocks N] [--frames N] [--hold H]\n";
 
 // Options as name -> value; every option takes one value.
@@ -78,8 +78,8 @@ void WriteAviMovie(const std::string& path, const std::map<std::string, std::str
     if (options.count("--audio")) {
         TAviAudioSpec audio;
         char codec[64] = {};
-        if (std::sscanf(options.at("--audio").c_str(), "%63[^:]:%d:%d", codec, &audio.SampleRate,
-                        &audio.Channels) != 3)
+        if (std::sscanf(options.at("--audio").c_str(), "%63[^:]:%d:%d:%d", codec, &audio.SampleRate,
+                        &audio.Channels, &audio.PacketSamples) < 3)
             throw std::invalid_argument("--audio");
         audio.Codec = codec;
         audio.Samples = static_cast<int>(int64_t(video.Frames) * audio.SampleRate / video.Rate);

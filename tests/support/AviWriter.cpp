@@ -188,7 +188,7 @@ void SetSample(AVFrame& frame, const TAviAudioSpec& audio, int at, int index, in
 bool EncodeAudioFrame(TEncoder& encoder, const TAviAudioSpec& audio) {
     if (encoder.NextPts >= audio.Samples) return false;
     AVCodecContext* context = encoder.Codec.get();
-    const int frameSize = context->frame_size > 0 ? context->frame_size : 1024;
+    const int frameSize = context->frame_size > 0 ? context->frame_size : audio.PacketSamples;
     const int count =
         context->frame_size > 0
             ? frameSize
