@@ -1,6 +1,7 @@
 #include "decoders/DecoderAVI.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -31,6 +32,29 @@ constexpr TCurveMasks MasksFor(int bitsPerPixel) {
         default:
             return {0x00F0F0F0, 0x80808080, 0x01010101, 0x003F3F3F};
     }
+}
+
+// Four 32-bit words handled side by side; each word keeps its own arithmetic.
+using TWords = uint32_t __attribute__((vector_size(16)));
+
+// All ones where the word is not 0.
+uint32_t NonZero(uint32_t word) {
+    return word != 0 ? ~0u : 0u;
+}
+TWords NonZero(TWords words) {
+    return reinterpret_cast<TWords>(words != 0);
+}
+
+// The 4096-colour curve on one word (or four): x = w and K; t = ((((x shr 1) or H) - L) and H)
+// shr 4; b = (H - t) and A; d = ((x shr 1) and K) shr 1; r = x - d, plus b when r is not 0.
+template <typename W>
+W Curve(W w, const TCurveMasks& m) {
+    const W x = w & m.K;
+    const W t = ((((x >> 1) | m.H) - m.L) & m.H) >> 4;
+    const W b = (m.H - t) & m.A;
+    const W d = ((x >> 1) & m.K) >> 1;
+    const W r = x - d;
+    return r + (b & NonZero(r));
 }
 
 uint32_t LoadWord(const uint8_t* at) {
@@ -83,15 +107,14 @@ TDecoderAVI::~TDecoderAVI() {
 void TDecoderAVI::ConvertPixels(const uint8_t* source, uint8_t* target, std::size_t bytes,
                                 int bitsPerPixel) {
     const TCurveMasks m = MasksFor(bitsPerPixel);
-    for (std::size_t at = 0; at + 4 <= bytes; at += 4) {
-        const uint32_t x = LoadWord(source + at) & m.K;
-        const uint32_t t = ((((x >> 1) | m.H) - m.L) & m.H) >> 4;
-        const uint32_t b = (m.H - t) & m.A;
-        const uint32_t d = ((x >> 1) & m.K) >> 1;
-        uint32_t r = x - d;
-        if (r != 0) r += b;
-        StoreWord(target + at, r);
+    std::size_t at = 0;
+    for (; at + sizeof(TWords) <= bytes; at += sizeof(TWords)) {
+        TWords words;
+        std::memcpy(&words, source + at, sizeof words);
+        words = Curve(words, m);
+        std::memcpy(target + at, &words, sizeof words);
     }
+    for (; at + 4 <= bytes; at += 4) StoreWord(target + at, Curve(LoadWord(source + at), m));
 }
 
 void TDecoderAVI::ConvertPalette(uint8_t* entries, std::size_t count) {
@@ -286,7 +309,8 @@ bool TDecoderAVI::PrepareFrame(int32_t) {
 
 bool TDecoderAVI::CommitFrame(TFrameSlot& slot) {
     StepAccumulator = (StepAccumulator - std::trunc(StepAccumulator)) + FrameStep;
-    slot.HoldCount = static_cast<int32_t>(StepAccumulator);
+    slot.HoldCount =
+        StepAccumulator < float(INT32_MAX) ? static_cast<int32_t>(StepAccumulator) : INT32_MAX;
     FrameCounter += 1;
     slot.FrameNumber = FrameCounter;
     if (Valid(slot)) {

@@ -37,6 +37,7 @@
 // - ReadAudio makes no wave block when no sound is left to read (the audio ends before the video)
 //   or when the read fails: no empty or stale block is sent.
 // - ChunkSize is at most MaxChunkSize bytes, whatever the file suggests.
+// - A hold count is at most INT32_MAX ticks (a movie slower than one frame in 500 days).
 
 #include <array>
 #include <cstdint>

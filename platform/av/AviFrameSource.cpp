@@ -1,10 +1,21 @@
 #include "platform/av/AviFrameSource.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "platform/av/AviStream.h"
 
 namespace torvane {
+namespace {
+
+// Frames are asked for by 32-bit numbers; stamps beyond that range are held at its ends, which
+// also keeps the arithmetic on numbers from overflowing.
+int64_t FrameNumberOf(int64_t stamp) {
+    return std::clamp<int64_t>(stamp, INT32_MIN, INT32_MAX);
+}
+
+}  // namespace
 
 int TAviFrameSource::Open(const TAviStream& stream, std::unique_ptr<TAviFrameSource>& source) {
     source.reset();
@@ -104,7 +115,7 @@ int TAviFrameSource::DecodeNext() {
         int result = avcodec_receive_frame(Codec_.get(), frame);
         if (result == 0) {
             const int64_t stamp = frame->best_effort_timestamp;
-            Ahead_.Number = stamp != AV_NOPTS_VALUE ? stamp : NextNumber_;
+            Ahead_.Number = stamp != AV_NOPTS_VALUE ? FrameNumberOf(stamp) : NextNumber_;
             Ahead_.Held = true;
             NextNumber_ = Ahead_.Number + 1;
             ErrorSinceSend_ = false;
@@ -139,7 +150,7 @@ int TAviFrameSource::SendNextPacket() {
         }
         if (Packet_->size == 0) continue;  // an empty chunk repeats the picture before it
         const int64_t stamp = Packet_->dts != AV_NOPTS_VALUE ? Packet_->dts : Packet_->pts;
-        LastSent_ = stamp != AV_NOPTS_VALUE ? stamp : LastSent_ + 1;
+        LastSent_ = stamp != AV_NOPTS_VALUE ? FrameNumberOf(stamp) : LastSent_ + 1;
         const int sent = avcodec_send_packet(Codec_.get(), Packet_.get());
         av_packet_unref(Packet_.get());
         return sent;

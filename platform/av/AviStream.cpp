@@ -70,7 +70,7 @@ int32_t TAviStream::SampleToTime(int32_t sample) const {
         std::clamp<int64_t>(sample, Info_.Start, int64_t(Info_.Start) + Info_.Length);
     const int64_t time =
         av_rescale_rnd(clamped, int64_t(Info_.Scale) * 1000, Info_.Rate, AV_ROUND_DOWN);
-    return static_cast<int32_t>(std::min<int64_t>(time, INT32_MAX));
+    return static_cast<int32_t>(std::clamp<int64_t>(time, 0, INT32_MAX));
 }
 
 int32_t TAviStream::TimeToSample(int32_t milliseconds) const {

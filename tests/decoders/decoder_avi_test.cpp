@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -133,38 +134,45 @@ TBitmapInfoHeader HeaderOf(const std::vector<uint8_t>& picture) {
 
 // ---- colour curves ----
 
+// Converts `word` repeated five times (so that both the four-word and the one-word steps run)
+// and returns each result, which must all agree.
+std::vector<uint8_t> CurveOf(std::vector<uint8_t> word, int bitsPerPixel) {
+    std::vector<uint8_t> words;
+    for (int i = 0; i < 5; ++i) words.insert(words.end(), word.begin(), word.end());
+    TDecoderAVI::ConvertPixels(words.data(), words.data(), words.size(), bitsPerPixel);
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_TRUE(std::equal(words.begin(), words.begin() + 4, words.begin() + 4 * i)) << i;
+    }
+    return {words.begin(), words.begin() + 4};
+}
+
 TEST(DecoderAviCurve, Pixels24And32BitFollowTheSixteenLevels) {
     const uint8_t levels[16] = {0,   72,  80,  96,  104, 120, 128, 144,
                                 152, 168, 176, 192, 200, 216, 224, 240};
     for (int h = 0; h < 16; ++h) {
         for (const int low : {0, 7, 15}) {
             const uint8_t value = uint8_t(16 * h + low);
-            // 24 bits: four channel bytes per word; pair each with a fixed neighbour.
-            uint8_t word24[4] = {value, 255, value, 16};
-            TDecoderAVI::ConvertPixels(word24, word24, 4, 24);
-            EXPECT_EQ(word24[0], levels[h]) << int(value);
-            EXPECT_EQ(word24[1], 240);
-            EXPECT_EQ(word24[2], levels[h]);
-            EXPECT_EQ(word24[3], 72);
-            uint8_t word32[4] = {value, value, value, 0xFF};
-            TDecoderAVI::ConvertPixels(word32, word32, 4, 32);
-            EXPECT_EQ(word32[0], levels[h]);
-            EXPECT_EQ(word32[1], levels[h]);
-            EXPECT_EQ(word32[2], levels[h]);
-            EXPECT_EQ(word32[3], 0) << "the fourth byte of a 32-bit pixel becomes 0";
+            // 24 bits: four channel bytes per word; pair each with fixed neighbours.
+            EXPECT_EQ(CurveOf({value, 255, value, 16}, 24),
+                      (std::vector<uint8_t>{levels[h], 240, levels[h], 72}))
+                << int(value);
+            EXPECT_EQ(CurveOf({value, value, value, 0xFF}, 32),
+                      (std::vector<uint8_t>{levels[h], levels[h], levels[h], 0}))
+                << "the fourth byte of a 32-bit pixel becomes 0; " << int(value);
         }
     }
 }
 
 TEST(DecoderAviCurve, ListedChannelValues) {
-    uint8_t pixels[8] = {0, 15, 255, 16, 128, 0, 0, 0};
-    TDecoderAVI::ConvertPixels(pixels, pixels, 8, 24);
-    EXPECT_EQ(pixels[0], 0);
-    EXPECT_EQ(pixels[1], 0);
-    EXPECT_EQ(pixels[2], 240);
-    EXPECT_EQ(pixels[3], 72);
-    EXPECT_EQ(pixels[4], 152);
-    EXPECT_EQ(pixels[5], 0) << "a word of only dark channels stays 0";
+    EXPECT_EQ(CurveOf({0, 15, 255, 16}, 24), (std::vector<uint8_t>{0, 0, 240, 72}));
+    EXPECT_EQ(CurveOf({128, 0, 0, 0}, 24), (std::vector<uint8_t>{152, 0, 0, 0}));
+    EXPECT_EQ(CurveOf({15, 15, 0, 0}, 24), (std::vector<uint8_t>{0, 0, 0, 0}))
+        << "a word of only dark channels stays 0";
+    // Dark and bright words side by side: each word decides for itself.
+    std::vector<uint8_t> mixed = {15, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 7, 7, 7, 7};
+    TDecoderAVI::ConvertPixels(mixed.data(), mixed.data(), mixed.size(), 24);
+    EXPECT_EQ(mixed, (std::vector<uint8_t>{0, 0, 0, 0, 72,  0, 0, 0, 0, 0,
+                                           0, 0, 0, 0, 240, 0, 0, 0, 0, 0}));
 }
 
 TEST(DecoderAviCurve, Pixels16BitFollowTheFiveBitLevels) {
@@ -175,9 +183,8 @@ TEST(DecoderAviCurve, Pixels16BitFollowTheFiveBitLevels) {
             // Two pixels in one word: top bit set, red = c, green = c, blue = c; then red only.
             const uint16_t first = uint16_t(0x8000 | c << 10 | c << 5 | c);
             const uint16_t second = uint16_t(c << 10 | 31);
-            uint8_t word[4] = {uint8_t(first), uint8_t(first >> 8), uint8_t(second),
-                               uint8_t(second >> 8)};
-            TDecoderAVI::ConvertPixels(word, word, 4, 16);
+            const std::vector<uint8_t> word = CurveOf(
+                {uint8_t(first), uint8_t(first >> 8), uint8_t(second), uint8_t(second >> 8)}, 16);
             const int a = word[0] | word[1] << 8;
             const int b = word[2] | word[3] << 8;
             EXPECT_EQ(a & 0x8000, 0) << "the top bit becomes 0";
@@ -322,29 +329,32 @@ TEST_F(DecoderAviTest, FrameFetchedAheadDoesNotEndThePassEarly) {
 
 TEST_F(DecoderAviTest, HoldCountsFollowTheMovieRate) {
     struct TCase {
-        int Fps;
+        int Rate;
+        int Scale;
         float EngineRate;
         std::vector<int32_t> Holds;
         float Step;
     };
     const TCase cases[] = {
-        {25, Rate50, {2, 2, 2, 2, 2, 2}, 2.0f},
-        {25, Rate55, {2, 2, 2, 2, 3, 2}, Rate55 / 25.0f},
-        {100, Rate50, {1, 1, 1, 1, 1, 1}, 1.0f},
-        {100, Rate55, {1, 1, 1, 1, 1, 1}, 1.0f},
+        {25, 1, Rate50, {2, 2, 2, 2, 2, 2}, 2.0f},
+        {25, 1, Rate55, {2, 2, 2, 2, 3, 2}, Rate55 / 25.0f},
+        {100, 1, Rate50, {1, 1, 1, 1, 1, 1}, 1.0f},
+        {100, 1, Rate55, {1, 1, 1, 1, 1, 1}, 1.0f},
+        {1, 1000000000, Rate50, std::vector<int32_t>(6, INT32_MAX), 5e10f},  // capped
     };
     for (const TCase& c : cases) {
         TAviSpec spec;
-        spec.Video.Rate = c.Fps;
+        spec.Video.Rate = c.Rate;
+        spec.Video.Scale = c.Scale;
         spec.Video.Frames = 6;
-        const std::string path = Write(spec, "rate" + std::to_string(c.Fps) + ".avi");
+        const std::string path = Write(spec, "rate" + std::to_string(c.Rate) + ".avi");
         TDecoderAVI decoder(c.EngineRate);
         ASSERT_TRUE(decoder.Open(path, 0));
-        EXPECT_FLOAT_EQ(decoder.MovieRate, float(c.Fps));
+        EXPECT_FLOAT_EQ(decoder.MovieRate, float(double(c.Rate) / c.Scale));
         EXPECT_FLOAT_EQ(decoder.FrameStep, c.Step);
         std::vector<int32_t> holds;
         for (const auto& frame : Play(decoder, 6)) holds.push_back(frame.HoldCount);
-        EXPECT_EQ(holds, c.Holds) << c.Fps << " fps at " << c.EngineRate;
+        EXPECT_EQ(holds, c.Holds) << c.Rate << "/" << c.Scale << " fps at " << c.EngineRate;
     }
 }
 

@@ -1,0 +1,85 @@
+#pragma once
+// The presentation of the scene: the background picture BOOKS with its credit text, the movie's
+// frame at the panel's place (or alone without the background), stretched to the window with one
+// scale for both axes or drawn at one device pixel per picture pixel, and the cross that shows
+// that no frame is available. The drawing errors pause playback and show a diagnostic box.
+//
+// Threads: the options and CurrentSlot are atomics written by the window thread (CurrentSlot by
+// the timer thread too) and read by both. The drawing operations draw through a painter on the
+// window's drawing surface; their caller holds the surface lock (so one drawing at a time) and
+// declares a TBoxDeferral before taking it, so that a draw error's box is shown only after the lock
+// is released. The layout is written once at construction.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include <QFont>
+#include <QRect>
+
+#include "platform/qt/DibDrawer.h"
+#include "player/BooksLayout.h"
+#include "player/FrameSource.h"
+#include "player/IsotropicMap.h"
+
+class QPainter;
+
+namespace torvane {
+
+constexpr uint32_t DDF_HALFTONE = 0x1000;
+
+class TFramePresenter {
+  public:
+    static constexpr const char* CreditText = "Torvane Player - picture by the Torvane project";
+    static constexpr const char* DrawErrorCaption = "Error detected in DrawDibDraw (MSVIDEO)";
+
+    // books: the background picture's bytes (empty: none); they must outlive the presenter.
+    TFramePresenter(TFrameSource& source, std::span<const uint8_t> books);
+
+    std::atomic<bool> ShowBackground{true};
+    std::atomic<bool> StretchToWindow{true};
+    std::atomic<bool> PaletteDevice{false};
+    std::atomic<uint32_t> BackgroundFlags{0};
+    std::atomic<int32_t> CurrentSlot{-1};  // the slot taken last for display; -1 none
+    QFont Font;                            // for the credit text; set before drawing starts
+    // Shows a draw error's text (caption DrawErrorCaption); empty: ShowBox at once. Set before
+    // drawing starts.
+    std::function<void(const std::string& text)> ShowDrawError;
+
+    const TRect32& PictureRect() const { return Layout_.Picture; }
+    const TRect32& PanelRect() const { return Layout_.Panel; }
+
+    // A paint of the repaint area (device pixels): background, then the frame or the cross.
+    // False when the cross was drawn (no frame available).
+    bool PaintContents(QPainter& painter, const QRect& client, const QRect& repaintArea);
+    // The background picture and the credit text.
+    void PaintBook(QPainter& painter, const QRect& client);
+    // The frame of CurrentSlot, only where it meets the repaint area when one is given. False when
+    // no frame is available. changed (when given) receives the device area drawn.
+    bool PaintNewFrame64c(QPainter& painter, const QRect& client, const QRect* repaintArea,
+                          QRect* changed = nullptr);
+    void DrawCross(QPainter& painter, const QRect& client);
+
+    // The device rectangle into which the frame's area source (frame pixels) is drawn for a frame
+    // of frameWidth x frameHeight in a client area of that size.
+    TRect32 FrameDest(const TRect32& source, int frameWidth, int frameHeight,
+                      const QRect& client) const;
+
+    static std::string DrawErrorText(const char* name, const TRect32& paint, const TRect32& frame,
+                                     const TRect32& all, const TRect32& norm);
+    void ReportDrawError(const char* name, const TRect32& paint, const TRect32& frame,
+                         const TRect32& all, const TRect32& norm);
+
+  private:
+    TIsotropicMap MapFor(int logicalWidth, int logicalHeight, const QRect& client) const;
+    void DrawCredit(QPainter& painter, const QRect& client);
+
+    TFrameSource& Source_;
+    std::span<const uint8_t> Books_;
+    TBooksLayout Layout_;
+    TDibDrawer Drawer_;  // used under the surface lock
+};
+
+}  // namespace torvane

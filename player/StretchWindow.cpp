@@ -1,0 +1,487 @@
+#include "player/StretchWindow.h"
+
+#include <cstdio>
+#include <exception>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "engine/AudioPlayWave.h"
+#include "logs/LogBook.h"
+#include "logs/statwin/StatisticWindow.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxService.h"
+#include "platform/PosixTimerService.h"
+#include "platform/WindowMessages.h"
+#include "player/LogbookWindow.h"
+#include "resources/Commands.h"
+#include "resources/MenuTable.h"
+#include "resources/StringTable.h"
+#include "sequence/RollsOrderLFN.h"
+
+#ifndef TORVANE_VERSION
+#define TORVANE_VERSION "0.1.0"
+#endif
+
+namespace torvane {
+namespace {
+
+constexpr std::size_t MaxStateWord = 14;
+constexpr std::size_t MaxNamePart = 126;
+constexpr std::size_t MaxCaption = 127;
+
+// Cuts UTF-8 text to at most limit bytes without splitting a character.
+std::string CutText(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+// Keeps the wait cursor up while it lives.
+class TWaitCursor {
+  public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+TStretchWindow::TStretchWindow(TStretchWindowSetup setup) {
+    setWindowTitle(QString::fromUtf8(InitialCaption));
+    Poster_ =
+        std::make_unique<TWindowPoster>([this](const TWindowMessage& m) { HandleMessage(m); });
+    // The background picture gives the panel's place and the picture's size.
+    Presenter_ = std::make_unique<TFramePresenter>(*this, setup.Books);
+    View_ = new TPlayerView(*Presenter_, this);
+    setCentralWidget(View_);
+    menuBar()->setNativeMenuBar(false);
+    Presenter_->CurrentSlot = -1;
+    InitWindow(setup.Timers);
+    FormCreate();
+}
+
+void TStretchWindow::InitWindow(TTimerService* timers) {
+    Presenter_->StretchToWindow = true;
+    DetectPaletteDevice();
+    SetDefaultSize();
+    if (!timers) {
+        OwnTimers_ = std::make_unique<TPosixTimerService>();
+        timers = OwnTimers_.get();
+    }
+    Engine_ = std::make_unique<TBufferIO>(&Poster_->Queue(), *timers);
+    Engine_->Ring->OnTake = [view = View_](int32_t slot) { view->FrameTaken(slot); };
+}
+
+void TStretchWindow::FormCreate() {
+    Menu_ = std::make_unique<TCommandMenu>(*menuBar(), MenuMIVO,
+                                           [this](int command) { DispatchCommand(command); });
+    SetDefaultSize();  // again, now that the menu bar has its height
+    qApp->installEventFilter(this);
+    connect(&ScreenSaverTimer_, &QTimer::timeout, this, &TStretchWindow::UpdateScreenSaver);
+    ScreenSaverTimer_.start(1000);
+}
+
+TStretchWindow::~TStretchWindow() {
+    Presenter_->CurrentSlot = -1;
+    qApp->removeEventFilter(this);
+    Statistic_.reset();
+    Logbook_.reset();
+    Engine_.reset();  // the timer and the reader thread stop here
+    ScreenSaver_.SetInhibited(false);
+}
+
+void TStretchWindow::DetectPaletteDevice() {
+    const QScreen* s = screen();
+    Presenter_->PaletteDevice = s && s->depth() <= 8;
+}
+
+// --- Frame source -------------------------------------------------------------------------
+
+bool TStretchWindow::GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                              TRect32& area) {
+    return Engine_ && Engine_->GetFrame(slot, header, rows, area);
+}
+
+uint8_t TStretchWindow::CurrentKind() const {
+    return Engine_ ? Engine_->CurrentKind.load() : rkNone;
+}
+
+void TStretchWindow::PauseForError() {
+    if (Engine_) Engine_->Ring->Pause = -1;
+}
+
+// --- Size and caption --------------------------------------------------------------------
+
+void TStretchWindow::SetDefaultSize() {
+    const QScreen* s = screen();
+    const QSize screenSize = s ? s->size() : QSize(640, 480);
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    TScreenMetrics metrics{screenSize.width(), screenSize.height(), frame.width() - client.width(),
+                           frame.height() - client.height(), 0};
+    const TRect32& picture = Presenter_->PictureRect();
+    const TDefaultSize size =
+        ComputeDefaultSize(metrics, picture.Right, picture.Bottom, Presenter_->ShowBackground);
+    metrics.MenuHeight = menuBar()->heightForWidth(size.ClientWidth);
+    if (metrics.MenuHeight <= 0) metrics.MenuHeight = menuBar()->sizeHint().height();
+    Default_ =
+        ComputeDefaultSize(metrics, picture.Right, picture.Bottom, Presenter_->ShowBackground);
+    DefaultMenuHeight_ = metrics.MenuHeight;
+    DefaultWidth = Default_.DefaultWidth;
+    DefaultHeight = Default_.DefaultHeight;
+    int left = 0, top = 0;
+    const bool move =
+        KeepOnScreen(metrics, {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1},
+                     Default_, left, top);
+    resize(Default_.ClientWidth, Default_.ClientHeight + DefaultMenuHeight_);
+    if (move) this->move(left, top);
+}
+
+bool TStretchWindow::HasDefaultWidth() const {
+    return width() == Default_.ClientWidth;
+}
+
+bool TStretchWindow::HasDefaultSize() const {
+    return HasDefaultWidth() && height() == Default_.ClientHeight + DefaultMenuHeight_;
+}
+
+std::string TStretchWindow::CaptionText(const std::string* name, int32_t pause) {
+    const std::string state = CutText(pause < 0 ? strings::Pause : strings::Play, MaxStateWord);
+    std::string part;
+    if (name) {
+        const std::size_t slash = name->find_last_of('/');
+        part = slash == std::string::npos ? *name : name->substr(slash + 1);
+    } else {
+        part = CutText(strings::ContactLine, MaxNamePart);
+    }
+    return CutText(part + " [" + state + "]", MaxCaption);
+}
+
+void TStretchWindow::UpdateCaption(const std::string* name, int32_t pause) {
+    setWindowTitle(QString::fromUtf8(CaptionText(name, pause)));
+}
+
+bool TStretchWindow::CurrentName(std::string& name) const {
+    auto lock = Engine_->LockEngine();
+    if (Engine_->Sequence->Count() == 0) return false;
+    name = Engine_->Sequence->Current.Name;
+    return true;
+}
+
+void TStretchWindow::MovieChanged() {
+    View_->Invalidate(false);
+    std::string name;
+    const bool known = CurrentName(name);
+    UpdateCaption(known ? &name : nullptr, Engine_->Ring->Pause);
+}
+
+bool TStretchWindow::StartPlaying(int32_t maxBlocks) {
+    if (!Engine_->StartSequence(maxBlocks)) return false;
+    MovieChanged();
+    return true;
+}
+
+// --- Keys and commands --------------------------------------------------------------------
+
+bool TStretchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && TranslateKey(watched, *static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TStretchWindow::TranslateKey(QObject* receiver, const QKeyEvent& key) {
+    // A menu, a message box or a dialog runs its own loop: the key table waits for it.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return false;
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    if (!widget) return false;
+    int command = Keys_.VirtualKeyCommand(key);
+    // Character entries act only while the player window has the focus.
+    if (command == 0 && widget->window() == this) command = Keys_.CharacterCommand(key);
+    if (command == 0) return false;
+    DispatchCommand(command);
+    return true;
+}
+
+bool TStretchWindow::DispatchCommand(int command) {
+    if (command < cmFirstOwn || command > cmLastOwn) return false;
+    Guarded([&] { Command(command); });
+    UpdateScreenSaver();
+    return true;
+}
+
+template <typename F>
+void TStretchWindow::Guarded(F&& operation) {
+    try {
+        operation();
+    } catch (const std::exception& error) {
+        ShowBox(error.what(), InitialCaption, MB_ICONERROR);
+    }
+}
+
+void TStretchWindow::Command(int command) {
+    TBufferIO& engine = *Engine_;
+    switch (command) {
+        case cmStretchToWindow:
+            ToggleStretch();
+            break;
+        case cmBackgroundPicture:
+            ToggleBackground();
+            break;
+        case cmAbout:
+            ShowAbout();
+            break;
+        case cmNextFrame:
+        case cmNextKeyFrame:
+            ManualSteps(command);
+            break;
+        case cmPauseView:
+            TogglePause();
+            break;
+        case cmReplaceOnOpen: {
+            bool autoClear;
+            {
+                auto lock = engine.LockEngine();
+                autoClear = engine.Sequence->AutoClear = !engine.Sequence->AutoClear;
+            }
+            CheckItem(cmReplaceOnOpen, autoClear);
+            break;
+        }
+        case cmExit:
+            close();
+            break;
+        case cmDefaultSize:
+            SetDefaultSize();
+            break;
+        case cm50Fps:
+        case cm55Fps:
+            ChangeFrameRate(command);
+            break;
+        case cmSleepWhenIdle:
+            SleepWhenIdle = !SleepWhenIdle;
+            CheckItem(cmSleepWhenIdle, SleepWhenIdle);
+            break;
+        case cmAlwaysOnTop:
+            ToggleAlwaysOnTop();
+            break;
+        case cmGammaCorrection:
+            CheckItem(cmGammaCorrection, engine.ToggleGammaCorrection());
+            View_->Invalidate(true);
+            View_->UpdateNow();
+            break;
+        case cmStatistic:
+            ShowStatistic();
+            break;
+        case cmLogbook:
+            ShowLogbook();
+            break;
+        case cmFileBuffering:
+            CheckItem(cmFileBuffering, engine.ToggleFileBuffering());
+            break;
+        case cmRefresh:
+            View_->Invalidate(true);
+            break;
+        case cmNextMovie:
+        case cmPreviousMovie:
+            ChangeMovie(command);
+            break;
+        case cmForward:
+            engine.Backward = !engine.Backward;
+            CheckItem(cmForward, !engine.Backward);
+            break;
+        case cmFirstMovie: {
+            auto lock = engine.LockEngine();
+            engine.Sequence->Index = 0;
+        }
+            StartPlaying(0);
+            break;
+        case cmFirstFrame:
+            StartPlaying(0);
+            break;
+        case cmWriteLog:
+            if (engine.LogBook->IsOpen())
+                engine.LogBook->CloseLog();
+            else
+                engine.LogBook->OpenLog();
+            CheckItem(cmWriteLog, engine.LogBook->IsOpen());
+            break;
+        case cmMinimize:
+            QMetaObject::invokeMethod(this, &QWidget::showMinimized, Qt::QueuedConnection);
+            break;
+        case cmEscape:
+            Escape();
+            break;
+        default:
+            break;  // 100, 104 and 128..150: nothing
+    }
+}
+
+void TStretchWindow::ToggleStretch() {
+    const bool on = !Presenter_->StretchToWindow;
+    Presenter_->StretchToWindow = on;
+    CheckItem(cmStretchToWindow, on);
+    View_->Invalidate(!on);  // erase only when the scene shrinks back to its own size
+}
+
+void TStretchWindow::ToggleBackground() {
+    const bool on = !Presenter_->ShowBackground;
+    Presenter_->ShowBackground = on;
+    CheckItem(cmBackgroundPicture, on);
+    if (HasDefaultSize()) SetDefaultSize();  // the default size depends on this option
+    View_->Invalidate(true);
+}
+
+void TStretchWindow::TogglePause() {
+    TFrameRing& ring = *Engine_->Ring;
+    CheckItem(cmPauseView, ring.Pause >= 0);
+    ring.Pause = ring.Pause < 0 ? 0 : -1;
+    std::string name;
+    const bool known = CurrentName(name);
+    UpdateCaption(known ? &name : nullptr, ring.Pause);
+}
+
+void TStretchWindow::ManualSteps(int command) {
+    TFrameRing* ring = Engine_->Ring.get();
+    if (!ring) return;
+    int limit = command == cmNextFrame ? 0 : 256;
+    for (;;) {
+        TickStep(ring, true);
+        --limit;
+        if (ring->Pause >= 0 || ring->Countdown <= 1) break;
+        if (limit < 0) break;
+    }
+}
+
+void TStretchWindow::ChangeMovie(int command) {
+    if (!Engine_->StepMovie(command == cmPreviousMovie)) return;
+    MovieChanged();
+    Engine_->EndMovie = 0;  // the movie the user left is not recorded
+}
+
+void TStretchWindow::ChangeFrameRate(int command) {
+    if (!Engine_->ChangeFrameRate(command == cm50Fps ? 50 : 55)) return;
+    CheckItem(cm50Fps, command == cm50Fps);
+    CheckItem(cm55Fps, command == cm55Fps);
+}
+
+void TStretchWindow::ToggleAlwaysOnTop() {
+    AlwaysOnTop = !AlwaysOnTop;
+    CheckItem(cmAlwaysOnTop, AlwaysOnTop);
+    setWindowFlag(Qt::WindowStaysOnTopHint, AlwaysOnTop);
+    show();  // changing the flag hides the window
+}
+
+void TStretchWindow::Escape() {
+    if (HasDefaultWidth()) {
+        close();
+    } else if (isMaximized()) {
+        QMetaObject::invokeMethod(this, &QWidget::showNormal, Qt::QueuedConnection);
+    } else {
+        SetDefaultSize();
+    }
+}
+
+void TStretchWindow::ShowStatistic() {
+    if (Statistic_) {
+        Statistic_->show();
+        Statistic_->raise();
+        Statistic_->activateWindow();
+        return;
+    }
+    Statistic_ = std::make_unique<TStatisticWindow>();
+    Statistic_->Ring = Engine_->Ring.get();
+    Statistic_->show();
+}
+
+std::string TStretchWindow::LogFileName() const {
+    if (Engine_->LogBook->IsOpen()) return Engine_->LogBook->FileName();
+    const TLocalTime day = LocalNow();
+    char name[32];
+    std::snprintf(name, sizeof name, "L%02d%02d%02d.LOG", day.Year % 100, day.Month, day.Day);
+    return name;
+}
+
+void TStretchWindow::ShowLogbook() {
+    if (!Logbook_) Logbook_ = std::make_unique<TLogbookWindow>([this] { return LogFileName(); });
+    Logbook_->Follow();
+    Logbook_->show();
+    Logbook_->raise();
+    Logbook_->activateWindow();
+}
+
+void TStretchWindow::ShowAbout() {
+    ShowBox(std::string("Torvane Player\nVersion ") + TORVANE_VERSION +
+                "\nPreviews movies made for the 64 x 40 pixel roof display panel.",
+            AboutCaption, MB_ICONINFORMATION);
+}
+
+// --- Messages -----------------------------------------------------------------------------
+
+void TStretchWindow::HandleMessage(const TWindowMessage& message) {
+    Guarded([&] {
+        switch (message.Message) {
+            case WM_FRAMEREADY:
+                if (Engine_->DeliverFrame(static_cast<int32_t>(message.LParam))) {
+                    std::string name;
+                    const bool known = CurrentName(name);
+                    UpdateCaption(known ? &name : nullptr, Engine_->Ring->Pause);
+                }
+                if (Statistic_) Statistic_->FrameTick(true);
+                break;
+            case WM_FRAMETICK:
+                if (message.WParam != 0 && Statistic_) Statistic_->FrameTick(false);
+                break;
+            case MM_WOM_DONE:
+                if (Engine_->Audio)
+                    Engine_->Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+void TStretchWindow::DropFiles(const std::vector<std::string>& names) {
+    Guarded([&] {
+        TWaitCursor wait;
+        bool added;
+        {
+            auto lock = Engine_->LockEngine();
+            added = Engine_->Sequence->AddDropped(names);
+        }
+        if (added && !AlwaysOnTop) {
+            raise();
+            activateWindow();
+        }
+        StartPlaying(0);
+    });
+    UpdateScreenSaver();
+}
+
+// --- Screen saver and closing --------------------------------------------------------------
+
+bool TStretchWindow::ScreenSaverSuppressed() const {
+    return Engine_ && Engine_->Ring->Pause >= 0 && Engine_->CurrentKind != rkNone;
+}
+
+void TStretchWindow::UpdateScreenSaver() {
+    ScreenSaver_.SetInhibited(ScreenSaverSuppressed());
+}
+
+void TStretchWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        // The program ends with its main window, whatever other windows are open.
+        if (Statistic_) Statistic_->hide();
+        if (Logbook_) Logbook_->hide();
+        QCoreApplication::quit();
+    }
+}
+
+}  // namespace torvane

@@ -1,0 +1,145 @@
+#pragma once
+// TStretchWindow: the player window. It creates and owns the playback engine, turns the menu's
+// commands and the key table's keys into calls on the engine, the ring, the sequence, the logbook
+// and the statistic window, keeps the view options, shows the movie and the play state in its
+// caption and receives the engine's messages (through its message queue, drained on the window
+// thread). The scene itself is drawn by TFramePresenter in TPlayerView.
+//
+// Threads: everything runs on the window thread except the frame source operations (GetFrame,
+// CurrentKind, PauseForError), which the tick calls on the timer thread too, and the ring's OnTake
+// (the view's FrameTaken) on the timer thread.
+//
+// Ownership and order: the window owns its message queue, its timer service (unless one is
+// given), the presenter and the engine; the engine is freed first when the window is destroyed,
+// so that no timer or reader thread outlives what they use. The statistic and logbook windows are
+// freed before the engine.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include "engine/BufferIO.h"
+#include "platform/TimerService.h"
+#include "platform/qt/CommandMenu.h"
+#include "platform/qt/ScreenSaverInhibitor.h"
+#include "platform/qt/WindowPoster.h"
+#include "player/DefaultSize.h"
+#include "player/FramePresenter.h"
+#include "player/FrameSource.h"
+#include "player/KeyTranslator.h"
+#include "player/PlayerView.h"
+#include "resources/Books.h"
+
+namespace torvane {
+
+class TStatisticWindow;
+class TLogbookWindow;
+
+struct TStretchWindowSetup {
+    TTimerService* Timers = nullptr;  // null: the window's own periodic timers; must outlive it
+    std::span<const uint8_t> Books = BooksResource();  // the background picture
+};
+
+class TStretchWindow : public QMainWindow, public TFrameSource {
+    Q_OBJECT
+  public:
+    static constexpr const char* InitialCaption = "Torvane Player";
+    static constexpr const char* AboutCaption = "About Torvane Player";
+
+    explicit TStretchWindow(TStretchWindowSetup setup = {});
+    ~TStretchWindow() override;
+
+    // Options kept by the window (the others live in the engine, the sequence and the logbook).
+    bool AlwaysOnTop = false;
+    bool SleepWhenIdle = true;  // toggled and checked; nothing reads it
+    int DefaultWidth = 0;       // outer size set by SetDefaultSize
+    int DefaultHeight = 0;
+
+    TBufferIO* Engine() const { return Engine_.get(); }
+    TFramePresenter& Presenter() { return *Presenter_; }
+    TPlayerView& View() { return *View_; }
+    TCommandMenu& Menu() { return *Menu_; }
+    TWindowPoster& Poster() { return *Poster_; }
+    TLogbookWindow* Logbook() const { return Logbook_.get(); }
+
+    void CheckItem(int command, bool checked) { Menu_->CheckItem(command, checked); }
+    // Opens the sequence's current movie; true (after MovieChanged) when it plays.
+    bool StartPlaying(int32_t maxBlocks);
+    void MovieChanged();
+    // name: the movie's full name, or null for none (then the contact line).
+    void UpdateCaption(const std::string* name, int32_t pause);
+    void SetDefaultSize();
+    // A command number from the menu or the key table: 100..150 go to the window's own handlers
+    // (those without one do nothing) and give true; other numbers are not the window's (false).
+    bool DispatchCommand(int command);
+    // A message taken from the window's queue.
+    void HandleMessage(const TWindowMessage& message);
+    // Files dropped on the window or named on the command line: added to the sequence (replacing
+    // it when Replace on open is on), then the current movie starts.
+    void DropFiles(const std::vector<std::string>& names);
+    // While a movie plays and is not paused the screen saver is kept from starting.
+    bool ScreenSaverSuppressed() const;
+
+    // The caption's text for a name (null: none) and a pause value.
+    static std::string CaptionText(const std::string* name, int32_t pause);
+    // Whether the window has its default outer width (and height).
+    bool HasDefaultWidth() const;
+    bool HasDefaultSize() const;
+
+    // TFrameSource, on the engine.
+    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                  TRect32& area) override;
+    uint8_t CurrentKind() const override;
+    void PauseForError() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void InitWindow(TTimerService* timers);
+    void FormCreate();
+    void DetectPaletteDevice();
+    bool TranslateKey(QObject* receiver, const QKeyEvent& key);
+    void Command(int command);
+    void ManualSteps(int command);
+    void ChangeMovie(int command);
+    void ChangeFrameRate(int command);
+    void TogglePause();
+    void ToggleStretch();
+    void ToggleBackground();
+    void ToggleAlwaysOnTop();
+    void Escape();
+    void ShowStatistic();
+    void ShowLogbook();
+    void ShowAbout();
+    // Runs an operation under the window thread's general error handling: an error reading a
+    // list file or writing the log file ends it and is shown in a box.
+    template <typename F>
+    void Guarded(F&& operation);
+    void UpdateScreenSaver();
+    std::string LogFileName() const;
+    // The current movie's name under the engine lock; false when the sequence is empty.
+    bool CurrentName(std::string& name) const;
+
+    TKeyTranslator Keys_;
+    TDefaultSize Default_;  // from the last SetDefaultSize
+    int DefaultMenuHeight_ = 0;
+    std::unique_ptr<TWindowPoster> Poster_;       // outlives the engine
+    std::unique_ptr<TTimerService> OwnTimers_;    // outlives the engine
+    std::unique_ptr<TFramePresenter> Presenter_;  // outlives the engine
+    TPlayerView* View_ = nullptr;                 // the central widget
+    std::unique_ptr<TCommandMenu> Menu_;
+    std::unique_ptr<TStatisticWindow> Statistic_;  // freed before the engine
+    std::unique_ptr<TLogbookWindow> Logbook_;      // freed before the engine
+    TScreenSaverInhibitor ScreenSaver_;
+    QTimer ScreenSaverTimer_;
+    std::unique_ptr<TBufferIO> Engine_;
+};
+
+}  // namespace torvane

@@ -1,0 +1,314 @@
+// The scene's geometry and painting: the default window size, the isotropic mapping, the BOOKS
+// layout, and what a paint of the background, a frame and the cross leaves in the drawing surface.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <QPainter>
+
+#include "decoders/MovieKind.h"
+#include "player/BooksLayout.h"
+#include "player/DefaultSize.h"
+#include "player/FramePresenter.h"
+#include "player/IsotropicMap.h"
+#include "player/PlayerView.h"
+#include "tests/support/DibBuilder.h"
+#include "tests/support/QtApplicationEnvironment.h"
+#include "tests/support/RecordingMessageBox.h"
+
+namespace torvane {
+namespace {
+
+using test::TColour;
+
+struct TDefaultSizeCase {
+    int ScreenWidth, ScreenHeight;
+    bool Background;
+    int Width, Height;
+};
+
+TEST(DefaultSize, WorkedScreenSizes) {
+    const TDefaultSizeCase cases[] = {
+        {1024, 768, true, 960, 600},    {1024, 768, false, 256, 160},
+        {800, 600, true, 640, 400},     {800, 600, false, 267, 167},
+        {640, 480, true, 640, 400},     {640, 480, false, 213, 133},
+        {1280, 1024, true, 1280, 800},  {1280, 1024, false, 320, 200},
+        {1920, 1080, true, 1600, 1000}, {1920, 1080, false, 384, 240},
+        {900, 700, false, 450, 281},  // 801..1023: f = 2 / 1.25, rounded to 2
+        {320, 200, false, 320, 200},  // below 640: f unchanged
+        {200, 100, true, 200, 100},   // picture larger than the screen: scale 1
+        {100, 50, true, 128, 80},     // never below 128 x 80
+    };
+    for (const auto& c : cases) {
+        const TDefaultSize size =
+            ComputeDefaultSize({c.ScreenWidth, c.ScreenHeight, 8, 27, 19}, 320, 200, c.Background);
+        SCOPED_TRACE(testing::Message()
+                     << c.ScreenWidth << "x" << c.ScreenHeight << " background " << c.Background);
+        EXPECT_EQ(size.ClientWidth, c.Width);
+        EXPECT_EQ(size.ClientHeight, c.Height);
+        EXPECT_EQ(size.DefaultWidth, c.Width + 8);
+        EXPECT_EQ(size.DefaultHeight, c.Height + 27 + 19);
+    }
+}
+
+TEST(DefaultSize, PictureOfNoSizeCountsAs128By80) {
+    const TDefaultSize size = ComputeDefaultSize({1024, 768, 0, 0, 0}, 0, -5, true);
+    EXPECT_EQ(size.ClientWidth, 128 * 8);  // e = min(1024 div 128, 768 div 80) = 8
+    EXPECT_EQ(size.ClientHeight, 80 * 8);
+}
+
+TEST(DefaultSize, KeepsTheWindowOnTheScreen) {
+    const TScreenMetrics screen{1024, 768, 8, 46, 19};
+    const TDefaultSize size = ComputeDefaultSize(screen, 320, 200, true);  // 968 x 665 outer
+    int left = -1, top = -1;
+    EXPECT_FALSE(KeepOnScreen(screen, {50, 100, 60, 110}, size, left, top));
+    ASSERT_TRUE(KeepOnScreen(screen, {100, 50, 110, 60}, size, left, top));
+    EXPECT_EQ(left, 1024 - 968);
+    EXPECT_EQ(top, 0);  // the height fits: the top goes to 0 as well
+    ASSERT_TRUE(KeepOnScreen(screen, {10, 200, 20, 210}, size, left, top));
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 768 - 665);
+    const TDefaultSize huge = ComputeDefaultSize({100, 50, 8, 46, 19}, 320, 200, true);
+    ASSERT_TRUE(KeepOnScreen({100, 50, 8, 46, 19}, {5, 5, 6, 6}, huge, left, top));
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 0);
+}
+
+TEST(IsotropicMap, OneScaleForBothAxes) {
+    const TIsotropicMap at960(320, 200, 960, 600);
+    EXPECT_EQ(at960.ToDevice({168, 30, 232, 70}), (TRect32{504, 90, 696, 210}));
+    const TIsotropicMap at1000(320, 200, 1000, 600);  // limited by the height
+    EXPECT_DOUBLE_EQ(at1000.Scale(), 3.0);
+    EXPECT_EQ(at1000.ToDevice({0, 0, 320, 200}), (TRect32{0, 0, 960, 600}));
+    const TIsotropicMap odd(64, 40, 100, 100);  // 1.5625
+    EXPECT_EQ(odd.ToDevice({1, 1, 3, 3}), (TRect32{2, 2, 5, 5}));
+    EXPECT_EQ(odd.ToLogical({2, 2, 5, 5}), (TRect32{1, 1, 4, 4}));  // widened to cover
+    EXPECT_EQ(TIsotropicMap().ToDevice({1, 2, 3, 4}), (TRect32{1, 2, 3, 4}));
+    EXPECT_EQ(TIsotropicMap(-64, 40, 640, 400).ToDevice({0, 0, 64, 40}).Right, -640);
+}
+
+TEST(BooksLayout, ReadsPanelAndPictureSize) {
+    const auto books = test::BuildBooks(200, 100, 20, 10, 0, {});
+    const TBooksLayout layout = ReadBooksLayout(books);
+    EXPECT_EQ(layout.Panel, (TRect32{20, 10, 84, 50}));
+    EXPECT_EQ(layout.Picture, (TRect32{0, 0, 200, 100}));
+    EXPECT_NE(BooksPicture(books), nullptr);
+
+    const TBooksLayout none = ReadBooksLayout({});
+    EXPECT_EQ(none.Panel, (TRect32{168, 30, 232, 70}));
+    EXPECT_EQ(none.Picture, (TRect32{0, 0, 320, 200}));
+    EXPECT_EQ(BooksPicture({}), nullptr);
+    const std::vector<uint8_t> cut(books.begin(), books.end() - 1);
+    EXPECT_EQ(BooksPicture(cut), nullptr);  // rows missing: not drawn
+}
+
+// A frame source with one 64 x 40 IMG-like frame in slot 3: palette index 192 everywhere but the
+// top-left pixel (193).
+class TOneFrame : public TFrameSource {
+  public:
+    TOneFrame() {
+        std::vector<TColour> palette(256, TColour{0, 0, 0});
+        palette[192] = {255, 0, 0};
+        palette[193] = {255, 255, 0};
+        Dib = test::BuildDib(
+            64, 40, 8, [](int x, int y) { return x == 0 && y == 0 ? 193 : 192; }, palette);
+    }
+    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                  TRect32& area) override {
+        if (!Available || slot != 3) return false;
+        header = reinterpret_cast<const TBitmapInfoHeader*>(Dib.data());
+        rows = nullptr;
+        area = Area;
+        return true;
+    }
+    uint8_t CurrentKind() const override { return Available ? rkIMG : rkNone; }
+    void PauseForError() override { ++Pauses; }
+
+    std::vector<uint8_t> Dib;
+    bool Available = true;
+    TRect32 Area{0, 0, 64, 40};
+    int Pauses = 0;
+};
+
+const QColor Blue(0, 0, 200);
+const QColor Red(255, 0, 0);
+
+class PresentationTest : public ::testing::Test {
+  protected:
+    PresentationTest()
+        : Books(test::BuildBooks(320, 200, 168, 30, 1, {{0, 0, 0}, {0, 0, 200}})),
+          Presenter(Frames, Books),
+          View(Presenter) {
+        Presenter.CurrentSlot = 3;
+    }
+    QImage Paint(int width, int height) {
+        View.resize(width, height);
+        View.Invalidate(true);
+        View.RenderPending();
+        return View.Snapshot();
+    }
+    QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+    QColor Face() const { return View.palette().color(QPalette::Window); }
+
+    TOneFrame Frames;
+    std::vector<uint8_t> Books;
+    TFramePresenter Presenter;
+    TPlayerView View;
+};
+
+TEST_F(PresentationTest, FrameAtThePanelStretchedTo960By600) {
+    const QImage image = Paint(960, 600);
+    EXPECT_EQ(Presenter.FrameDest({0, 0, 64, 40}, 64, 40, QRect(0, 0, 960, 600)),
+              (TRect32{504, 90, 696, 210}));
+    // The frame: its top-left pixel is a sharp 3 x 3 square, the rest red, up to 695, 209.
+    for (int dy = 0; dy < 3; ++dy)
+        for (int dx = 0; dx < 3; ++dx) EXPECT_EQ(At(image, 504 + dx, 90 + dy), QColor(255, 255, 0));
+    EXPECT_EQ(At(image, 507, 90), Red);
+    EXPECT_EQ(At(image, 695, 209), Red);
+    EXPECT_EQ(At(image, 600, 150), Red);
+    // Around it, the background picture.
+    EXPECT_EQ(At(image, 503, 150), Blue);
+    EXPECT_EQ(At(image, 696, 150), Blue);
+    EXPECT_EQ(At(image, 600, 89), Blue);
+    EXPECT_EQ(At(image, 600, 210), Blue);
+    EXPECT_EQ(At(image, 959, 599), Blue);
+}
+
+TEST_F(PresentationTest, At1000By600AStripStaysUndrawn) {
+    const QImage image = Paint(1000, 600);
+    EXPECT_EQ(Presenter.FrameDest({0, 0, 64, 40}, 64, 40, QRect(0, 0, 1000, 600)),
+              (TRect32{504, 90, 696, 210}));
+    EXPECT_EQ(At(image, 600, 150), Red);
+    EXPECT_EQ(At(image, 959, 300), Blue);
+    EXPECT_EQ(At(image, 960, 300), Face());
+    EXPECT_EQ(At(image, 999, 599), Face());
+}
+
+TEST_F(PresentationTest, StretchOffDrawsOnePixelPerPicturePixel) {
+    Presenter.StretchToWindow = false;
+    const QImage image = Paint(960, 600);
+    EXPECT_EQ(At(image, 168, 30), QColor(255, 255, 0));
+    EXPECT_EQ(At(image, 169, 31), Red);
+    EXPECT_EQ(At(image, 231, 69), Red);
+    EXPECT_EQ(At(image, 167, 50), Blue);
+    EXPECT_EQ(At(image, 232, 50), Blue);
+    EXPECT_EQ(At(image, 319, 199), Blue);
+    EXPECT_EQ(At(image, 320, 100), Face());
+    EXPECT_EQ(At(image, 500, 300), Face());
+}
+
+TEST_F(PresentationTest, BackgroundOffTheFrameFillsTheWindow) {
+    Presenter.ShowBackground = false;
+    const QImage image = Paint(700, 600);  // scale min(700 / 64, 600 / 40) = 10.9375
+    EXPECT_EQ(Presenter.FrameDest({0, 0, 64, 40}, 64, 40, QRect(0, 0, 700, 600)),
+              (TRect32{0, 0, 700, 438}));
+    EXPECT_EQ(At(image, 5, 5), QColor(255, 255, 0));
+    EXPECT_EQ(At(image, 12, 12), Red);
+    EXPECT_EQ(At(image, 699, 436), Red);
+    EXPECT_EQ(At(image, 350, 500), Face());
+    Presenter.StretchToWindow = false;
+    const QImage small = Paint(700, 600);
+    EXPECT_EQ(At(small, 63, 39), Red);
+    EXPECT_EQ(At(small, 64, 20), Face());
+}
+
+TEST_F(PresentationTest, NoFrameShowsTheBackgroundCrossedOut) {
+    Frames.Available = false;
+    const QImage image = Paint(960, 600);
+    EXPECT_EQ(At(image, 600, 150), Blue);  // no frame at the panel
+    // The two diagonals of the client area, in the painter's black pen.
+    for (int x : {100, 480, 900}) {
+        const int down = x * 599 / 959;
+        bool onFirst = false, onSecond = false;
+        for (int y = down - 1; y <= down + 1; ++y) onFirst |= At(image, x, y) == Qt::black;
+        for (int y = 598 - down; y <= 600 - down; ++y) onSecond |= At(image, x, y) == Qt::black;
+        EXPECT_TRUE(onFirst) << x;
+        EXPECT_TRUE(onSecond) << x;
+    }
+    EXPECT_EQ(At(image, 480, 100), Blue);  // off the diagonals
+}
+
+TEST_F(PresentationTest, RepaintAreaAwayFromTheFrameDrawsOnlyBackground) {
+    Frames.Available = false;
+    Paint(960, 600);
+    Frames.Available = true;
+    View.Invalidate(QRect(0, 400, 200, 150), false);
+    View.RenderPending();
+    QImage image = View.Snapshot();
+    EXPECT_EQ(At(image, 600, 150), Blue);             // the panel still shows no frame
+    View.Invalidate(QRect(550, 100, 20, 20), false);  // meets the frame: that part is drawn
+    View.RenderPending();
+    image = View.Snapshot();
+    EXPECT_EQ(At(image, 560, 110), Red);
+    EXPECT_EQ(At(image, 600, 150), Blue);
+}
+
+TEST_F(PresentationTest, TakenFrameIsDrawnAtOnceWithoutTheBackground) {
+    Frames.Available = false;
+    Paint(960, 600);
+    Frames.Available = true;
+    Presenter.CurrentSlot = -1;
+    View.FrameTaken(3);
+    EXPECT_EQ(Presenter.CurrentSlot.load(), 3);
+    const QImage image = View.Snapshot();
+    EXPECT_EQ(At(image, 600, 150), Red);
+    EXPECT_EQ(At(image, 480, 300), Qt::black);  // only the frame was drawn on the tick
+    // The window thread then paints the scene anew: the cross of the frameless window is gone.
+    QCoreApplication::processEvents();
+    View.RenderPending();
+    const QImage after = View.Snapshot();
+    EXPECT_EQ(At(after, 480, 300), Blue);
+    EXPECT_EQ(At(after, 600, 150), Red);
+    // Later frames draw only themselves.
+    Presenter.CurrentSlot = -1;
+    View.FrameTaken(3);
+    QCoreApplication::processEvents();
+    View.RenderPending();
+    EXPECT_EQ(At(View.Snapshot(), 600, 150), Red);
+}
+
+TEST_F(PresentationTest, NegativeFrameAreaPausesAndReports) {
+    test::TRecordingMessageBox boxes;
+    View.resize(960, 600);
+    View.RenderPending();
+    Frames.Area = {10, 0, 5, 40};
+    QImage surface(960, 600, QImage::Format_RGB32);
+    QPainter painter(&surface);
+    EXPECT_TRUE(Presenter.PaintNewFrame64c(painter, surface.rect(), nullptr));
+    EXPECT_EQ(Frames.Pauses, 1);
+    ASSERT_EQ(boxes.Boxes().size(), 0u);  // shown once the window thread is free again
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const std::string expected =
+        "PaintNewFrame64c(NULL) Rects: AErPaint(0,0;0,0) AErFrame(534,90;519,210) "
+        "AErAll(0,0;960,600) AErnorm";
+    EXPECT_EQ(boxes.Boxes()[0].Text, expected);  // cut at 100 characters
+    EXPECT_EQ(boxes.Boxes()[0].Caption, "Error detected in DrawDibDraw (MSVIDEO)");
+    EXPECT_EQ(boxes.Boxes()[0].Type, MB_ICONEXCLAMATION);
+}
+
+TEST(DrawErrorText, FormatsFourRectangles) {
+    EXPECT_EQ(TFramePresenter::DrawErrorText("PaintBook", {0, 0, 10, 20}, {1, 2, -3, 4}, {}, {}),
+              "PaintBook Rects: AErPaint(0,0;10,20) AErFrame(1,2;-3,4) AErAll(0,0;0,0) "
+              "AErnorm(0,0;0,0)");
+}
+
+TEST_F(PresentationTest, PictureWithNegativeSizeIsReported) {
+    test::TRecordingMessageBox boxes;
+    auto books = test::BuildBooks(320, 200, 168, 30, 1, {});
+    const int32_t negative = -320;
+    std::memcpy(&books[18], &negative, 4);
+    TFramePresenter presenter(Frames, books);
+    QImage surface(960, 600, QImage::Format_RGB32);
+    QPainter painter(&surface);
+    presenter.PaintBook(painter, surface.rect());
+    EXPECT_EQ(Frames.Pauses, 1);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);  // no view: shown at once
+    EXPECT_EQ(
+        boxes.Boxes()[0].Text.rfind("PaintBook Rects: AErPaint(0,0;960,600) AErFrame(0,0;", 0), 0u)
+        << boxes.Boxes()[0].Text;
+}
+
+}  // namespace
+}  // namespace torvane
