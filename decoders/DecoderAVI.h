@@ -33,7 +33,9 @@
 //   block at a time. A frame fetched ahead while the frame before still holds its block reads
 //   its sound when it is prepared instead, so the sound handed over with frames 1..k always
 //   reaches the start of frame k + 1 (when blocks are at least a frame long) and the wave device,
-//   fed as the frames are shown, does not run dry. Each block carries its first sample.
+//   fed as the frames are shown, does not run dry. Each block carries its first sample, and each
+//   slot the sample at which its frame begins (SoundSample; -1 past the end of the sound), so
+//   that the wave output can keep the sound with the pictures.
 // - ReadAudio makes no wave block when no sound is left to read (the audio ends before the video)
 //   or when the read fails: no empty or stale block is sent.
 // - ChunkSize is at most MaxChunkSize bytes, whatever the file suggests.
@@ -69,6 +71,7 @@ class TDecoderAVI : public TDecoderMovie {
         TWaveBlockPtr Wave;
         TBlock Format;  // a TWaveFormatEx and its extra bytes
         int32_t FormatSize = 0;
+        int32_t SoundSample = -1;  // the sound sample at which the frame begins; -1: none
     };
 
     explicit TDecoderAVI(float engineRate);
@@ -86,6 +89,7 @@ class TDecoderAVI : public TDecoderMovie {
     void GetSound(const TWaveFormatEx*& format, TWaveBlock*& block,
                   const TFrameSlot& slot) override;
     TWaveBlockPtr SoundTaken(const TFrameSlot& slot) override;
+    int32_t SoundSample(const TFrameSlot& slot) override;
     void ReleaseFrame(const TFrameSlot& slot) override;
 
     // The 4096-colour curve on pixel rows taken as 32-bit little-endian words (bytes a multiple
@@ -129,12 +133,14 @@ class TDecoderAVI : public TDecoderMovie {
     bool FetchFrame();
     void ReadAudio();
     TWaveBlockPtr MakeWaveBlock();
+    int32_t FrameSoundSample(int32_t frame) const;
     void ReleaseStreams();
     bool Valid(const TFrameSlot& slot) const;
 
     int32_t FailedFetches_ = 0;   // failed attempts at the frame at Position
     int32_t FetchedNumber_ = 0;   // number of the fetched frame
     int32_t PreparedNumber_ = 0;  // number of the prepared frame
+    int32_t PreparedSample_ = -1;  // the sound sample at which the prepared frame begins
 };
 
 }  // namespace torvane

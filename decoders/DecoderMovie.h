@@ -58,6 +58,9 @@ public:
     // The slot's wave block goes to the wave output: the decoder forgets it and hands over its
     // ownership. Default: no block.
     virtual TWaveBlockPtr SoundTaken(const TFrameSlot& slot);
+    // The sample of the movie's sound at which the slot's frame begins (in the numbering of the
+    // wave blocks' FirstSample); -1 when the frame has no sound to keep pace with. Default: -1.
+    virtual int32_t SoundSample(const TFrameSlot& slot);
     // The slot has been shown; the decoder frees what it kept for it. Default: nothing.
     virtual void ReleaseFrame(const TFrameSlot& slot);
     // Code 0: nothing. Otherwise Close, then the "Bad IMG file" box captioned "#" and the code.

@@ -71,6 +71,10 @@ void TAvOffsetMeter::Sample(uint64_t playedBytes) {
     Offsets_.push_back(sound - (PassStart_ + (ShownFrame_ - 1) * FramePeriodMs_));
 }
 
+double TAvOffsetMeter::BytesToMs(uint64_t bytes) const {
+    return Format_.BlockAlign > 0 ? SampleTime(double(bytes) / Format_.BlockAlign) : 0.0;
+}
+
 TAvSummary TAvOffsetMeter::Summary() const {
     std::vector<double> lead;
     std::vector<double> lag;

@@ -60,6 +60,8 @@ class TAvOffsetMeter {
     // The sound's movie time in milliseconds at playedBytes; negative before any block.
     double SoundTime(uint64_t playedBytes);
     TAvSummary Summary() const;
+    // Milliseconds of sound in `bytes` of the latest format.
+    double BytesToMs(uint64_t bytes) const;
     const std::vector<double>& Offsets() const { return Offsets_; }
 
   private:

@@ -52,8 +52,9 @@ class TBufferIO {
     // The picture of a slot for drawing; false when there is none. Timer or window thread.
     bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
                   TRect32& area);
-    // After the window has shown a slot: logbook record, sound hand-over, release. True when a
-    // logbook record was written. May throw the logbook's I/O error (the window reports it).
+    // After the window has shown a slot: logbook record, sound hand-over (and the sound kept
+    // with the picture, TAudioPlayWave::Follow), release. True when a logbook record was written.
+    // May throw the logbook's I/O error (the window reports it); the slot is released first.
     bool DeliverFrame(int32_t slot);
     bool ChangeFrameRate(int32_t rate);
     bool ToggleGammaCorrection();

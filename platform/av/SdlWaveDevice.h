@@ -9,7 +9,9 @@
 //
 // PlayedBytes: SDL asks for one buffer of sound at a time and plays it over the buffer's
 // duration. The count is the bytes handed over before the latest request plus as much of that
-// request's bytes as the time since it covers at the format's byte rate.
+// request's bytes as the time since it covers at the format's byte rate. The buffer lasts about
+// 20 ms (a power of two of samples up to 25 ms), so that sound handed over as each frame is shown
+// reaches the device in time.
 
 #include <SDL2/SDL.h>
 
@@ -51,6 +53,8 @@ class TSdlWaveDevice : public TWaveDevice {
     void Close() override;
     bool IsOpen() const override { return static_cast<bool>(Device_); }
     uint64_t PlayedBytes() const override;
+    uint64_t Skip(uint64_t bytes) override;
+    void InsertSilence(uint64_t bytes) override;
 
   private:
     static void SDLCALL Callback(void* self, Uint8* stream, int length);
@@ -70,6 +74,10 @@ class TSdlWaveDevice : public TWaveDevice {
     uint64_t CopiedBefore_ = 0;
     uint64_t CopiedLast_ = 0;
     std::chrono::steady_clock::time_point LastRequest_;
+    // Guarded by Lock_: silence to play before the queued sound, and the silence due that the
+    // latest request played.
+    uint64_t SilenceDue_ = 0;
+    uint64_t SilenceLast_ = 0;
 };
 
 }  // namespace torvane

@@ -38,6 +38,13 @@ class TWaveDevice {
     // 0 before the first Open. Any thread; it does not wait for the device's thread beyond a
     // short lock.
     virtual uint64_t PlayedBytes() const = 0;
+    // Keeping the sound with the pictures. Skip drops up to `bytes` of the queued sound not yet
+    // played, from the front, as if played (PlayedBytes counts them; blocks dropped to their end
+    // are reported); it returns the bytes dropped. InsertSilence plays `bytes` of silence before
+    // the queued sound not yet played (not counted). Both take whole samples of the open format;
+    // both do nothing when the device is closed.
+    virtual uint64_t Skip(uint64_t bytes) = 0;
+    virtual void InsertSilence(uint64_t bytes) = 0;
 };
 
 }  // namespace torvane

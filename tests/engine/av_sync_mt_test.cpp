@@ -1,7 +1,8 @@
 // Sound against pictures through the whole engine: an AVI movie whose frames flash white once a
 // second and whose sound clicks at the same moments plays through the real reader thread into a
-// wave device that plays exactly one tick's worth of sound a tick. Whatever the decoder reads
-// ahead, each click must be heard when its flash is shown, over more than one pass.
+// wave device that plays one tick's worth of sound a tick. Whatever the decoder reads ahead, each
+// click must be heard when its flash is shown, over more than one pass. A device whose clock runs
+// fast or slow against the timer is kept with the pictures by the wave output.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ struct TSyncCase {
     const char* Name;
     int SampleRate;
     int Channels;
+    double DeviceSpeed;  // sound played a tick, as a share of one tick's worth
 };
 
 class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
@@ -105,6 +107,15 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
         Pump();
     }
 
+    // One tick's worth of sound at the device's speed, in whole samples.
+    void PlayOneTick() {
+        const int align = 2 * GetParam().Channels;
+        Owed += BytesPerTick * GetParam().DeviceSpeed;
+        const auto bytes = static_cast<uint64_t>(Owed) / align * align;
+        Owed -= double(bytes);
+        Device->PlayBytes(bytes);
+    }
+
     int16_t SoundAt(uint64_t byte) const {
         int16_t value = 0;
         if (byte + 2 <= Sound.size()) std::memcpy(&value, &Sound[byte], 2);
@@ -120,6 +131,7 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
     TAvOffsetMeter Meter;
     std::vector<uint8_t> Sound;  // everything handed to the device, in order
     uint64_t BytesPerTick = 0;
+    double Owed = 0.0;      // bytes the device is behind with
     bool Flash = false;     // the frame on show is white
     bool NewFrame = false;  // the last tick announced a frame
     int Shown = 0;
@@ -127,16 +139,17 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
 
 TEST_P(AvSyncTest, EachClickIsHeardWhenItsFlashIsShown) {
     ASSERT_TRUE(Engine->StartSequence(0));
+    const bool exact = GetParam().DeviceSpeed == 1.0;
     int flashes = 0;
     for (int tick = 0; tick < 2 * Frames * TicksPerFrame + 20; ++tick) {
         Tick();
         if (Shown == 0) continue;
         const uint64_t played = Device->PlayedBytes();
         Meter.Sample(played);
-        if (NewFrame) {
+        if (exact && NewFrame) {
             EXPECT_NEAR(Meter.Offsets().back(), 0.0, 1e-6) << "tick " << tick;
         }
-        if (NewFrame && Flash) {
+        if (exact && NewFrame && Flash) {
             // The flash has just been shown: the device is about to play the click's first
             // sample, and what it played last was silence.
             ++flashes;
@@ -145,18 +158,32 @@ TEST_P(AvSyncTest, EachClickIsHeardWhenItsFlashIsShown) {
                 EXPECT_EQ(SoundAt(played - 2 * GetParam().Channels), 0) << "tick " << tick;
             }
         }
-        Device->PlayBytes(BytesPerTick);
+        PlayOneTick();
     }
-    EXPECT_GE(flashes, 2 * Frames / Fps) << "the flashes of two passes";
     const TAvSummary summary = Meter.Summary();
-    EXPECT_EQ(summary.Lag.Count, 0) << "no sound missing: the device never ran dry";
-    EXPECT_LE(summary.Lead.Max, 1000.0 / 50) << "at most the second tick of a frame";
+    if (exact) {
+        EXPECT_GE(flashes, 2 * Frames / Fps) << "the flashes of two passes";
+        EXPECT_EQ(summary.Lag.Count, 0) << "no sound missing: the device never ran dry";
+        EXPECT_LE(summary.Lead.Max, 1000.0 / 50) << "at most the second tick of a frame";
+        EXPECT_EQ(Engine->Audio->SilenceInserted + Engine->Audio->SoundSkipped, 0u);
+    } else {
+        // Left alone, a slow device would fall 2% of 6 s (120 ms) behind the pictures; a fast
+        // one runs ahead only as far as the sound read ahead reaches. The offset stays within
+        // the wave output's limits (and a tick's worth on the frames' second ticks).
+        EXPECT_LE(summary.Lead.Max, TAudioPlayWave::LeadLimitMs + 1000.0 / 50 + 2);
+        EXPECT_GE(summary.Lag.Max, -TAudioPlayWave::LagLimitMs - 2);
+        if (GetParam().DeviceSpeed < 1.0) {
+            EXPECT_GT(Engine->Audio->SoundSkipped, 0u);
+        }
+    }
     EXPECT_TRUE(Boxes.Boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AvSyncTest,
-                         ::testing::Values(TSyncCase{"mono8000", 8000, 1},
-                                           TSyncCase{"stereo22050", 22050, 2}),
+                         ::testing::Values(TSyncCase{"mono8000", 8000, 1, 1.0},
+                                           TSyncCase{"stereo22050", 22050, 2, 1.0},
+                                           TSyncCase{"fastDevice", 8000, 1, 1.02},
+                                           TSyncCase{"slowDevice", 22050, 1, 0.98}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

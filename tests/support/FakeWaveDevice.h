@@ -23,6 +23,7 @@ class TFakeWaveDevice : public TWaveDevice {
         Formats.push_back(format);
         Played_ = 0;
         FrontPlayed_ = 0;
+        SilenceDue = 0;
         Open_ = true;
         return true;
     }
@@ -45,6 +46,16 @@ class TFakeWaveDevice : public TWaveDevice {
     }
     bool IsOpen() const override { return Open_; }
     uint64_t PlayedBytes() const override { return Played_; }
+    uint64_t Skip(uint64_t bytes) override {
+        if (!Open_) return 0;
+        const uint64_t before = Played_;
+        Advance(bytes);
+        Skipped += Played_ - before;
+        return Played_ - before;
+    }
+    void InsertSilence(uint64_t bytes) override {
+        if (Open_) SilenceDue += bytes;
+    }
 
     // Plays the rest of the oldest queued block and reports it; false when none is queued.
     bool FinishOne() {
@@ -53,9 +64,28 @@ class TFakeWaveDevice : public TWaveDevice {
         Report();
         return true;
     }
-    // Plays up to `bytes` bytes of the queued blocks in order, reporting each block played to its
-    // end; what the queue lacks is silence and not counted.
+    // Plays `bytes` bytes: first the silence due, then the queued blocks in order, reporting each
+    // block played to its end; what the queue lacks is silence and not counted.
     void PlayBytes(uint64_t bytes) {
+        const uint64_t silence = std::min(bytes, SilenceDue);
+        SilenceDue -= silence;
+        Advance(bytes - silence);
+    }
+    std::size_t Queued() const { return Queue_.size(); }
+
+    bool RefuseOpen = false;
+    bool RefuseWrite = false;
+    int Opens = 0;
+    int Resets = 0;
+    int Closes = 0;
+    uint64_t SilenceDue = 0;  // silence inserted and not yet played
+    uint64_t Skipped = 0;     // bytes dropped by Skip
+    std::vector<TWaveFormatEx> Formats;
+    std::vector<TWaveHdr*> Written;
+
+  private:
+    // Takes up to `bytes` bytes of the queued blocks as played.
+    void Advance(uint64_t bytes) {
         while (bytes > 0 && !Queue_.empty()) {
             const uint64_t now =
                 std::min<uint64_t>(bytes, Queue_.front()->BufferLength - FrontPlayed_);
@@ -65,17 +95,6 @@ class TFakeWaveDevice : public TWaveDevice {
             if (FrontPlayed_ >= Queue_.front()->BufferLength) Report();
         }
     }
-    std::size_t Queued() const { return Queue_.size(); }
-
-    bool RefuseOpen = false;
-    bool RefuseWrite = false;
-    int Opens = 0;
-    int Resets = 0;
-    int Closes = 0;
-    std::vector<TWaveFormatEx> Formats;
-    std::vector<TWaveHdr*> Written;
-
-  private:
     void Report() {
         TWaveHdr* header = Queue_.front();
         Queue_.pop_front();

@@ -77,7 +77,7 @@ TEST_F(ToolPlayTest, AvPrintsLeadAndLagAfterTheClosingLine) {
         "ticks 60 shown [0-9]+ missed [0-9]+ fails [0-9]+\n"
         "av lead_ms p50 [0-9.]+ p95 [0-9.]+ max [0-9.]+ lag_ms p50 -?[0-9.]+ p95 -?[0-9.]+ "
         "max -?[0-9.]+\n"
-        "av samples ([0-9]+) lead ([0-9]+) lag ([0-9]+)\n");
+        "av samples ([0-9]+) lead ([0-9]+) lag ([0-9]+) silence_ms [0-9.]+ skipped_ms [0-9.]+\n");
     std::smatch match;
     const std::string tail = LastLines(run.Out, 3);
     ASSERT_TRUE(std::regex_match(tail, match, closing)) << tail;

@@ -4,7 +4,8 @@
 // With --av it also measures, once a tick, the offset between the sound the wave device has
 // played and the frame on show (engine/AvOffsetMeter.h) and prints after the closing line:
 //   av lead_ms p50 <ms> p95 <ms> max <ms> lag_ms p50 <ms> p95 <ms> max <ms>
-//   av samples <ticks measured> lead <count> lag <count>
+//   av samples <ticks measured> lead <count> lag <count> silence_ms <ms> skipped_ms <ms>
+// (the last two: what the wave output inserted and dropped to keep the sound with the pictures).
 // Lag values are negative. --av-trace FILE writes every measured tick as "<tick> <offset ms>".
 
 #include <chrono>
@@ -134,13 +135,14 @@ class TAvProbe {
             std::fprintf(Trace_, "%ld %.2f\n", tick, Meter_.Offsets().back());
     }
 
-    void Print() const {
+    void Print(const TAudioPlayWave& audio) const {
         const TAvSummary summary = Meter_.Summary();
         std::printf("av lead_ms p50 %.1f p95 %.1f max %.1f lag_ms p50 %.1f p95 %.1f max %.1f\n",
                     summary.Lead.P50, summary.Lead.P95, summary.Lead.Max, summary.Lag.P50,
                     summary.Lag.P95, summary.Lag.Max);
-        std::printf("av samples %ld lead %ld lag %ld\n", summary.Samples, summary.Lead.Count,
-                    summary.Lag.Count);
+        std::printf("av samples %ld lead %ld lag %ld silence_ms %.1f skipped_ms %.1f\n",
+                    summary.Samples, summary.Lead.Count, summary.Lag.Count,
+                    Meter_.BytesToMs(audio.SilenceInserted), Meter_.BytesToMs(audio.SoundSkipped));
     }
 
   private:
@@ -223,7 +225,7 @@ int RunPlay(const TArgs& args) {
     const int fails = engine.Ring->FailCount.load();
     std::printf("ticks %ld shown %ld missed %ld fails %d\n", options.Ticks, counts.Shown,
                 counts.MissesAfterFirst, fails);
-    if (av) av->Print();
+    if (av) av->Print(*engine.Audio);
     std::fflush(stdout);
     return 0;
 }
