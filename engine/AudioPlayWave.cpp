@@ -58,11 +58,11 @@ void TAudioPlayWave::Follow(int32_t frameSample) {
     const double leadMs = (due - left) / bytesPerMs;
     const auto whole = [&](double ms) { return uint64_t(ms * bytesPerMs) / align * align; };
     if (leadMs > LeadLimitMs) {
-        const uint64_t silence = whole(leadMs);
+        const uint64_t silence = whole(leadMs - TargetMs);
         Device_->InsertSilence(silence);
         SilenceInserted += silence;
     } else if (leadMs < -LagLimitMs) {
-        SoundSkipped += Device_->Skip(whole(-leadMs));
+        SoundSkipped += Device_->Skip(whole(TargetMs - leadMs));
     }
 }
 

@@ -55,13 +55,17 @@ class TAudioPlayWave {
     // block, so the device should still have the sound from frameSample to there to play; the
     // difference is how far the sound leads (less left) or lags (more left). A lead beyond
     // LeadLimitMs is held back with silence, a lag beyond LagLimitMs caught up by dropping queued
-    // sound, each back to 0. The device's clock and the timer's drift apart slowly, and a window
-    // that falls behind leaves the device without sound for a while; this keeps both from
-    // accumulating. Nothing happens for frameSample < 0, with the device closed, or when the
-    // newest block is not of the frame's pass through the movie.
+    // sound, each to TargetMs. The device's clock and the timer's drift apart slowly, and a
+    // window that falls behind leaves the device without sound for a while; this keeps both from
+    // accumulating. Since a frame's sound arrives as the frame is shown, the device keeps about
+    // one of its buffers (up to 25 ms) behind the pictures; the lag limit leaves room for that,
+    // and the target lies within it, so that a correction does not starve the device at once.
+    // Nothing happens for frameSample < 0, with the device closed, or when the newest block is
+    // not of the frame's pass through the movie.
     void Follow(int32_t frameSample);
     static constexpr double LeadLimitMs = 15.0;
-    static constexpr double LagLimitMs = 35.0;
+    static constexpr double LagLimitMs = 45.0;
+    static constexpr double TargetMs = -10.0;
     // Totals since construction, in bytes: silence inserted and sound dropped by Follow.
     uint64_t SilenceInserted = 0;
     uint64_t SoundSkipped = 0;

@@ -24,6 +24,11 @@ TAvSide SideOf(std::vector<double> magnitudes, double sign) {
 
 }  // namespace
 
+void TAvOffsetMeter::TPass::See(int32_t frameNumber, double framePeriodMs) {
+    if (frameNumber < Frame) Start += Frame * framePeriodMs;  // the movie plays again
+    Frame = frameNumber;
+}
+
 void TAvOffsetMeter::SoundStarted(const TWaveFormatEx& format, int32_t sequence,
                                   double framePeriodMs) {
     Format_ = format;
@@ -31,21 +36,18 @@ void TAvOffsetMeter::SoundStarted(const TWaveFormatEx& format, int32_t sequence,
     FramePeriodMs_ = framePeriodMs;
     Queued_ = 0;
     Blocks_.clear();
-    ShownFrame_ = 0;
-    PassStart_ = 0.0;
+    Delivered_ = {};
+    Shown_ = {};
+}
+
+void TAvOffsetMeter::FrameDelivered(int32_t sequence, int32_t frameNumber) {
+    if (sequence == Sequence_) Delivered_.See(frameNumber, FramePeriodMs_);
 }
 
 void TAvOffsetMeter::BlockQueued(int32_t firstSample, uint32_t bytes) {
     if (Sequence_ < 0 || bytes == 0) return;
-    Blocks_.push_back({Queued_, PassStart_, firstSample, bytes});
+    Blocks_.push_back({Queued_, Delivered_.Start, firstSample, bytes});
     Queued_ += bytes;
-}
-
-void TAvOffsetMeter::FrameShown(int32_t sequence, int32_t frameNumber) {
-    if (sequence == Sequence_ && ShownSequence_ == sequence && frameNumber < ShownFrame_)
-        PassStart_ += ShownFrame_ * FramePeriodMs_;  // the movie plays again
-    ShownSequence_ = sequence;
-    ShownFrame_ = frameNumber;
 }
 
 double TAvOffsetMeter::SampleTime(double sample) const {
@@ -63,12 +65,14 @@ double TAvOffsetMeter::SoundTime(uint64_t playedBytes) {
            SampleTime(block.FirstSample + static_cast<double>(into) / Format_.BlockAlign);
 }
 
-void TAvOffsetMeter::Sample(uint64_t playedBytes) {
-    if (Sequence_ < 0 || ShownSequence_ != Sequence_ || ShownFrame_ < 1 || FramePeriodMs_ <= 0)
-        return;
+void TAvOffsetMeter::Sample(int32_t sequence, int32_t frameNumber, uint64_t playedBytes) {
+    if (Sequence_ < 0 || sequence != Sequence_ || frameNumber < 1 || FramePeriodMs_ <= 0) return;
+    // More than was queued: a count taken before the output opened for this movie.
+    if (playedBytes > Queued_) return;
+    Shown_.See(frameNumber, FramePeriodMs_);
     const double sound = SoundTime(playedBytes);
     if (sound < 0) return;
-    Offsets_.push_back(sound - (PassStart_ + (ShownFrame_ - 1) * FramePeriodMs_));
+    Offsets_.push_back(sound - (Shown_.Start + (frameNumber - 1) * FramePeriodMs_));
 }
 
 double TAvOffsetMeter::BytesToMs(uint64_t bytes) const {

@@ -12,11 +12,13 @@
 // from the end of the pass before (its frame count x the frame period), so the offset stays
 // meaningful while the sound of one pass and the picture of the next overlap.
 //
-// Use, by the thread that delivers frames (the window thread):
+// Use, by one thread:
 //   SoundStarted when a delivered slot opens the wave output with a format (a new movie's sound),
-//   BlockQueued for each wave block handed to the output, in order,
-//   FrameShown for each frame announced, with its sequence position and frame number,
-//   Sample once a tick, with the output's played bytes.
+//   FrameDelivered for each frame delivered, then BlockQueued for the block it handed to the
+//   output (the pass a block belongs to follows from the frames delivered before it),
+//   Sample once a tick, with the frame on show at that tick and the output's played bytes then
+//   (the timer announces frames ahead of their delivery, so the two sides keep their own
+//   passes).
 // Only frames of the movie whose sound started are measured; frames of other movies (an IMG
 // movie, an AVI movie without sound) and ticks before any sound are left out.
 // Threads: one thread; no lock.
@@ -48,14 +50,14 @@ class TAvOffsetMeter {
     // The output was (re)opened for `format` with the movie at sequence position `sequence`,
     // whose frames last framePeriodMs each. Forgets the blocks of any movie before.
     void SoundStarted(const TWaveFormatEx& format, int32_t sequence, double framePeriodMs);
-    // A frame was announced; it stays on show until the next one. Before BlockQueued of the
-    // frame's own block.
-    void FrameShown(int32_t sequence, int32_t frameNumber);
+    // A frame was delivered: the blocks queued after it belong to its pass through the movie.
+    void FrameDelivered(int32_t sequence, int32_t frameNumber);
     // A block of `bytes` bytes beginning at stream sample firstSample was queued on the output.
     void BlockQueued(int32_t firstSample, uint32_t bytes);
-    // One tick: records the offset between the sound at playedBytes and the frame on show.
-    // Nothing is recorded while no frame of the sounding movie is on show.
-    void Sample(uint64_t playedBytes);
+    // One tick: records the offset between the sound at playedBytes and the frame on show
+    // (sequence position and frame number). Nothing is recorded for a frame of another movie,
+    // nor for a count above the bytes queued (taken before the output opened for this movie).
+    void Sample(int32_t sequence, int32_t frameNumber, uint64_t playedBytes);
 
     // The sound's movie time in milliseconds at playedBytes; negative before any block.
     double SoundTime(uint64_t playedBytes);
@@ -72,15 +74,21 @@ class TAvOffsetMeter {
         uint32_t Bytes;
     };
 
+    // The movie time at which the current pass through the movie began, followed frame by frame.
+    struct TPass {
+        int32_t Frame = 0;   // the latest frame number seen
+        double Start = 0.0;  // ms
+        void See(int32_t frameNumber, double framePeriodMs);
+    };
+
     double SampleTime(double sample) const;
 
     TWaveFormatEx Format_{};
     double FramePeriodMs_ = 0.0;
     int32_t Sequence_ = -1;  // the sounding movie's sequence position; -1: none
-    int32_t ShownSequence_ = -1;
-    int32_t ShownFrame_ = 0;
-    double PassStart_ = 0.0;  // movie time at which the pass on show began (ms)
-    uint64_t Queued_ = 0;     // bytes queued since the output opened
+    TPass Delivered_;        // passes of the frames delivered (and of their blocks)
+    TPass Shown_;            // passes of the frames on show
+    uint64_t Queued_ = 0;    // bytes queued since the output opened
     std::deque<TQueued> Blocks_;
     std::vector<double> Offsets_;
 };

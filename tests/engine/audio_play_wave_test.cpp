@@ -173,9 +173,9 @@ TEST_F(AudioPlayWaveFakeTest, FollowHoldsTheSoundWithinItsLimitsOfTheFrame) {
     } cases[] = {
         {"in step", 400, 400, 0, 0},
         {"ahead within the limit", 520, 400, 0, 0},    // +15 ms
-        {"ahead beyond the limit", 600, 400, 200, 0},  // +25 ms: 25 ms of silence
-        {"behind within the limit", 120, 400, 0, 0},   // -35 ms
-        {"behind beyond the limit", 0, 400, 0, 400},   // -50 ms: drop 50 ms
+        {"ahead beyond the limit", 600, 400, 280, 0},  // +25 ms: 35 ms of silence, to -10
+        {"behind within the limit", 40, 400, 0, 0},    // -45 ms
+        {"behind beyond the limit", 0, 400, 0, 320},   // -50 ms: drop 40 ms, to -10
         {"no sound for the frame", 0, -1, 0, 0},
         {"frame after the newest block", 0, 1700, 0, 0},  // another pass, or sound ended
     };

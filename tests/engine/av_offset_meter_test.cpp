@@ -27,7 +27,7 @@ TAvOffsetMeter MeterWithFrames(int count) {
     TAvOffsetMeter meter;
     meter.SoundStarted(MilliFormat(), 1, Period);
     for (int n = 1; n <= count; ++n) {
-        meter.FrameShown(1, n);
+        meter.FrameDelivered(1, n);
         meter.BlockQueued((n - 1) * 40, 40);
     }
     return meter;
@@ -43,14 +43,19 @@ TEST(AvOffsetMeterTest, OffsetIsTheSoundAgainstTheFrameOnShow) {
         {130, -30.0},  // the sound lags
         {0, -160.0},   // nothing played yet
         {200, 40.0},   // all queued sound played: it stands at the end of the last block
-        {900, 40.0},   // and goes no further while the queue is empty
     };
     for (const TCase& c : cases) {
         TAvOffsetMeter meter = MeterWithFrames(5);
-        meter.Sample(c.Played);
+        meter.Sample(1, 5, c.Played);
         ASSERT_EQ(meter.Offsets().size(), 1u);
         EXPECT_DOUBLE_EQ(meter.Offsets()[0], c.Offset) << c.Played;
     }
+}
+
+TEST(AvOffsetMeterTest, ACountAboveTheQueuedSoundIsLeftOut) {
+    TAvOffsetMeter meter = MeterWithFrames(5);  // 200 bytes queued
+    meter.Sample(1, 5, 201);  // taken before the output opened for this movie
+    EXPECT_TRUE(meter.Offsets().empty());
 }
 
 TEST(AvOffsetMeterTest, SamplesAndBlockAlignOfStereo16Bit) {
@@ -61,51 +66,67 @@ TEST(AvOffsetMeterTest, SamplesAndBlockAlignOfStereo16Bit) {
     format.BlockAlign = 4;
     TAvOffsetMeter meter;
     meter.SoundStarted(format, 3, 40.0);
-    meter.FrameShown(3, 1);
+    meter.FrameDelivered(3, 1);
     meter.BlockQueued(0, 882 * 4);
-    meter.FrameShown(3, 2);
+    meter.FrameDelivered(3, 2);
     meter.BlockQueued(882, 882 * 4);
-    meter.Sample(882 * 4 + 441 * 4);  // half way into frame 2's sound
+    meter.Sample(3, 2, 882 * 4 + 441 * 4);  // half way into frame 2's sound
     ASSERT_EQ(meter.Offsets().size(), 1u);
     EXPECT_NEAR(meter.Offsets()[0], 20.0, 1e-9);
 }
 
 TEST(AvOffsetMeterTest, APassThatStartsAgainGoesOnFromTheEndOfTheOneBefore) {
     TAvOffsetMeter meter = MeterWithFrames(3);  // 120 ms a pass
-    meter.FrameShown(1, 1);                     // second pass
+    meter.Sample(1, 3, 100);                    // the first pass's last frame on show
+    meter.FrameDelivered(1, 1);                 // the second pass's first frame and block
     meter.BlockQueued(0, 40);
-    meter.Sample(115);  // still 5 ms before the end of the first pass's sound
-    meter.Sample(125);  // 5 ms into the second pass's first block
-    ASSERT_EQ(meter.Offsets().size(), 2u);
-    EXPECT_DOUBLE_EQ(meter.Offsets()[0], -5.0);
-    EXPECT_DOUBLE_EQ(meter.Offsets()[1], 5.0);
+    meter.Sample(1, 1, 115);  // on show; the sound is still 5 ms before the first pass's end
+    meter.Sample(1, 1, 125);  // 5 ms into the second pass's first block
+    ASSERT_EQ(meter.Offsets().size(), 3u);
+    EXPECT_DOUBLE_EQ(meter.Offsets()[1], -5.0);
+    EXPECT_DOUBLE_EQ(meter.Offsets()[2], 5.0);
+}
+
+TEST(AvOffsetMeterTest, FramesOnShowAheadOfTheirDeliveryKeepTheirPass) {
+    // A movie of three frames: the timer shows frame 3 and then the second pass's first frame
+    // while the window has delivered only frames 1 and 2. Frame 3's block, queued after that,
+    // still belongs to the first pass.
+    TAvOffsetMeter meter = MeterWithFrames(2);
+    meter.Sample(1, 1, 0);
+    meter.Sample(1, 2, 40);
+    meter.Sample(1, 3, 80);  // all queued sound played: the sound stands at 80 ms
+    meter.Sample(1, 1, 80);  // the second pass begins at 120 ms
+    meter.FrameDelivered(1, 3);
+    meter.BlockQueued(80, 40);
+    meter.Sample(1, 1, 120);
+    const std::vector<double> expected = {0.0, 0.0, 0.0, -40.0, 0.0};
+    EXPECT_EQ(meter.Offsets(), expected);
 }
 
 TEST(AvOffsetMeterTest, OnlyFramesOfTheSoundingMovieAreMeasured) {
     TAvOffsetMeter silent;
-    silent.FrameShown(1, 1);
-    silent.Sample(0);
+    silent.FrameDelivered(1, 1);
+    silent.Sample(1, 1, 0);
     EXPECT_TRUE(silent.Offsets().empty()) << "no sound started";
 
     TAvOffsetMeter meter = MeterWithFrames(2);
-    meter.FrameShown(2, 1);  // the next movie of the sequence, without sound of its own
-    meter.Sample(40);
+    meter.Sample(2, 1, 40);  // the next movie of the sequence, without sound of its own
     EXPECT_TRUE(meter.Offsets().empty());
 
     TAvOffsetMeter unknownRate;
     unknownRate.SoundStarted(MilliFormat(), 1, 0.0);
-    unknownRate.FrameShown(1, 1);
+    unknownRate.FrameDelivered(1, 1);
     unknownRate.BlockQueued(0, 40);
-    unknownRate.Sample(10);
+    unknownRate.Sample(1, 1, 10);
     EXPECT_TRUE(unknownRate.Offsets().empty()) << "no frame period";
 }
 
 TEST(AvOffsetMeterTest, SoundStartedForgetsTheBlocksOfTheMovieBefore) {
     TAvOffsetMeter meter = MeterWithFrames(4);
     meter.SoundStarted(MilliFormat(), 2, Period);  // the device opened again: counts from 0
-    meter.FrameShown(2, 1);
+    meter.FrameDelivered(2, 1);
     meter.BlockQueued(0, 40);
-    meter.Sample(10);
+    meter.Sample(2, 1, 10);
     ASSERT_EQ(meter.Offsets().size(), 1u);
     EXPECT_DOUBLE_EQ(meter.Offsets()[0], 10.0);
 }
@@ -114,8 +135,8 @@ TEST(AvOffsetMeterTest, SummaryKeepsLeadAndLagApart) {
     // 20 frames; sound played so that the offsets are -1..-10 and then +1..+20.
     TAvOffsetMeter meter = MeterWithFrames(20);
     const uint64_t frameStart = 19 * 40;  // frame 20
-    for (int lag = 1; lag <= 10; ++lag) meter.Sample(frameStart - lag);
-    for (int lead = 1; lead <= 20; ++lead) meter.Sample(frameStart + lead);
+    for (int lag = 1; lag <= 10; ++lag) meter.Sample(1, 20, frameStart - lag);
+    for (int lead = 1; lead <= 20; ++lead) meter.Sample(1, 20, frameStart + lead);
     const TAvSummary summary = meter.Summary();
     EXPECT_EQ(summary.Samples, 30);
     EXPECT_EQ(summary.Lead.Count, 20);

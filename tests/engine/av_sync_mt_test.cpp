@@ -82,7 +82,8 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
                 TWaveBlock* block = nullptr;
                 Engine->Decoders[rkAVI]->GetSound(format, block, slot);
                 if (format) Meter.SoundStarted(*format, 1, FramePeriodMs);
-                Meter.FrameShown(1, frame);
+                Meter.FrameDelivered(1, frame);
+                ShownFrame = frame;
                 if (block) {
                     Meter.BlockQueued(block->FirstSample, block->Header.BufferLength);
                     Sound.insert(Sound.end(), block->Header.Data,
@@ -134,6 +135,7 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
     double Owed = 0.0;      // bytes the device is behind with
     bool Flash = false;     // the frame on show is white
     bool NewFrame = false;  // the last tick announced a frame
+    int32_t ShownFrame = 0;
     int Shown = 0;
 };
 
@@ -145,7 +147,7 @@ TEST_P(AvSyncTest, EachClickIsHeardWhenItsFlashIsShown) {
         Tick();
         if (Shown == 0) continue;
         const uint64_t played = Device->PlayedBytes();
-        Meter.Sample(played);
+        Meter.Sample(1, ShownFrame, played);
         if (exact && NewFrame) {
             EXPECT_NEAR(Meter.Offsets().back(), 0.0, 1e-6) << "tick " << tick;
         }

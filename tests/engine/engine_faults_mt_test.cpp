@@ -106,6 +106,14 @@ class EngineFaultsTest : public ::testing::Test {
         for (int i = 0; i < count; ++i) Tick();
     }
 
+    // The reader shows its boxes after leaving the engine's lock, so the engine may already be
+    // idle a moment before the box is up: waits (at most 2 s) for `count` boxes.
+    void AwaitBoxes(std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (Boxes.Boxes().size() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    }
+
     // Frames shown of the movie at a sequence position from index `from` of Shown on.
     int ShownOf(int32_t sequence, std::size_t from = 0) const {
         int count = 0;
@@ -131,6 +139,8 @@ TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceAndLeavesTheEng
     AwaitFullRing();  // blocks 1..4 are read; the cut falls after block 8
     std::filesystem::resize_file(Folder.Path() / "t.img", 1 + 8 * (2 + 10 * (5 + 22)));
     Ticks(300);
+    AwaitBoxes(1);
+    Ticks(50);  // and no second box
     ASSERT_EQ(Boxes.Boxes().size(), 1u) << "one box for the failed read";
     EXPECT_EQ(Boxes.Boxes()[0].Text, "Bad IMG file");
     EXPECT_FALSE(Playing()) << "the engine is idle";
@@ -156,6 +166,8 @@ TEST_F(EngineFaultsTest, MovieDeletedWhilePlayingPlaysOnAndFailsOnceWhenOpenedAg
     AwaitFullRing();  // 35 of x.img's 50 frames
     std::filesystem::remove(Folder.Path() / "x.img");
     Ticks(100);
+    AwaitBoxes(1);
+    Ticks(50);
     EXPECT_EQ(ShownOf(1), 50) << "the open file still plays to its end";
     EXPECT_EQ(ShownOf(2), 3);
     ASSERT_EQ(Boxes.Boxes().size(), 1u) << "x.img cannot be opened again";

@@ -1,8 +1,9 @@
 // torvane-tool play: a headless player. The real engine and timer run; the main thread acts as the
 // window thread, delivering every announced slot and handing finished wave blocks back.
 //
-// With --av it also measures, once a tick, the offset between the sound the wave device has
-// played and the frame on show (engine/AvOffsetMeter.h) and prints after the closing line:
+// With --av it also measures, once a tick (on the timer's thread, right after the tick step), the
+// offset between the sound the wave device has played and the frame on show
+// (engine/AvOffsetMeter.h), and prints after the closing line:
 //   av lead_ms p50 <ms> p95 <ms> max <ms> lag_ms p50 <ms> p95 <ms> max <ms>
 //   av samples <ticks measured> lead <count> lag <count> silence_ms <ms> skipped_ms <ms>
 // (the last two: what the wave output inserted and dropped to keep the sound with the pictures).
@@ -13,8 +14,11 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/AudioPlayWave.h"
 #include "engine/AvOffsetMeter.h"
@@ -95,7 +99,53 @@ struct TPlayCounts {
     long MissesAfterFirst = 0;
 };
 
-// The --av measurement: what each delivered slot hands to the wave output, and a sample a tick.
+// The timer of --av: right after each tick step, on the timer's thread, it notes the frame on
+// show (the ring's latest announced frame, seen through OnTake) and the sound the wave device has
+// played by then. The window thread takes the notes in order (Take).
+class TSampledTimers : public TTimerService {
+  public:
+    struct TNote {
+        int32_t Sequence;
+        int32_t Frame;
+        uint64_t Played;
+    };
+
+    explicit TSampledTimers(TTimerService& inner) : Inner_(inner) {}
+
+    // Before the timer starts: the ring to watch and the wave output to ask.
+    void Attach(TFrameRing& ring, const TAudioPlayWave& audio) {
+        Audio_ = &audio;
+        ring.OnTake = [this, &ring](int32_t slot) {
+            if (slot < 0) return;
+            Sequence_ = ring.Slots[slot].SequenceIndex.load();
+            Frame_ = ring.Slots[slot].FrameNumber;  // the slot is the tick's until announced
+        };
+    }
+    uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override {
+        return Inner_.SetEvent(periodMs, [this, tick = std::move(tick)] {
+            tick();
+            std::lock_guard lock(Lock_);
+            Notes_.push_back({Sequence_, Frame_, Audio_ ? Audio_->PlayedBytes() : 0});
+        });
+    }
+    void KillEvent(uint32_t id) override { Inner_.KillEvent(id); }
+
+    std::vector<TNote> Take() {
+        std::lock_guard lock(Lock_);
+        return std::exchange(Notes_, {});
+    }
+
+  private:
+    TTimerService& Inner_;
+    const TAudioPlayWave* Audio_ = nullptr;  // set before the timer starts
+    int32_t Sequence_ = 0;                   // timer thread
+    int32_t Frame_ = 0;                      // timer thread
+    std::mutex Lock_;
+    std::vector<TNote> Notes_;  // guarded by Lock_
+};
+
+// The --av measurement: what each delivered slot hands to the wave output, and the timer's
+// notes of each tick.
 class TAvProbe {
   public:
     explicit TAvProbe(const std::string& tracePath) {
@@ -124,15 +174,19 @@ class TAvProbe {
         if (started && engine.Audio->Active) {
             Meter_.SoundStarted(*started, sequence, FramePeriod(engine, sequence));
         }
-        Meter_.FrameShown(sequence, frame);
+        Meter_.FrameDelivered(sequence, frame);
         if (bytes > 0 && engine.Audio->Active) Meter_.BlockQueued(firstSample, bytes);
     }
 
-    void Sample(TBufferIO& engine, long tick) {
-        const std::size_t before = Meter_.Offsets().size();
-        Meter_.Sample(engine.Audio->PlayedBytes());
-        if (Trace_ && Meter_.Offsets().size() > before)
-            std::fprintf(Trace_, "%ld %.2f\n", tick, Meter_.Offsets().back());
+    // The ticks noted since the last call.
+    void Sample(TSampledTimers& timers) {
+        for (const TSampledTimers::TNote& note : timers.Take()) {
+            ++Ticks_;
+            const std::size_t before = Meter_.Offsets().size();
+            Meter_.Sample(note.Sequence, note.Frame, note.Played);
+            if (Trace_ && Meter_.Offsets().size() > before)
+                std::fprintf(Trace_, "%ld %.2f\n", Ticks_, Meter_.Offsets().back());
+        }
     }
 
     void Print(const TAudioPlayWave& audio) const {
@@ -159,10 +213,10 @@ class TAvProbe {
 
     TAvOffsetMeter Meter_;
     std::FILE* Trace_ = nullptr;
+    long Ticks_ = 0;
 };
 
-void Deliver(TBufferIO& engine, const TWindowMessage& message, TPlayCounts& counts, TAvProbe* av,
-             long tick) {
+void Deliver(TBufferIO& engine, const TWindowMessage& message, TPlayCounts& counts, TAvProbe* av) {
     if (message.Message == WM_FRAMEREADY) {
         const TFrameSlot& slot = engine.Ring->Slots[message.LParam];
         std::printf("shown %d %d %d\n", slot.SequenceIndex.load(), slot.FrameNumber,
@@ -177,10 +231,8 @@ void Deliver(TBufferIO& engine, const TWindowMessage& message, TPlayCounts& coun
         } catch (const std::exception& error) {
             std::fprintf(stderr, "torvane-tool play: %s\n", error.what());
         }
-        if (av) av->Sample(engine, tick);
     } else if (message.Message == WM_FRAMETICK) {
         if (message.WParam == 0 && counts.Shown > 0) ++counts.MissesAfterFirst;
-        if (av) av->Sample(engine, tick);
     } else if (message.Message == MM_WOM_DONE) {
         engine.Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
     }
@@ -191,8 +243,10 @@ int RunPlay(const TArgs& args) {
     if (!ParsePlayOptions(args, options)) return 2;
 
     TMessageQueue window;
-    TPosixTimerService timers;
-    TBufferIO engine(&window, timers);
+    TPosixTimerService posixTimers;
+    TSampledTimers timers(posixTimers);
+    TBufferIO engine(&window, options.Av ? static_cast<TTimerService&>(timers) : posixTimers);
+    if (options.Av) timers.Attach(*engine.Ring, *engine.Audio);
     engine.Backward = options.Backward;
     if (options.Log && !engine.LogBook->OpenLog()) {
         std::fprintf(stderr, "torvane-tool play: cannot open the log file; logging stays off\n");
@@ -216,8 +270,10 @@ int RunPlay(const TArgs& args) {
     long ticks = 0;
     uint16_t lastTickCount = engine.Ring->TickCount.load();
     while (ticks < options.Ticks) {
-        if (auto message = window.WaitTake(std::chrono::milliseconds(5)))
-            Deliver(engine, *message, counts, av.get(), ticks);
+        if (auto message = window.WaitTake(std::chrono::milliseconds(5))) {
+            if (av) av->Sample(timers);  // the ticks noted before this message
+            Deliver(engine, *message, counts, av.get());
+        }
         const uint16_t tickCount = engine.Ring->TickCount.load();
         ticks += static_cast<uint16_t>(tickCount - lastTickCount);  // 16-bit counter wraps
         lastTickCount = tickCount;
@@ -225,7 +281,10 @@ int RunPlay(const TArgs& args) {
     const int fails = engine.Ring->FailCount.load();
     std::printf("ticks %ld shown %ld missed %ld fails %d\n", options.Ticks, counts.Shown,
                 counts.MissesAfterFirst, fails);
-    if (av) av->Print(*engine.Audio);
+    if (av) {
+        av->Sample(timers);
+        av->Print(*engine.Audio);
+    }
     std::fflush(stdout);
     return 0;
 }
