@@ -301,6 +301,10 @@ bool TDecoderAVI::PrepareFrame(int32_t) {
     FramePrepared = true;
     Fetched = false;
     PreparedNumber_ = FetchedNumber_;
+    PreparedSample_ = FrameSoundSample(PreparedNumber_);
+    // A frame fetched ahead while the frame before it still held its wave block could not read
+    // its sound then; it does now, or the sound would fall one block behind for good.
+    ReadAudio();
     return FramePrepared;
 }
 
@@ -316,6 +320,7 @@ bool TDecoderAVI::CommitFrame(TFrameSlot& slot) {
         entry.Wave = std::move(PendingWave);
         entry.Format = std::move(AudioFormat);
         entry.FormatSize = AudioFormatSize;
+        entry.SoundSample = FramePrepared ? PreparedSample_ : -1;
     }
     PendingPicture = {};
     PendingWave.reset();
@@ -352,8 +357,17 @@ void TDecoderAVI::ReadAudio() {
         AudioStream->Read(AudioPosition, count, block->Header.Data, ChunkSize, &bytes, &samples);
     if (result != 0 || bytes <= 0) return;
     block->Header.BufferLength = static_cast<uint32_t>(bytes);
+    block->FirstSample = AudioPosition;
     if (samples == count) AudioPosition += count;
     PendingWave = std::move(block);
+}
+
+int32_t TDecoderAVI::FrameSoundSample(int32_t frame) const {
+    if (!AudioStream || SampleSize <= 0) return -1;
+    const int32_t time = VideoStream->SampleToTime(frame);
+    if (time < 0) return -1;
+    const int32_t sample = AudioStream->TimeToSample(time);
+    return sample >= AudioStart && sample < AudioEnd ? sample : -1;
 }
 
 TWaveBlockPtr TDecoderAVI::MakeWaveBlock() {
@@ -399,6 +413,10 @@ void TDecoderAVI::GetSound(const TWaveFormatEx*& format, TWaveBlock*& block,
     block = entry.Wave.get();
 }
 
+int32_t TDecoderAVI::SoundSample(const TFrameSlot& slot) {
+    return Valid(slot) ? SlotEntries[slot.SlotIndex].SoundSample : -1;
+}
+
 TWaveBlockPtr TDecoderAVI::SoundTaken(const TFrameSlot& slot) {
     if (!Valid(slot)) return nullptr;
     return std::move(SlotEntries[slot.SlotIndex].Wave);
@@ -410,6 +428,7 @@ void TDecoderAVI::ReleaseFrame(const TFrameSlot& slot) {
     entry.Picture = {};
     entry.Format = {};
     entry.FormatSize = 0;
+    entry.SoundSample = -1;
     // A block still here was never handed to the wave output (SoundTaken moves it out).
     entry.Wave.reset();
 }

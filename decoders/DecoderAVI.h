@@ -29,6 +29,13 @@
 //   because ReadAhead may already have fetched the next frame while one is prepared.
 // - A stream whose rate or scale is 0 has no known frame rate: MovieRate is 0 and each frame is
 //   held one tick (FrameStep 1).
+// - Sound is read when a frame is fetched, up to the start of the frame after it, at most one
+//   block at a time. A frame fetched ahead while the frame before still holds its block reads
+//   its sound when it is prepared instead, so the sound handed over with frames 1..k always
+//   reaches the start of frame k + 1 (when blocks are at least a frame long) and the wave device,
+//   fed as the frames are shown, does not run dry. Each block carries its first sample, and each
+//   slot the sample at which its frame begins (SoundSample; -1 past the end of the sound), so
+//   that the wave output can keep the sound with the pictures.
 // - ReadAudio makes no wave block when no sound is left to read (the audio ends before the video)
 //   or when the read fails: no empty or stale block is sent.
 // - ChunkSize is at most MaxChunkSize bytes, whatever the file suggests.
@@ -64,6 +71,7 @@ class TDecoderAVI : public TDecoderMovie {
         TWaveBlockPtr Wave;
         TBlock Format;  // a TWaveFormatEx and its extra bytes
         int32_t FormatSize = 0;
+        int32_t SoundSample = -1;  // the sound sample at which the frame begins; -1: none
     };
 
     explicit TDecoderAVI(float engineRate);
@@ -71,6 +79,7 @@ class TDecoderAVI : public TDecoderMovie {
 
     bool Open(const std::string& fileName, int32_t maxBlocks) override;
     void Close() override;
+    bool IsOpen() const override { return FrameSource != nullptr; }
     bool CommitFrame(TFrameSlot& slot) override;
     void GetChangedArea(TRect32& area, const TFrameSlot& slot) override;
     void GetFrameBits(const TBitmapInfoHeader*& header, const uint8_t*& rows,
@@ -80,6 +89,7 @@ class TDecoderAVI : public TDecoderMovie {
     void GetSound(const TWaveFormatEx*& format, TWaveBlock*& block,
                   const TFrameSlot& slot) override;
     TWaveBlockPtr SoundTaken(const TFrameSlot& slot) override;
+    int32_t SoundSample(const TFrameSlot& slot) override;
     void ReleaseFrame(const TFrameSlot& slot) override;
 
     // The 4096-colour curve on pixel rows taken as 32-bit little-endian words (bytes a multiple
@@ -123,12 +133,14 @@ class TDecoderAVI : public TDecoderMovie {
     bool FetchFrame();
     void ReadAudio();
     TWaveBlockPtr MakeWaveBlock();
+    int32_t FrameSoundSample(int32_t frame) const;
     void ReleaseStreams();
     bool Valid(const TFrameSlot& slot) const;
 
     int32_t FailedFetches_ = 0;   // failed attempts at the frame at Position
     int32_t FetchedNumber_ = 0;   // number of the fetched frame
     int32_t PreparedNumber_ = 0;  // number of the prepared frame
+    int32_t PreparedSample_ = -1;  // the sound sample at which the prepared frame begins
 };
 
 }  // namespace torvane

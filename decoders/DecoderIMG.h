@@ -110,6 +110,7 @@ class TDecoderIMG : public TDecoderMovie {
     // maxBlocks: how many blocks of the file to play; 0 (or any value outside 1..255) plays all.
     bool Open(const std::string& fileName, int32_t maxBlocks) override;
     void Close() override;
+    bool IsOpen() const override { return MovieFile_ != nullptr; }
     bool CommitFrame(TFrameSlot& slot) override;
     void GetChangedArea(TRect32& area, const TFrameSlot& slot) override;
     // header: the current picture description (valid as long as the decoder); rows: the slot's

@@ -14,6 +14,8 @@ void TDecoderMovie::GetSound(const TWaveFormatEx*& format, TWaveBlock*& block, c
 
 TWaveBlockPtr TDecoderMovie::SoundTaken(const TFrameSlot&) { return nullptr; }
 
+int32_t TDecoderMovie::SoundSample(const TFrameSlot&) { return -1; }
+
 void TDecoderMovie::ReleaseFrame(const TFrameSlot&) {}
 
 void TDecoderMovie::ReportError(int32_t code) {

@@ -34,6 +34,9 @@ public:
     virtual bool Open(const std::string& fileName, int32_t maxBlocks) = 0;
     // Frees everything held for the open movie; harmless when closed. Per-slot entries stay.
     virtual void Close() = 0;
+    // Whether a movie is open: from a successful Open until Close, also the Close of an error
+    // reported while playing (the engine then goes idle).
+    virtual bool IsOpen() const = 0;
     // Hands the prepared frame into the slot (FrameNumber, HoldCount, Flags; IMG pixels) and clears
     // FramePrepared. True when the movie starts again from its beginning after this frame.
     virtual bool CommitFrame(TFrameSlot& slot) = 0;
@@ -55,6 +58,9 @@ public:
     // The slot's wave block goes to the wave output: the decoder forgets it and hands over its
     // ownership. Default: no block.
     virtual TWaveBlockPtr SoundTaken(const TFrameSlot& slot);
+    // The sample of the movie's sound at which the slot's frame begins (in the numbering of the
+    // wave blocks' FirstSample); -1 when the frame has no sound to keep pace with. Default: -1.
+    virtual int32_t SoundSample(const TFrameSlot& slot);
     // The slot has been shown; the decoder frees what it kept for it. Default: nothing.
     virtual void ReleaseFrame(const TFrameSlot& slot);
     // Code 0: nothing. Otherwise Close, then the "Bad IMG file" box captioned "#" and the code.

@@ -28,8 +28,8 @@ constexpr uint32_t WHDR_DONE = 1;  // the block is not (or no longer) with the w
 // The wave block header; its fields keep the meaning of the original wave block header, with
 // addresses at their native width.
 struct TWaveHdr {
-    uint8_t* Data = nullptr;     // the block's sample data
-    uint32_t BufferLength = 0;   // bytes of sample data
+    uint8_t* Data = nullptr;    // the block's sample data
+    uint32_t BufferLength = 0;  // bytes of sample data
     uint32_t BytesRecorded = 0;
     uintptr_t User = 0;
     uint32_t Flags = 0;
@@ -42,6 +42,7 @@ struct TWaveHdr {
 struct TWaveBlock {
     TWaveHdr Header;
     std::vector<uint8_t> Bytes;
+    int32_t FirstSample = 0;  // the audio stream's sample the data begins with
 
     explicit TWaveBlock(std::size_t capacity) : Bytes(capacity) {
         Header.Data = Bytes.data();

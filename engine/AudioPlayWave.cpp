@@ -1,5 +1,6 @@
 #include "engine/AudioPlayWave.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/av/SdlWaveDevice.h"
@@ -17,6 +18,9 @@ bool TAudioPlayWave::Start(TMessagePoster* window, const TWaveFormatEx* format) 
     if (Active) Stop();
     if (!OpenDevice(window, format)) return false;
     Active = true;
+    Format_ = *format;
+    Queued_ = 0;
+    QueuedEnd_ = -1;
     return true;
 }
 
@@ -30,9 +34,36 @@ bool TAudioPlayWave::Play(TWaveBlockPtr block) {
     if (!block) return false;
     TWaveHdr* header = &block->Header;
     if (!Device_->Write(header)) return false;  // the block is freed on return
+    Queued_ += header->BufferLength;
+    if (Format_.BlockAlign > 0)
+        QueuedEnd_ = int64_t(block->FirstSample) + header->BufferLength / Format_.BlockAlign;
     Held_.emplace(header, std::move(block));
     Active = true;
     return true;
+}
+
+uint64_t TAudioPlayWave::PlayedBytes() const {
+    return Device_->PlayedBytes();
+}
+
+void TAudioPlayWave::Follow(int32_t frameSample) {
+    const uint64_t align = Format_.BlockAlign;
+    const double bytesPerMs = Format_.SamplesPerSec * align / 1000.0;
+    if (frameSample < 0 || !Device_->IsOpen() || align == 0 || bytesPerMs <= 0 ||
+        QueuedEnd_ < frameSample || QueuedEnd_ - frameSample > int64_t(Format_.SamplesPerSec))
+        return;
+    const uint64_t played = std::min(Device_->PlayedBytes(), Queued_);
+    const double left = double(Queued_ - played);
+    const double due = double(QueuedEnd_ - frameSample) * align;
+    const double leadMs = (due - left) / bytesPerMs;
+    const auto whole = [&](double ms) { return uint64_t(ms * bytesPerMs) / align * align; };
+    if (leadMs > LeadLimitMs) {
+        const uint64_t silence = whole(leadMs - TargetMs);
+        Device_->InsertSilence(silence);
+        SilenceInserted += silence;
+    } else if (leadMs < -LagLimitMs) {
+        SoundSkipped += Device_->Skip(whole(TargetMs - leadMs));
+    }
 }
 
 void TAudioPlayWave::BlockDone(TWaveHdr* header) {
@@ -42,6 +73,8 @@ void TAudioPlayWave::BlockDone(TWaveHdr* header) {
 void TAudioPlayWave::Stop() {
     if (!Device_->IsOpen()) return;
     Active = false;
+    Queued_ = 0;
+    QueuedEnd_ = -1;
     Device_->Reset();
     Device_->Close();
 }

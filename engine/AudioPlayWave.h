@@ -11,6 +11,7 @@
 // Threads: every operation on the window thread; the device's own thread only posts reports.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -45,12 +46,39 @@ class TAudioPlayWave {
 
     // Blocks played and not yet handed back through BlockDone.
     std::size_t HeldBlocks() const { return Held_.size(); }
+    // The device's count of bytes played since it was last opened (TWaveDevice::PlayedBytes).
+    uint64_t PlayedBytes() const;
+
+    // Keeps the sound with the pictures; called as each frame goes on show, after its block (if
+    // any) was played. frameSample: the sample of the movie's sound at which the frame begins
+    // (TDecoderMovie::SoundSample). The sound queued since Start reaches the end of the newest
+    // block, so the device should still have the sound from frameSample to there to play; the
+    // difference is how far the sound leads (less left) or lags (more left). A lead beyond
+    // LeadLimitMs is held back with silence, a lag beyond LagLimitMs caught up by dropping queued
+    // sound, each to TargetMs. The device's clock and the timer's drift apart slowly, and a
+    // window that falls behind leaves the device without sound for a while; this keeps both from
+    // accumulating. Since a frame's sound arrives as the frame is shown, the device keeps about
+    // one of its buffers (up to 25 ms) behind the pictures; the lag limit leaves room for that,
+    // and the target lies within it, so that a correction does not starve the device at once.
+    // Nothing happens for frameSample < 0, with the device closed, or when the newest block is
+    // not of the frame's pass through the movie.
+    void Follow(int32_t frameSample);
+    static constexpr double LeadLimitMs = 15.0;
+    static constexpr double LagLimitMs = 45.0;
+    static constexpr double TargetMs = -10.0;
+    // Totals since construction, in bytes: silence inserted and sound dropped by Follow.
+    uint64_t SilenceInserted = 0;
+    uint64_t SoundSkipped = 0;
 
     bool Active = false;
 
   private:
     std::unique_ptr<TWaveDevice> Device_;
     std::unordered_map<TWaveHdr*, TWaveBlockPtr> Held_;
+    // Since Start: the format, the bytes queued, and the sample after the newest block's last.
+    TWaveFormatEx Format_{};
+    uint64_t Queued_ = 0;
+    int64_t QueuedEnd_ = -1;
 };
 
 }  // namespace torvane

@@ -110,6 +110,12 @@ bool TBufferIO::FillStep() {
     bool progress = true;
     if (!decoder->ReadAhead() || Ring->QueuedTicks.load() < QueuedTicksForReadAhead)
         progress = !FillOnce();
+    // A decoder that reported an error while playing has closed its movie: nothing more can
+    // come of it, so the engine goes idle instead of asking it for frames without pause.
+    if (TDecoderMovie* current = Current(); current && !current->IsOpen()) {
+        CloseCurrent();
+        return false;
+    }
     return progress || Ring->QueueCount.load() < RingSlots;
 }
 
@@ -243,6 +249,7 @@ bool TBufferIO::DeliverFrame(int32_t slot) {
     decoder.GetSound(format, block, frame);
     if (format) Audio->Start(Window_, format);
     if (block) Audio->Play(decoder.SoundTaken(frame));
+    Audio->Follow(decoder.SoundSample(frame));
     decoder.ReleaseFrame(frame);
 
     frame.Flags = 0;

@@ -12,6 +12,9 @@
 // (StartSequence, StepMovie, the toggles) and every use of the sequence (LockEngine). No lock is
 // held while a message box is open: boxes asked for inside are shown after the lock is released.
 // Lock order: EngineLock before Ring.Lock.
+//
+// A movie whose decoder reports an error while it plays (the decoder then closes it) leaves the
+// engine idle, as a movie that fails to open does; the timer keeps ticking.
 
 #include <array>
 #include <atomic>
@@ -49,8 +52,9 @@ class TBufferIO {
     // The picture of a slot for drawing; false when there is none. Timer or window thread.
     bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
                   TRect32& area);
-    // After the window has shown a slot: logbook record, sound hand-over, release. True when a
-    // logbook record was written. May throw the logbook's I/O error (the window reports it).
+    // After the window has shown a slot: logbook record, sound hand-over (and the sound kept
+    // with the picture, TAudioPlayWave::Follow), release. True when a logbook record was written.
+    // May throw the logbook's I/O error (the window reports it); the slot is released first.
     bool DeliverFrame(int32_t slot);
     bool ChangeFrameRate(int32_t rate);
     bool ToggleGammaCorrection();

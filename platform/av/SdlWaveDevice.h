@@ -4,12 +4,20 @@
 // each block it has copied to the end. SDL_AUDIODRIVER chooses the output (tests use "disk" or
 // "dummy"); with no sound service at all, Open fails.
 //
-// Threads: the TWaveDevice contract. The queue is shared with SDL's audio thread under Lock_; the
-// callback only reads block data and posts.
+// Threads: the TWaveDevice contract. The queue and the play counters are shared with SDL's audio
+// thread under Lock_; the callback only reads block data and posts.
+//
+// PlayedBytes: SDL asks for one buffer of sound at a time and plays it over the buffer's
+// duration. The count is the bytes handed over before the latest request plus as much of that
+// request's bytes as the time since it covers at the format's byte rate. The buffer lasts about
+// 20 ms (a power of two of samples up to 25 ms), so that sound handed over as each frame is shown
+// reaches the device in time.
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -44,6 +52,9 @@ class TSdlWaveDevice : public TWaveDevice {
     void Reset() override;
     void Close() override;
     bool IsOpen() const override { return static_cast<bool>(Device_); }
+    uint64_t PlayedBytes() const override;
+    uint64_t Skip(uint64_t bytes) override;
+    void InsertSilence(uint64_t bytes) override;
 
   private:
     static void SDLCALL Callback(void* self, Uint8* stream, int length);
@@ -54,9 +65,19 @@ class TSdlWaveDevice : public TWaveDevice {
     bool SubsystemStarted_ = false;                                // window thread
     TMessagePoster* Window_ = nullptr;  // written while the device is closed
     uint8_t Silence_ = 0;               // written while the device is closed
-    std::mutex Lock_;
+    mutable std::mutex Lock_;
     std::deque<TWaveHdr*> Queue_;  // guarded by Lock_
     std::size_t Played_ = 0;       // guarded by Lock_: bytes of the front block already copied
+    // Guarded by Lock_: the format's bytes per second; bytes of blocks copied before the latest
+    // request, bytes copied for it, and when it came.
+    uint32_t ByteRate_ = 0;
+    uint64_t CopiedBefore_ = 0;
+    uint64_t CopiedLast_ = 0;
+    std::chrono::steady_clock::time_point LastRequest_;
+    // Guarded by Lock_: silence to play before the queued sound, and the silence due that the
+    // latest request played.
+    uint64_t SilenceDue_ = 0;
+    uint64_t SilenceLast_ = 0;
 };
 
 }  // namespace torvane

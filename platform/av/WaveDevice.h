@@ -5,10 +5,12 @@
 // no report is refused. Before the report the device sets WHDR_DONE in the header's flags; while
 // a block is queued the flag is clear.
 //
-// Threads: every operation on the window thread. The device plays on a thread of its own, which
-// only reads the queued blocks' data and posts the reports.
+// Threads: every operation on the window thread, except PlayedBytes (any thread). The device
+// plays on a thread of its own, which only reads the queued blocks' data and posts the reports.
 // Ownership: a queued block stays owned by the caller, who must keep it alive until its report
 // has been posted; the device holds only the header pointer.
+
+#include <cstdint>
 
 #include "decoders/WaveTypes.h"
 #include "platform/MessagePoster.h"
@@ -31,6 +33,18 @@ class TWaveDevice {
     // Reset, then closes the device. Harmless when closed.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // Bytes of queued blocks played since the latest Open, up to now; silence played while
+    // nothing was queued is not counted, so a gap in the queue shows as sound falling behind.
+    // 0 before the first Open. Any thread; it does not wait for the device's thread beyond a
+    // short lock.
+    virtual uint64_t PlayedBytes() const = 0;
+    // Keeping the sound with the pictures. Skip drops up to `bytes` of the queued sound not yet
+    // played, from the front, as if played (PlayedBytes counts them; blocks dropped to their end
+    // are reported); it returns the bytes dropped. InsertSilence plays `bytes` of silence before
+    // the queued sound not yet played (not counted). Both take whole samples of the open format;
+    // both do nothing when the device is closed.
+    virtual uint64_t Skip(uint64_t bytes) = 0;
+    virtual void InsertSilence(uint64_t bytes) = 0;
 };
 
 }  // namespace torvane

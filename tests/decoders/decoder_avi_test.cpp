@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,13 +52,16 @@ class DecoderAviTest : public ::testing::Test {
     }
 
     // Prepares and commits `count` frames, delivering each slot (sound taken, slot released).
-    // Like the engine, asks again when no frame could be prepared.
-    std::vector<TCommitted> Play(TDecoderAVI& decoder, int count) {
+    // Like the engine, asks again when no frame could be prepared. fetchAhead(i): whether the
+    // next frame is fetched (ReadAhead) while frame i waits prepared, as when the ring is full.
+    std::vector<TCommitted> Play(TDecoderAVI& decoder, int count,
+                                 const std::function<bool(int)>& fetchAhead = nullptr) {
         std::vector<TCommitted> frames;
         for (int i = 0; i < count; ++i) {
             int attempts = 1;
             while (!decoder.PrepareFrame(0) && attempts < TDecoderAVI::MaxFetchAttempts) ++attempts;
             EXPECT_TRUE(decoder.FramePrepared) << "frame " << i;
+            if (fetchAhead && fetchAhead(i)) decoder.ReadAhead();
             TFrameSlot slot;
             slot.SlotIndex = i % RingSlots;
             TCommitted frame;
@@ -460,6 +464,45 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.Codec) + "_" + std::to_string(info.param.Rate) + "_" +
                std::to_string(info.param.Channels);
     });
+
+// However the reader interleaves fetching ahead with committing, the sound handed over with the
+// frames up to frame k reaches the start of frame k + 1 (so a device fed as the frames are shown
+// never runs dry), and a pass hands over the whole stream once, in order, each block marked with
+// the sample it begins at.
+TEST_F(DecoderAviTest, SoundKeepsUpWithTheFramesWhateverTheFetchOrder) {
+    struct TOrder {
+        const char* Name;
+        std::function<bool(int)> FetchAhead;
+    } orders[] = {
+        {"never ahead", nullptr},
+        {"always ahead", [](int) { return true; }},
+        {"every other frame", [](int i) { return i % 2 == 1; }},
+        {"every third frame", [](int i) { return i % 3 == 0; }},
+    };
+    struct TRates {
+        int SampleRate;  // 1024-sample blocks: 25600 Hz gives exactly one frame at 25 fps
+    } rates[] = {{25600}, {22050}, {8000}};
+    for (const TRates& r : rates) {
+        for (const TOrder& order : orders) {
+            SCOPED_TRACE(std::string(order.Name) + " at " + std::to_string(r.SampleRate));
+            TAviSpec spec;
+            spec.Video.Frames = 50;
+            spec.Audio = TAviAudioSpec{"pcm_s16le", r.SampleRate, 1, r.SampleRate * 2};
+            const std::string path = Write(spec, "keep-up.avi");
+            TDecoderAVI decoder(Rate50);
+            ASSERT_TRUE(decoder.Open(path, 0));
+            const auto frames = Play(decoder, 50, order.FetchAhead);
+            ASSERT_TRUE(frames.back().Ended);
+            std::vector<uint8_t> sound;
+            for (int k = 0; k < 50; ++k) {
+                sound.insert(sound.end(), frames[k].Sound.begin(), frames[k].Sound.end());
+                const int64_t needed = int64_t(k + 1) * r.SampleRate / 25 * 2;
+                EXPECT_GE(int64_t(sound.size()), needed) << "frame " << k;
+            }
+            EXPECT_EQ(sound, test::TestPcm(*spec.Audio));
+        }
+    }
+}
 
 TEST_F(DecoderAviTest, SoundIsOwnedByTheCallerAfterSoundTaken) {
     TAviSpec spec;

@@ -13,11 +13,11 @@ class TTestDecoder : public TDecoderMovie {
     ~TTestDecoder() override { Close(); }
 
     bool Open(const std::string&, int32_t) override {
-        IsOpen = true;
+        Opened = true;
         return true;
     }
     void Close() override {
-        IsOpen = false;
+        Opened = false;
         ++Closes;
     }
     bool CommitFrame(TFrameSlot&) override { return false; }
@@ -30,7 +30,9 @@ class TTestDecoder : public TDecoderMovie {
     bool ReadAhead() override { return false; }
     bool PrepareFrame(int32_t) override { return false; }
 
-    bool IsOpen = false;
+    bool IsOpen() const override { return Opened; }
+
+    bool Opened = false;
     int Closes = 0;
 };
 
@@ -79,12 +81,12 @@ TEST(DecoderMovieTest, ReportErrorClosesAndShowsTheCodeInTheCaption) {
     TTestDecoder decoder(50.0f);
     decoder.Open("x", 0);
     decoder.ReportError(0);
-    EXPECT_TRUE(decoder.IsOpen);
+    EXPECT_TRUE(decoder.IsOpen());
     EXPECT_EQ(decoder.Closes, 0);
     EXPECT_TRUE(boxes.Boxes().empty());
 
     decoder.ReportError(7);
-    EXPECT_FALSE(decoder.IsOpen);
+    EXPECT_FALSE(decoder.IsOpen());
     EXPECT_EQ(decoder.Closes, 1);
     decoder.ReportError(-2147483647);
     const auto shown = boxes.Boxes();

@@ -15,6 +15,7 @@
 
 #include "engine/AudioPlayWave.h"
 #include "platform/WindowMessages.h"
+#include "platform/av/SdlWaveDevice.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/FakeWaveDevice.h"
 #include "tests/support/RecordingPoster.h"
@@ -159,6 +160,49 @@ TEST_F(AudioPlayWaveFakeTest, StopWhenClosedDoesNothing) {
     EXPECT_EQ(Window.Messages().size(), 1u);
 }
 
+// Follow at 8000 one-byte samples a second (8 bytes a millisecond), with blocks of samples
+// 0..799 and 800..1599 queued: what the device must still play from a frame on is known, and what
+// it has left decides between nothing, silence (sound ahead) and dropping (sound behind).
+TEST_F(AudioPlayWaveFakeTest, FollowHoldsTheSoundWithinItsLimitsOfTheFrame) {
+    struct TCase {
+        const char* Name;
+        uint64_t Played;      // bytes the device has played
+        int32_t FrameSample;  // where the frame on show begins
+        uint64_t Silence;     // silence expected
+        uint64_t Skipped;     // bytes expected dropped
+    } cases[] = {
+        {"in step", 400, 400, 0, 0},
+        {"ahead within the limit", 520, 400, 0, 0},    // +15 ms
+        {"ahead beyond the limit", 600, 400, 280, 0},  // +25 ms: 35 ms of silence, to -10
+        {"behind within the limit", 40, 400, 0, 0},    // -45 ms
+        {"behind beyond the limit", 0, 400, 0, 320},   // -50 ms: drop 40 ms, to -10
+        {"no sound for the frame", 0, -1, 0, 0},
+        {"frame after the newest block", 0, 1700, 0, 0},  // another pass, or sound ended
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Audio->Start(&Window, &Format));
+        for (int32_t first : {0, 800}) {
+            auto block = MakeBlock(800, first);
+            block->FirstSample = first;
+            ASSERT_TRUE(Audio->Play(std::move(block)));
+        }
+        Device->PlayBytes(c.Played);
+        const uint64_t silenceBefore = Audio->SilenceInserted;
+        const uint64_t skippedBefore = Device->Skipped;
+        Audio->Follow(c.FrameSample);
+        EXPECT_EQ(Device->SilenceDue, c.Silence);
+        EXPECT_EQ(Audio->SilenceInserted - silenceBefore, c.Silence);
+        EXPECT_EQ(Device->Skipped - skippedBefore, c.Skipped);
+        EXPECT_EQ(Device->PlayedBytes(), c.Played + c.Skipped) << "dropped sound counts as played";
+        for (const TWindowMessage& message : Window.TakeMessages())
+            Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
+    }
+    Audio->Stop();
+    Audio->Follow(400);  // closed: nothing
+    EXPECT_EQ(Device->SilenceDue, 0u);
+}
+
 // ---- with SDL's disk driver ----
 
 class AudioPlayWaveDiskTest : public ::testing::Test {
@@ -241,6 +285,29 @@ TEST_F(AudioPlayWaveDiskTest, StartTwiceReturnsTheQueuedBlocks) {
     audio.BlockDone(last);
     audio.Stop();
     EXPECT_TRUE(Window.Messages().empty());
+}
+
+TEST_F(AudioPlayWaveDiskTest, SilenceInsertedAndSoundSkippedShapeWhatIsWritten) {
+    TSdlWaveDevice device;
+    ASSERT_TRUE(device.Open(&Window, Format)) << SDL_GetError();
+    device.InsertSilence(8000);  // a second
+    auto first = MakeBlock(8000, 1);
+    auto second = MakeBlock(800, 2);
+    ASSERT_TRUE(device.Write(&first->Header));
+    ASSERT_TRUE(device.Write(&second->Header));
+    EXPECT_EQ(device.Skip(4000), 4000u);  // half of the first block, wherever it has got to
+    AwaitReports(2);
+    device.Close();
+    std::ifstream file(File, std::ios::binary);
+    const std::vector<uint8_t> written{std::istreambuf_iterator<char>(file), {}};
+    const auto sound =
+        std::find_if(written.begin(), written.end(), [](uint8_t b) { return b != 0x80; });
+    EXPECT_GE(sound - written.begin(), 8000) << "the silence comes before the sound";
+    std::vector<uint8_t> expected(second->Bytes.begin(), second->Bytes.end());
+    const std::vector<uint8_t> played = WrittenSound();
+    ASSERT_EQ(played.size(), 8000u + 800u - 4000u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.end() - 800))
+        << "the second block whole, at the end";
 }
 
 TEST_F(AudioPlayWaveDiskTest, PlayBeforeStartFreesTheBlock) {

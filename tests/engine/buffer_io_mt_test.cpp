@@ -85,11 +85,18 @@ class BufferIOTest : public ::testing::Test {
     // then ticks.
     void Tick(bool waitForReader = true) {
         const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (waitForReader && Engine.Ring->QueueCount.load() < 2 &&
-               Engine.CurrentKind.load() != rkNone && std::chrono::steady_clock::now() < deadline)
+        while (waitForReader && Engine.Ring->QueueCount.load() < 2 && Playing() &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(200us);
         Timers.Tick();
         Pump();
+    }
+
+    // Whether a movie is open. Read under the engine's lock: while the reader moves from one
+    // movie to the next, CurrentKind is none for a moment inside that lock.
+    bool Playing() {
+        auto lock = Engine.LockEngine();
+        return Engine.CurrentKind.load() != rkNone;
     }
 
     // Ticks until count frames have been shown.

@@ -73,6 +73,40 @@ void FillPattern(AVFrame& frame, int index) {
     }
 }
 
+// All white or all black: RGB bytes all 255 or 0; Y 255 or 0 with neutral chroma; a palette
+// picture uses entry 0 (black) or 1 (white).
+void FillFlat(AVFrame& frame, bool white) {
+    const AVPixFmtDescriptor* descriptor =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    const bool palette = descriptor->flags & AV_PIX_FMT_FLAG_PAL;
+    const bool rgb = descriptor->flags & AV_PIX_FMT_FLAG_RGB;
+    for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
+        if (palette && plane == 1) break;
+        const int rows =
+            plane == 0 ? frame.height : AV_CEIL_RSHIFT(frame.height, descriptor->log2_chroma_h);
+        const int bytes =
+            av_image_get_linesize(static_cast<AVPixelFormat>(frame.format), frame.width, plane);
+        const uint8_t value = palette               ? uint8_t(white)
+                              : (rgb || plane == 0) ? uint8_t(white ? 255 : 0)
+                                                    : uint8_t(128);
+        for (int y = 0; y < rows; ++y)
+            std::memset(frame.data[plane] + y * frame.linesize[plane], value, bytes);
+    }
+    if (frame.format == AV_PIX_FMT_RGB555LE) {
+        for (int y = 0; y < frame.height; ++y) {
+            uint8_t* row = frame.data[0] + y * frame.linesize[0];
+            for (int x = 0; x < frame.width; ++x) row[2 * x + 1] &= 0x7F;
+        }
+    }
+    if (palette) {
+        std::memset(frame.data[1], 0, 1024);
+        const uint32_t whiteEntry = 0xFFFFFFFFu;
+        std::memcpy(frame.data[1] + 4, &whiteEntry, 4);
+        const uint32_t blackEntry = 0xFF000000u;
+        std::memcpy(frame.data[1], &blackEntry, 4);
+    }
+}
+
 TEncoder OpenVideo(AVFormatContext* output, const TAviVideoSpec& video) {
     const AVCodec* codec = Need(avcodec_find_encoder_by_name(video.Codec.c_str()), "encoder");
     TEncoder encoder;
@@ -132,8 +166,9 @@ void WritePackets(AVFormatContext* output, TEncoder& encoder, const std::set<int
     }
 }
 
-void SetSample(AVFrame& frame, int channels, int at, int index, int channel) {
-    const int16_t value = TestSample(index, channel);
+void SetSample(AVFrame& frame, const TAviAudioSpec& audio, int at, int index, int channel) {
+    const int channels = audio.Channels;
+    const int16_t value = SpecSample(audio, index, channel);
     switch (frame.format) {
         case AV_SAMPLE_FMT_U8:
             frame.data[0][at * channels + channel] = uint8_t((value >> 8) + 128);
@@ -153,7 +188,7 @@ void SetSample(AVFrame& frame, int channels, int at, int index, int channel) {
 bool EncodeAudioFrame(TEncoder& encoder, const TAviAudioSpec& audio) {
     if (encoder.NextPts >= audio.Samples) return false;
     AVCodecContext* context = encoder.Codec.get();
-    const int frameSize = context->frame_size > 0 ? context->frame_size : 1024;
+    const int frameSize = context->frame_size > 0 ? context->frame_size : audio.PacketSamples;
     const int count =
         context->frame_size > 0
             ? frameSize
@@ -166,7 +201,7 @@ bool EncodeAudioFrame(TEncoder& encoder, const TAviAudioSpec& audio) {
     Check(av_frame_get_buffer(frame.get(), 0), "audio buffer");
     for (int i = 0; i < count; ++i) {
         for (int channel = 0; channel < audio.Channels; ++channel) {
-            SetSample(*frame, audio.Channels, i, static_cast<int>(encoder.NextPts) + i, channel);
+            SetSample(*frame, audio, i, static_cast<int>(encoder.NextPts) + i, channel);
         }
     }
     frame->pts = encoder.NextPts;
@@ -183,11 +218,17 @@ int16_t TestSample(int index, int channel) {
     return static_cast<int16_t>(value == 0 ? 257 : value);
 }
 
+int16_t SpecSample(const TAviAudioSpec& audio, int index, int channel) {
+    if (audio.ClickEvery <= 0) return TestSample(index, channel);
+    if (index % audio.ClickEvery >= audio.ClickSamples) return 0;
+    return index % 2 ? -20000 : 20000;
+}
+
 std::vector<uint8_t> TestPcm(const TAviAudioSpec& audio) {
     std::vector<uint8_t> bytes;
     for (int i = 0; i < audio.Samples; ++i) {
         for (int channel = 0; channel < audio.Channels; ++channel) {
-            const int16_t value = TestSample(i, channel);
+            const int16_t value = SpecSample(audio, i, channel);
             if (audio.Codec == "pcm_u8") {
                 bytes.push_back(uint8_t((value >> 8) + 128));
             } else {
@@ -205,7 +246,11 @@ TFramePtr MakeTestFrame(const TAviVideoSpec& video, int index) {
     frame->width = video.Width;
     frame->height = video.Height;
     Check(av_frame_get_buffer(frame.get(), 0), "video buffer");
-    FillPattern(*frame, index);
+    if (video.FlashEvery > 0) {
+        FillFlat(*frame, index % video.FlashEvery == 0);
+    } else {
+        FillPattern(*frame, index);
+    }
     if (video.Codec == "mjpeg") frame->color_range = AVCOL_RANGE_JPEG;
     return frame;
 }

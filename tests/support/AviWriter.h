@@ -22,6 +22,8 @@ struct TAviVideoSpec {
     int Scale = 1;
     int Frames = 3;
     std::set<int> BrokenFrames;  // frames stored as a few bytes no decoder accepts
+    // N > 0: instead of the pattern, every N-th frame from frame 0 is white and the others black.
+    int FlashEvery = 0;
 };
 
 struct TAviAudioSpec {
@@ -29,6 +31,11 @@ struct TAviAudioSpec {
     int SampleRate = 8000;
     int Channels = 1;
     int Samples = 8000;  // per channel; compressed codecs round up to whole codec frames
+    // N > 0: instead of the pattern, silence with a click of ClickSamples at samples 0, N, 2N...
+    int ClickEvery = 0;
+    int ClickSamples = 110;
+    int PacketSamples =
+        1024;  // samples a packet for codecs without a frame size of their own (PCM)
 };
 
 struct TAviSpec {
@@ -45,6 +52,8 @@ TFramePtr MakeTestFrame(const TAviVideoSpec& video, int index);
 
 // The audio pattern's value of sample `index` in `channel`, as signed 16-bit.
 int16_t TestSample(int index, int channel);
+// The value a spec stores: the pattern, or its clicks and silence.
+int16_t SpecSample(const TAviAudioSpec& audio, int index, int channel);
 // The bytes a PCM stream of the spec stores (pcm_u8 / pcm_s16le, interleaved).
 std::vector<uint8_t> TestPcm(const TAviAudioSpec& audio);
 

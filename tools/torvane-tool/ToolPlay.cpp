@@ -1,14 +1,29 @@
 // torvane-tool play: a headless player. The real engine and timer run; the main thread acts as the
 // window thread, delivering every announced slot and handing finished wave blocks back.
+//
+// With --av it also measures, once a tick (on the timer's thread, right after the tick step), the
+// offset between the sound the wave device has played and the frame on show
+// (engine/AvOffsetMeter.h), and prints after the closing line:
+//   av lead_ms p50 <ms> p95 <ms> max <ms> lag_ms p50 <ms> p95 <ms> max <ms>
+//   av samples <ticks measured> lead <count> lag <count> silence_ms <ms> skipped_ms <ms>
+// (the last two: what the wave output inserted and dropped to keep the sound with the pictures).
+// Lag values are negative. --av-trace FILE writes every measured tick as "<tick> <offset ms>".
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/AudioPlayWave.h"
+#include "engine/AvOffsetMeter.h"
 #include "engine/BufferIO.h"
+#include "logs/IOError.h"
 #include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
@@ -21,7 +36,8 @@ namespace torvane::tool {
 namespace {
 
 constexpr const char* PlayUsage =
-    "play [--ticks N] [--rate 50|55] [--backward] [--max-blocks N] [--log] NAME...";
+    "play [--ticks N] [--rate 50|55] [--backward] [--max-blocks N] [--log] [--av] "
+    "[--av-trace FILE] NAME...";
 
 struct TPlayOptions {
     long Ticks = 500;
@@ -29,6 +45,8 @@ struct TPlayOptions {
     bool Backward = false;
     int MaxBlocks = 0;
     bool Log = false;
+    bool Av = false;
+    std::string AvTrace;
     std::vector<std::string> Names;
 };
 
@@ -55,6 +73,11 @@ bool ParsePlayOptions(const TArgs& args, TPlayOptions& options) {
             options.Backward = true;
         } else if (arg == "--log") {
             options.Log = true;
+        } else if (arg == "--av") {
+            options.Av = true;
+        } else if (arg == "--av-trace" && hasValue) {
+            options.Av = true;
+            options.AvTrace = args[++i];
         } else if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr, "torvane-tool play: bad option '%s'\nusage: torvane-tool %s\n",
                          arg.c_str(), PlayUsage);
@@ -76,19 +99,140 @@ struct TPlayCounts {
     long MissesAfterFirst = 0;
 };
 
-void Deliver(TBufferIO& engine, const TWindowMessage& message, TPlayCounts& counts) {
+// The timer of --av: right after each tick step, on the timer's thread, it notes the frame on
+// show (the ring's latest announced frame, seen through OnTake) and the sound the wave device has
+// played by then. The window thread takes the notes in order (Take).
+class TSampledTimers : public TTimerService {
+  public:
+    struct TNote {
+        int32_t Sequence;
+        int32_t Frame;
+        uint64_t Played;
+    };
+
+    explicit TSampledTimers(TTimerService& inner) : Inner_(inner) {}
+
+    // Before the timer starts: the ring to watch and the wave output to ask.
+    void Attach(TFrameRing& ring, const TAudioPlayWave& audio) {
+        Audio_ = &audio;
+        ring.OnTake = [this, &ring](int32_t slot) {
+            if (slot < 0) return;
+            Sequence_ = ring.Slots[slot].SequenceIndex.load();
+            Frame_ = ring.Slots[slot].FrameNumber;  // the slot is the tick's until announced
+        };
+    }
+    uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override {
+        return Inner_.SetEvent(periodMs, [this, tick = std::move(tick)] {
+            tick();
+            std::lock_guard lock(Lock_);
+            Notes_.push_back({Sequence_, Frame_, Audio_ ? Audio_->PlayedBytes() : 0});
+        });
+    }
+    void KillEvent(uint32_t id) override { Inner_.KillEvent(id); }
+
+    std::vector<TNote> Take() {
+        std::lock_guard lock(Lock_);
+        return std::exchange(Notes_, {});
+    }
+
+  private:
+    TTimerService& Inner_;
+    const TAudioPlayWave* Audio_ = nullptr;  // set before the timer starts
+    int32_t Sequence_ = 0;                   // timer thread
+    int32_t Frame_ = 0;                      // timer thread
+    std::mutex Lock_;
+    std::vector<TNote> Notes_;  // guarded by Lock_
+};
+
+// The --av measurement: what each delivered slot hands to the wave output, and the timer's
+// notes of each tick.
+class TAvProbe {
+  public:
+    explicit TAvProbe(const std::string& tracePath) {
+        if (!tracePath.empty()) Trace_ = std::fopen(tracePath.c_str(), "w");
+    }
+    ~TAvProbe() {
+        if (Trace_) std::fclose(Trace_);
+    }
+    TAvProbe(const TAvProbe&) = delete;
+    TAvProbe& operator=(const TAvProbe&) = delete;
+
+    // Delivers the slot, noting the sound it carries (the decoder owns it until the delivery).
+    void Deliver(TBufferIO& engine, int32_t slotIndex) {
+        const TFrameSlot& slot = engine.Ring->Slots[slotIndex];
+        const int32_t sequence = slot.SequenceIndex.load();
+        const int32_t frame = slot.FrameNumber;
+        TDecoderMovie& decoder = *engine.Decoders[TBufferIO::DecoderOfFlags(slot.Flags.load())];
+        const TWaveFormatEx* format = nullptr;
+        TWaveBlock* block = nullptr;
+        decoder.GetSound(format, block, slot);
+        const std::optional<TWaveFormatEx> started =
+            format ? std::optional<TWaveFormatEx>(*format) : std::nullopt;
+        const int32_t firstSample = block ? block->FirstSample : 0;
+        const uint32_t bytes = block ? block->Header.BufferLength : 0;
+        engine.DeliverFrame(slotIndex);
+        if (started && engine.Audio->Active) {
+            Meter_.SoundStarted(*started, sequence, FramePeriod(engine, sequence));
+        }
+        Meter_.FrameDelivered(sequence, frame);
+        if (bytes > 0 && engine.Audio->Active) Meter_.BlockQueued(firstSample, bytes);
+    }
+
+    // The ticks noted since the last call.
+    void Sample(TSampledTimers& timers) {
+        for (const TSampledTimers::TNote& note : timers.Take()) {
+            ++Ticks_;
+            const std::size_t before = Meter_.Offsets().size();
+            Meter_.Sample(note.Sequence, note.Frame, note.Played);
+            if (Trace_ && Meter_.Offsets().size() > before)
+                std::fprintf(Trace_, "%ld %.2f\n", Ticks_, Meter_.Offsets().back());
+        }
+    }
+
+    void Print(const TAudioPlayWave& audio) const {
+        const TAvSummary summary = Meter_.Summary();
+        std::printf("av lead_ms p50 %.1f p95 %.1f max %.1f lag_ms p50 %.1f p95 %.1f max %.1f\n",
+                    summary.Lead.P50, summary.Lead.P95, summary.Lead.Max, summary.Lag.P50,
+                    summary.Lag.P95, summary.Lag.Max);
+        std::printf("av samples %ld lead %ld lag %ld silence_ms %.1f skipped_ms %.1f\n",
+                    summary.Samples, summary.Lead.Count, summary.Lag.Count,
+                    Meter_.BytesToMs(audio.SilenceInserted), Meter_.BytesToMs(audio.SoundSkipped));
+    }
+
+  private:
+    // The frame period of the AVI movie at the sequence position, when the engine is still on
+    // it (the reader may have moved on past a short movie); 0 leaves the movie unmeasured.
+    static double FramePeriod(TBufferIO& engine, int32_t sequence) {
+        auto lock = engine.LockEngine();
+        const TDecoderMovie& avi = *engine.Decoders[rkAVI];
+        if (engine.CurrentKind.load() != rkAVI || engine.Sequence->Index != sequence ||
+            avi.MovieRate <= 0.0f)
+            return 0.0;
+        return 1000.0 / avi.MovieRate;
+    }
+
+    TAvOffsetMeter Meter_;
+    std::FILE* Trace_ = nullptr;
+    long Ticks_ = 0;
+};
+
+void Deliver(TBufferIO& engine, const TWindowMessage& message, TPlayCounts& counts, TAvProbe* av) {
     if (message.Message == WM_FRAMEREADY) {
         const TFrameSlot& slot = engine.Ring->Slots[message.LParam];
         std::printf("shown %d %d %d\n", slot.SequenceIndex.load(), slot.FrameNumber,
                     slot.HoldCount);
         ++counts.Shown;
         try {
-            engine.DeliverFrame(static_cast<int32_t>(message.LParam));
+            if (av) {
+                av->Deliver(engine, static_cast<int32_t>(message.LParam));
+            } else {
+                engine.DeliverFrame(static_cast<int32_t>(message.LParam));
+            }
         } catch (const std::exception& error) {
             std::fprintf(stderr, "torvane-tool play: %s\n", error.what());
         }
-    } else if (message.Message == WM_FRAMETICK && message.WParam == 0 && counts.Shown > 0) {
-        ++counts.MissesAfterFirst;
+    } else if (message.Message == WM_FRAMETICK) {
+        if (message.WParam == 0 && counts.Shown > 0) ++counts.MissesAfterFirst;
     } else if (message.Message == MM_WOM_DONE) {
         engine.Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
     }
@@ -99,13 +243,20 @@ int RunPlay(const TArgs& args) {
     if (!ParsePlayOptions(args, options)) return 2;
 
     TMessageQueue window;
-    TPosixTimerService timers;
-    TBufferIO engine(&window, timers);
+    TPosixTimerService posixTimers;
+    TSampledTimers timers(posixTimers);
+    TBufferIO engine(&window, options.Av ? static_cast<TTimerService&>(timers) : posixTimers);
+    if (options.Av) timers.Attach(*engine.Ring, *engine.Audio);
     engine.Backward = options.Backward;
-    if (options.Log) engine.LogBook->OpenLog();
-    {
+    if (options.Log && !engine.LogBook->OpenLog()) {
+        std::fprintf(stderr, "torvane-tool play: cannot open the log file; logging stays off\n");
+    }
+    try {
         auto lock = engine.LockEngine();
         engine.Sequence->AddDropped(options.Names);
+    } catch (const TIOError& error) {
+        // As the window does: the error is reported and the movies added before it stay.
+        std::fprintf(stderr, "torvane-tool play: %s\n", error.what());
     }
     if (!engine.StartSequence(options.MaxBlocks)) {
         std::fprintf(stderr, "torvane-tool play: nothing could be started\n");
@@ -114,11 +265,15 @@ int RunPlay(const TArgs& args) {
     if (options.Rate != 50) engine.ChangeFrameRate(options.Rate);
 
     TPlayCounts counts;
+    std::unique_ptr<TAvProbe> av;
+    if (options.Av) av = std::make_unique<TAvProbe>(options.AvTrace);
     long ticks = 0;
     uint16_t lastTickCount = engine.Ring->TickCount.load();
     while (ticks < options.Ticks) {
-        if (auto message = window.WaitTake(std::chrono::milliseconds(5)))
-            Deliver(engine, *message, counts);
+        if (auto message = window.WaitTake(std::chrono::milliseconds(5))) {
+            if (av) av->Sample(timers);  // the ticks noted before this message
+            Deliver(engine, *message, counts, av.get());
+        }
         const uint16_t tickCount = engine.Ring->TickCount.load();
         ticks += static_cast<uint16_t>(tickCount - lastTickCount);  // 16-bit counter wraps
         lastTickCount = tickCount;
@@ -126,6 +281,10 @@ int RunPlay(const TArgs& args) {
     const int fails = engine.Ring->FailCount.load();
     std::printf("ticks %ld shown %ld missed %ld fails %d\n", options.Ticks, counts.Shown,
                 counts.MissesAfterFirst, fails);
+    if (av) {
+        av->Sample(timers);
+        av->Print(*engine.Audio);
+    }
     std::fflush(stdout);
     return 0;
 }

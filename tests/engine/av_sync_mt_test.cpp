@@ -1,0 +1,192 @@
+// Sound against pictures through the whole engine: an AVI movie whose frames flash white once a
+// second and whose sound clicks at the same moments plays through the real reader thread into a
+// wave device that plays one tick's worth of sound a tick. Whatever the decoder reads ahead, each
+// click must be heard when its flash is shown, over more than one pass. A device whose clock runs
+// fast or slow against the timer is kept with the pictures by the wave output.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "engine/AudioPlayWave.h"
+#include "engine/AvOffsetMeter.h"
+#include "engine/BufferIO.h"
+#include "platform/MessageQueue.h"
+#include "platform/WindowMessages.h"
+#include "sequence/RollsOrderLFN.h"
+#include "tests/support/AviWriter.h"
+#include "tests/support/FakeWaveDevice.h"
+#include "tests/support/ManualTimerService.h"
+#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace torvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int Fps = 25;
+constexpr int Frames = 75;  // 3 s a pass
+constexpr int TicksPerFrame = 50 / Fps;
+constexpr double FramePeriodMs = 1000.0 / Fps;
+
+struct TSyncCase {
+    const char* Name;
+    int SampleRate;
+    int Channels;
+    double DeviceSpeed;  // sound played a tick, as a share of one tick's worth
+};
+
+class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
+  protected:
+    AvSyncTest() {
+        test::TAviSpec spec;
+        spec.Video.Rate = Fps;
+        spec.Video.Frames = Frames;
+        spec.Video.FlashEvery = Fps;
+        test::TAviAudioSpec audio;
+        audio.Codec = "pcm_s16le";
+        audio.SampleRate = GetParam().SampleRate;
+        audio.Channels = GetParam().Channels;
+        audio.Samples = Frames * audio.SampleRate / Fps;
+        audio.ClickEvery = audio.SampleRate;  // at every flash
+        audio.ClickSamples = audio.SampleRate / 200;
+        spec.Audio = audio;
+        test::WriteAvi(Folder.Prefix() + "flash.avi", spec);
+        BytesPerTick = audio.SampleRate * 2 * audio.Channels / 50;
+
+        auto device = std::make_unique<test::TFakeWaveDevice>();
+        Device = device.get();
+        Engine = std::make_unique<TBufferIO>(&Window, Timers,
+                                             std::make_unique<TAudioPlayWave>(std::move(device)));
+        auto lock = Engine->LockEngine();
+        Engine->Sequence->AddDropped({Folder.Prefix() + "flash.avi"});
+    }
+
+    // Delivers what the tick announced, keeping a copy of the sound handed to the device.
+    void Pump() {
+        while (auto message = Window.TryTake()) {
+            if (message->Message == WM_FRAMEREADY) {
+                const auto slotIndex = static_cast<int32_t>(message->LParam);
+                const TFrameSlot& slot = Engine->Ring->Slots[slotIndex];
+                const int32_t frame = slot.FrameNumber;
+                const TBitmapInfoHeader* header = nullptr;
+                const uint8_t* rows = nullptr;
+                TRect32 area;
+                ASSERT_TRUE(Engine->GetFrame(slotIndex, header, rows, area));
+                const uint8_t* pixels = reinterpret_cast<const uint8_t*>(header) + header->Size;
+                Flash = pixels[0] > 128;
+                const TWaveFormatEx* format = nullptr;
+                TWaveBlock* block = nullptr;
+                Engine->Decoders[rkAVI]->GetSound(format, block, slot);
+                if (format) Meter.SoundStarted(*format, 1, FramePeriodMs);
+                Meter.FrameDelivered(1, frame);
+                ShownFrame = frame;
+                if (block) {
+                    Meter.BlockQueued(block->FirstSample, block->Header.BufferLength);
+                    Sound.insert(Sound.end(), block->Header.Data,
+                                 block->Header.Data + block->Header.BufferLength);
+                }
+                Engine->DeliverFrame(slotIndex);
+                ++Shown;
+                NewFrame = true;
+            } else if (message->Message == MM_WOM_DONE) {
+                Engine->Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
+            }
+        }
+    }
+
+    // One tick once the reader has frames queued; the device then plays one tick of sound.
+    void Tick() {
+        NewFrame = false;
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (Engine->Ring->QueueCount.load() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(200us);
+        Timers.Tick();
+        Pump();
+    }
+
+    // One tick's worth of sound at the device's speed, in whole samples.
+    void PlayOneTick() {
+        const int align = 2 * GetParam().Channels;
+        Owed += BytesPerTick * GetParam().DeviceSpeed;
+        const auto bytes = static_cast<uint64_t>(Owed) / align * align;
+        Owed -= double(bytes);
+        Device->PlayBytes(bytes);
+    }
+
+    int16_t SoundAt(uint64_t byte) const {
+        int16_t value = 0;
+        if (byte + 2 <= Sound.size()) std::memcpy(&value, &Sound[byte], 2);
+        return value;
+    }
+
+    test::TScratchFolder Folder;
+    test::TRecordingMessageBox Boxes;
+    TMessageQueue Window{1000};
+    test::TManualTimerService Timers;
+    test::TFakeWaveDevice* Device = nullptr;  // owned by the engine's wave output
+    std::unique_ptr<TBufferIO> Engine;
+    TAvOffsetMeter Meter;
+    std::vector<uint8_t> Sound;  // everything handed to the device, in order
+    uint64_t BytesPerTick = 0;
+    double Owed = 0.0;      // bytes the device is behind with
+    bool Flash = false;     // the frame on show is white
+    bool NewFrame = false;  // the last tick announced a frame
+    int32_t ShownFrame = 0;
+    int Shown = 0;
+};
+
+TEST_P(AvSyncTest, EachClickIsHeardWhenItsFlashIsShown) {
+    ASSERT_TRUE(Engine->StartSequence(0));
+    const bool exact = GetParam().DeviceSpeed == 1.0;
+    int flashes = 0;
+    for (int tick = 0; tick < 2 * Frames * TicksPerFrame + 20; ++tick) {
+        Tick();
+        if (Shown == 0) continue;
+        const uint64_t played = Device->PlayedBytes();
+        Meter.Sample(1, ShownFrame, played);
+        if (exact && NewFrame) {
+            EXPECT_NEAR(Meter.Offsets().back(), 0.0, 1e-6) << "tick " << tick;
+        }
+        if (exact && NewFrame && Flash) {
+            // The flash has just been shown: the device is about to play the click's first
+            // sample, and what it played last was silence.
+            ++flashes;
+            EXPECT_NE(SoundAt(played), 0) << "tick " << tick;
+            if (played > 0) {
+                EXPECT_EQ(SoundAt(played - 2 * GetParam().Channels), 0) << "tick " << tick;
+            }
+        }
+        PlayOneTick();
+    }
+    const TAvSummary summary = Meter.Summary();
+    if (exact) {
+        EXPECT_GE(flashes, 2 * Frames / Fps) << "the flashes of two passes";
+        EXPECT_EQ(summary.Lag.Count, 0) << "no sound missing: the device never ran dry";
+        EXPECT_LE(summary.Lead.Max, 1000.0 / 50) << "at most the second tick of a frame";
+        EXPECT_EQ(Engine->Audio->SilenceInserted + Engine->Audio->SoundSkipped, 0u);
+    } else {
+        // Left alone, a slow device would fall 2% of 6 s (120 ms) behind the pictures; a fast
+        // one runs ahead only as far as the sound read ahead reaches. The offset stays within
+        // the wave output's limits (and a tick's worth on the frames' second ticks).
+        EXPECT_LE(summary.Lead.Max, TAudioPlayWave::LeadLimitMs + 1000.0 / 50 + 2);
+        EXPECT_GE(summary.Lag.Max, -TAudioPlayWave::LagLimitMs - 2);
+        if (GetParam().DeviceSpeed < 1.0) {
+            EXPECT_GT(Engine->Audio->SoundSkipped, 0u);
+        }
+    }
+    EXPECT_TRUE(Boxes.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AvSyncTest,
+                         ::testing::Values(TSyncCase{"mono8000", 8000, 1, 1.0},
+                                           TSyncCase{"stereo22050", 22050, 2, 1.0},
+                                           TSyncCase{"fastDevice", 8000, 1, 1.02},
+                                           TSyncCase{"slowDevice", 22050, 1, 0.98}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,319 @@
+// Faults while the engine plays, with the real reader thread: movies truncated or deleted under
+// it, frames that cannot be decoded, the log file on a full device or in a folder that cannot be
+// written, and no sound device. The test's thread is the window thread and ticks by hand.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "engine/AudioPlayWave.h"
+#include "engine/BufferIO.h"
+#include "logs/IOError.h"
+#include "logs/LogBook.h"
+#include "platform/MessageQueue.h"
+#include "platform/WindowMessages.h"
+#include "sequence/RollsOrderLFN.h"
+#include "tests/support/AviWriter.h"
+#include "tests/support/FakeWaveDevice.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/ImgBuilder.h"
+#include "tests/support/ManualTimerService.h"
+#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace torvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TShown {
+    int32_t Sequence;
+    int32_t Frame;
+    bool Picture;
+};
+
+// An IMG movie of `blocks` blocks of `frames` frames, hold 1; every frame repaints the panel.
+std::string ImgMovie(int blocks, int frames) {
+    test::TImgBuilder builder;
+    for (int block = 0; block < blocks; ++block) {
+        builder.Block();
+        for (int frame = 0; frame < frames; ++frame)
+            builder.Frame(1, 0, test::RunCodes(static_cast<uint8_t>(block + frame), 2560));
+    }
+    const test::TBytes bytes = builder.Bytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+class EngineFaultsTest : public ::testing::Test {
+  protected:
+    void Create(std::unique_ptr<TAudioPlayWave> audio = nullptr) {
+        Engine = std::make_unique<TBufferIO>(&Window, Timers, std::move(audio));
+    }
+
+    void Open(const std::vector<std::string>& names) {
+        auto lock = Engine->LockEngine();
+        Engine->Sequence->AddDropped(names);
+    }
+
+    bool Playing() {
+        auto lock = Engine->LockEngine();
+        return Engine->CurrentKind.load() != rkNone;
+    }
+
+    // Waits until the ring is full (the reader has nothing more to do for now).
+    void AwaitFullRing() {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (Engine->Ring->QueueCount.load() < RingSlots &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(Engine->Ring->QueueCount.load(), RingSlots);
+    }
+
+    // One tick once the reader has had its chance to queue the next frames; delivers what the
+    // tick announced. A TIOError from the delivery is counted, as the window reports it.
+    void Tick() {
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (Engine->Ring->QueueCount.load() < 2 && Playing() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(200us);
+        Timers.Tick();
+        while (auto message = Window.TryTake()) {
+            if (message->Message == WM_FRAMEREADY) {
+                const auto slot = static_cast<int32_t>(message->LParam);
+                const TBitmapInfoHeader* header = nullptr;
+                const uint8_t* rows = nullptr;
+                TRect32 area;
+                const bool picture = Engine->GetFrame(slot, header, rows, area);
+                const TFrameSlot& frame = Engine->Ring->Slots[slot];
+                Shown.push_back({frame.SequenceIndex.load(), frame.FrameNumber, picture});
+                try {
+                    Engine->DeliverFrame(slot);
+                } catch (const TIOError&) {
+                    ++IOErrors;
+                }
+            } else if (message->Message == MM_WOM_DONE) {
+                Engine->Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
+            }
+        }
+    }
+
+    void Ticks(int count) {
+        for (int i = 0; i < count; ++i) Tick();
+    }
+
+    // The reader shows its boxes after leaving the engine's lock, so the engine may already be
+    // idle a moment before the box is up: waits (at most 2 s) for `count` boxes.
+    void AwaitBoxes(std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (Boxes.Boxes().size() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    }
+
+    // Frames shown of the movie at a sequence position from index `from` of Shown on.
+    int ShownOf(int32_t sequence, std::size_t from = 0) const {
+        int count = 0;
+        for (std::size_t i = from; i < Shown.size(); ++i) count += Shown[i].Sequence == sequence;
+        return count;
+    }
+
+    test::TScratchFolder Folder;
+    test::TRecordingMessageBox Boxes;
+    TMessageQueue Window{1000};
+    test::TManualTimerService Timers;
+    std::unique_ptr<TBufferIO> Engine;
+    std::vector<TShown> Shown;
+    int IOErrors = 0;
+};
+
+TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceAndLeavesTheEngineIdle) {
+    Folder.Write("t.img", ImgMovie(20, 10));
+    Folder.Write("a.img", ImgMovie(1, 3));
+    Create();
+    Open({Folder.Prefix() + "t.img"});
+    ASSERT_TRUE(Engine->StartSequence(0));
+    AwaitFullRing();  // blocks 1..4 are read; the cut falls after block 8
+    std::filesystem::resize_file(Folder.Path() / "t.img", 1 + 8 * (2 + 10 * (5 + 22)));
+    Ticks(300);
+    AwaitBoxes(1);
+    Ticks(50);  // and no second box
+    ASSERT_EQ(Boxes.Boxes().size(), 1u) << "one box for the failed read";
+    EXPECT_EQ(Boxes.Boxes()[0].Text, "Bad IMG file");
+    EXPECT_FALSE(Playing()) << "the engine is idle";
+    // The frames of the blocks before the cut, but for the last one decoded: the failed change
+    // to the next block closes the decoder, which drops its prepared frame.
+    EXPECT_EQ(ShownOf(1), 79);
+    EXPECT_FALSE(Engine->StepMovie(false)) << "idle: no movie to step from";
+
+    const std::size_t before = Shown.size();
+    Open({Folder.Prefix() + "a.img"});
+    ASSERT_TRUE(Engine->StartSequence(0)) << "the next movie command works";
+    Ticks(20);
+    EXPECT_GE(ShownOf(1, before), 6);
+    EXPECT_EQ(Boxes.Boxes().size(), 1u);
+}
+
+TEST_F(EngineFaultsTest, MovieDeletedWhilePlayingPlaysOnAndFailsOnceWhenOpenedAgain) {
+    Folder.Write("x.img", ImgMovie(10, 5));
+    Folder.Write("a.img", ImgMovie(1, 3));
+    Create();
+    Open({Folder.Prefix() + "x.img", Folder.Prefix() + "a.img"});
+    ASSERT_TRUE(Engine->StartSequence(0));
+    AwaitFullRing();  // 35 of x.img's 50 frames
+    std::filesystem::remove(Folder.Path() / "x.img");
+    Ticks(100);
+    AwaitBoxes(1);
+    Ticks(50);
+    EXPECT_EQ(ShownOf(1), 50) << "the open file still plays to its end";
+    EXPECT_EQ(ShownOf(2), 3);
+    ASSERT_EQ(Boxes.Boxes().size(), 1u) << "x.img cannot be opened again";
+    EXPECT_EQ(Boxes.Boxes()[0].Caption, "#1");
+    EXPECT_FALSE(Playing());
+
+    const std::size_t before = Shown.size();
+    Open({Folder.Prefix() + "a.img"});
+    ASSERT_TRUE(Engine->StartSequence(0));
+    Ticks(20);
+    EXPECT_GE(ShownOf(1, before), 6);
+}
+
+TEST_F(EngineFaultsTest, AviMovieTruncatedWhilePlayingPassesOverTheLostFrames) {
+    test::TAviSpec spec;
+    spec.Video.Width = 64;
+    spec.Video.Height = 40;
+    spec.Video.Frames = 60;
+    test::WriteAvi(Folder.Prefix() + "t.avi", spec);
+    Create();
+    Open({Folder.Prefix() + "t.avi"});
+    ASSERT_TRUE(Engine->StartSequence(0));
+    AwaitFullRing();
+    const auto size = std::filesystem::file_size(Folder.Path() / "t.avi");
+    std::filesystem::resize_file(Folder.Path() / "t.avi", size / 2);
+    Ticks(2 * 60 * 2 + 10);  // two passes at 25 frames a second
+    ASSERT_GE(Shown.size(), 120u);
+    for (std::size_t i = 0; i < 120; ++i) {
+        EXPECT_EQ(Shown[i].Frame, int32_t(i % 60) + 1) << i;
+        if (i < 35) {
+            EXPECT_TRUE(Shown[i].Picture) << "decoded before the cut: " << i;
+        }
+    }
+    int lost = 0;
+    for (std::size_t i = 60; i < 120; ++i) lost += !Shown[i].Picture;
+    EXPECT_GT(lost, 0) << "the second pass cannot decode the frames past the cut";
+    EXPECT_TRUE(Boxes.Boxes().empty()) << "passed over as the decoder documents";
+    EXPECT_TRUE(Playing());
+}
+
+TEST_F(EngineFaultsTest, AviFramesThatFailToDecodeInTheMiddleArePassedOver) {
+    test::TAviSpec spec;
+    spec.Video.Frames = 40;
+    for (int frame = 10; frame < 30; ++frame) spec.Video.BrokenFrames.insert(frame);
+    test::TAviAudioSpec audio;
+    audio.Codec = "pcm_u8";
+    audio.Samples = 40 * 8000 / 25;
+    spec.Audio = audio;
+    test::WriteAvi(Folder.Prefix() + "b.avi", spec);
+    auto device = std::make_unique<test::TFakeWaveDevice>();
+    test::TFakeWaveDevice* fake = device.get();
+    Create(std::make_unique<TAudioPlayWave>(std::move(device)));
+    Open({Folder.Prefix() + "b.avi"});
+    ASSERT_TRUE(Engine->StartSequence(0));
+    Ticks(2 * 40 * 2 + 4);
+    ASSERT_GE(Shown.size(), 80u);
+    for (std::size_t i = 0; i < 80; ++i) {
+        const int frame = int(i % 40);
+        EXPECT_EQ(Shown[i].Frame, frame + 1) << i;
+        EXPECT_EQ(Shown[i].Picture, frame < 10 || frame >= 30) << i;
+    }
+    EXPECT_TRUE(Boxes.Boxes().empty());
+    // The sound goes on through the frames without pictures: every frame's share was queued.
+    uint64_t queued = 0;
+    for (TWaveHdr* header : fake->Written) queued += header->BufferLength;
+    EXPECT_GE(queued, uint64_t(2 * 40 * 8000 / 25) - 1024);
+}
+
+TEST_F(EngineFaultsTest, LogFileOnAFullDeviceReportsEachRecordAndLosesNothingElse) {
+    test::TFixedClock clock(1000, {2026, 12, 16, 14, 5, 7, 0});
+    test::TCurrentDirectory inFolder(Folder.Path());
+    std::filesystem::create_symlink("/dev/full", Folder.Path() / "L261216.LOG");
+    Folder.Write("a.img", ImgMovie(1, 3));
+    Folder.Write("b.img", ImgMovie(1, 2));
+    Create();
+    ASSERT_TRUE(Engine->LogBook->OpenLog());
+    Open({"a.img", "b.img"});
+    ASSERT_TRUE(Engine->StartSequence(0));
+    Ticks(50);
+    // Every pass after the first ends in a record, and each record fails to be written.
+    int records = 0;
+    for (std::size_t i = 1; i < Shown.size(); ++i) records += Shown[i].Frame == 1;
+    EXPECT_GT(records, 5);
+    EXPECT_EQ(IOErrors, records);
+    // Nothing else is lost: the frames follow each other, and every slot went back to the ring.
+    const int32_t numbers[5] = {1, 2, 0, 1, 0};  // a pass's last IMG frame is numbered 0
+    for (std::size_t i = 0; i < Shown.size(); ++i) {
+        EXPECT_EQ(Shown[i].Frame, numbers[i % 5]) << i;
+        EXPECT_EQ(Shown[i].Sequence, i % 5 < 3 ? 1 : 2) << i;
+    }
+    EXPECT_EQ(Engine->Ring->WindowCount.load(), 0);
+    EXPECT_TRUE(Engine->LogBook->IsOpen()) << "logging stays on";
+    EXPECT_TRUE(Playing());
+}
+
+// A folder where no file can be created: /proc, even for root; for other users also a folder
+// without write permission.
+TEST_F(EngineFaultsTest, LogFolderThatCannotBeWrittenLeavesLoggingOff) {
+    std::vector<std::filesystem::path> folders = {"/proc"};
+    if (::geteuid() != 0) {
+        Folder.MakeFolder("locked");
+        ::chmod((Folder.Path() / "locked").c_str(), 0555);
+        folders.push_back(Folder.Path() / "locked");
+    }
+    Folder.Write("a.img", ImgMovie(1, 3));
+    Create();
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.string());
+        test::TCurrentDirectory inFolder(folder);
+        EXPECT_FALSE(Engine->LogBook->OpenLog());
+        EXPECT_FALSE(Engine->LogBook->IsOpen());
+    }
+    Open({Folder.Prefix() + "a.img"});
+    ASSERT_TRUE(Engine->StartSequence(0));
+    Ticks(20);
+    EXPECT_EQ(IOErrors, 0);
+    EXPECT_GE(Shown.size(), 18u);
+    EXPECT_TRUE(Boxes.Boxes().empty());
+}
+
+TEST_F(EngineFaultsTest, NoSoundDeviceLetsTheAviPlaySilently) {
+    const char* saved = std::getenv("SDL_AUDIODRIVER");
+    const std::string previous = saved ? saved : "";
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    test::TAviSpec spec;
+    spec.Video.Frames = 20;
+    spec.Audio = test::TAviAudioSpec{"pcm_s16le", 8000, 1, 20 * 8000 / 25};
+    test::WriteAvi(Folder.Prefix() + "s.avi", spec);
+    Create();  // the real wave output on SDL
+    Open({Folder.Prefix() + "s.avi"});
+    ASSERT_TRUE(Engine->StartSequence(0));
+    Ticks(2 * 20 * 2);
+    if (saved) {
+        ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    } else {
+        ::unsetenv("SDL_AUDIODRIVER");
+    }
+    ASSERT_GE(Shown.size(), 40u);
+    for (std::size_t i = 0; i < 40; ++i) {
+        EXPECT_EQ(Shown[i].Frame, int32_t(i % 20) + 1);
+        EXPECT_TRUE(Shown[i].Picture);
+    }
+    EXPECT_FALSE(Engine->Audio->Active);
+    EXPECT_EQ(Engine->Audio->HeldBlocks(), 0u) << "blocks that cannot be played are freed";
+    EXPECT_TRUE(Boxes.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace torvane
