@@ -13,7 +13,7 @@
 #include "player/StretchWindow.h"
 #include "sequence/RollsOrderLFN.h"
 #include "tests/support/ImgBuilder.h"
-#include "tests/support/ManualTimers.h"
+#include "tests/support/ManualTimerService.h"
 #include "tests/support/QtApplicationEnvironment.h"
 #include "tests/support/RecordingMessageBox.h"
 
@@ -22,7 +22,7 @@ namespace {
 
 TEST(OpenMovieMessage, SentFromAnotherThread) {
     qputenv("SDL_AUDIODRIVER", "dummy");
-    test::TManualTimers timers;
+    test::TManualTimerService timers;
     test::TRecordingMessageBox boxes;
     TStretchWindow window(TStretchWindowSetup{&timers, BooksResource()});
     test::TImgBuilder builder;

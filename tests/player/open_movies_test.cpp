@@ -23,7 +23,7 @@
 #include "sequence/RollsOrderLFN.h"
 #include "tests/support/DiagnosticCapture.h"
 #include "tests/support/ImgBuilder.h"
-#include "tests/support/ManualTimers.h"
+#include "tests/support/ManualTimerService.h"
 #include "tests/support/QtApplicationEnvironment.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "tests/support/ScratchFolder.h"
@@ -216,7 +216,7 @@ class OpenMoviesTest : public ::testing::Test {
     }
 
     test::TScratchFolder Folder;
-    test::TManualTimers Timers;
+    test::TManualTimerService Timers;
     test::TRecordingMessageBox Boxes;
     std::unique_ptr<TStretchWindow> Window;
 };

@@ -20,7 +20,7 @@
 #include "resources/StringTable.h"
 #include "sequence/RollsOrderLFN.h"
 #include "tests/support/ImgBuilder.h"
-#include "tests/support/ManualTimers.h"
+#include "tests/support/ManualTimerService.h"
 #include "tests/support/QtApplicationEnvironment.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "tests/support/ScratchFolder.h"
@@ -86,7 +86,7 @@ class StretchWindowTest : public ::testing::Test {
     }
 
     test::TScratchFolder Folder;
-    test::TManualTimers Timers;
+    test::TManualTimerService Timers;
     test::TRecordingMessageBox Boxes;
     std::unique_ptr<TStretchWindow> Window;
 };
@@ -99,7 +99,7 @@ TEST_F(StretchWindowTest, ConstructionGivesAnIdleWindowAtItsDefaultSize) {
     EXPECT_FALSE(Window->Presenter().PaletteDevice);  // the offscreen screen has true colour
     EXPECT_TRUE(static_cast<bool>(Ring().OnTake));
     EXPECT_EQ(Engine().CurrentKind.load(), rkNone);
-    EXPECT_EQ(Timers.LiveCount(), 0u);  // no timer before a movie plays
+    EXPECT_EQ(Timers.LiveTimers(), 0);  // no timer before a movie plays
     // The offscreen screen is 800 x 600: the picture at scale 2.
     EXPECT_EQ(Window->View().size(), QSize(640, 400));
     EXPECT_TRUE(Window->HasDefaultSize());
@@ -315,7 +315,7 @@ TEST_F(StretchWindowTest, FrameRateCommandsMoveTheMarkOnlyWhenTheRateChanges) {
     EXPECT_TRUE(Checked(cm50Fps));
     EXPECT_FALSE(Checked(cm55Fps));
     EXPECT_EQ(Timers.Periods(), (std::vector<unsigned>{20, 18, 20}));
-    Timers.Refuse();
+    Timers.FailNext();
     Window->DispatchCommand(cm55Fps);  // no free timer: the box, and the marks stay
     EXPECT_TRUE(Checked(cm50Fps));
     EXPECT_FALSE(Checked(cm55Fps));

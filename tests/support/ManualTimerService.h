@@ -2,18 +2,20 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/TimerService.h"
 
 namespace torvane::test {
 
 // A timer service whose ticks the test gives by hand (Tick), on the test's thread. Remembers the
-// period of the live timer; FailNext makes the next SetEvent fail as when no timer is free.
+// period of every timer asked for; FailNext makes the next SetEvent fail as when no timer is free.
 class TManualTimerService : public TTimerService {
   public:
     uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override {
         std::lock_guard lock(Lock_);
         ++Starts_;
+        Periods_.push_back(periodMs);
         if (FailNext_) {
             FailNext_ = false;
             return 0;
@@ -42,6 +44,11 @@ class TManualTimerService : public TTimerService {
         std::lock_guard lock(Lock_);
         return Timers_.empty() ? 0 : Timers_.begin()->second.Period;
     }
+    // The periods of every SetEvent so far, refused ones included.
+    std::vector<unsigned> Periods() const {
+        std::lock_guard lock(Lock_);
+        return Periods_;
+    }
     int Starts() const {
         std::lock_guard lock(Lock_);
         return Starts_;
@@ -60,6 +67,7 @@ class TManualTimerService : public TTimerService {
     std::map<uint32_t, TTimer> Timers_;
     uint32_t NextId_ = 1;
     int Starts_ = 0;
+    std::vector<unsigned> Periods_;
     bool FailNext_ = false;
 };
 
