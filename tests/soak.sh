@@ -34,20 +34,22 @@ mkdir -p "$work"
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export SDL_DISKAUDIOFILE=${SDL_DISKAUDIOFILE:-$work/sound.raw}
 
-# The generated movies: IMG blocks of about 62 KB (read ahead in steps), an IMG of the most
-# blocks a file may have, small AVIs with and without sound, and the large stereo one.
-"$gen" img "$work/heavy.img" --blocks 40 --frames 48 --hold 1
-"$gen" img "$work/blocks255.img" --blocks 255 --frames 2 --hold 2
-"$gen" avi "$work/flash.avi" --codec mjpeg --pixfmt yuvj420p --size 64x40 --fps 25 \
-    --seconds 20 --audio pcm_s16le:22050:1 --flash-every 25
-"$gen" avi "$work/raw30.avi" --size 64x40 --fps 30 --seconds 10
+# The generated movies: the large stereo AVI, an AVI with a flash and a click each second, IMG
+# blocks of about 62 KB (read ahead in steps), an IMG of the most blocks a file may have and a
+# silent AVI at 30 frames a second. One pass through the sequence takes about a minute, so a run
+# of 3000 ticks (a sanitizer build) still plays every movie.
 "$gen" avi "$work/big.avi" --codec mjpeg --pixfmt yuvj420p --size 640x480 --fps 25 \
-    --seconds 20 --audio pcm_s16le:44100:2
+    --seconds 8 --audio pcm_s16le:44100:2
+"$gen" avi "$work/flash.avi" --codec mjpeg --pixfmt yuvj420p --size 64x40 --fps 25 \
+    --seconds 6 --audio pcm_s16le:22050:1 --flash-every 25
+"$gen" img "$work/heavy.img" --blocks 12 --frames 48 --hold 1
+"$gen" img "$work/blocks255.img" --blocks 255 --frames 1 --hold 2
+"$gen" avi "$work/raw30.avi" --size 64x40 --fps 30 --seconds 4
 
 demo=$root/resources/demo
 movies=("$demo/torvane.img" "$demo/plasma.img" "$demo/ball.img" "$demo/melody.avi"
-        "$work/heavy.img" "$work/flash.avi" "$work/blocks255.img" "$work/raw30.avi"
-        "$work/big.avi")
+        "$work/big.avi" "$work/flash.avi" "$work/heavy.img" "$work/blocks255.img"
+        "$work/raw30.avi")
 
 "$tool" play --ticks "$ticks" "${movies[@]}" >"$work/play.out" 2>"$work/play.err" &
 pid=$!
