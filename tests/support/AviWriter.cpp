@@ -184,7 +184,7 @@ void SetSample(AVFrame& frame, const TAviAudioSpec& audio, int at, int index, in
     }
 }
 
-// Encodes the next codec frame of sound; false when the spec's samples are all written.
+// Encodes the next codec frame of sound; false when the samples the audio description asks for are all written.
 bool EncodeAudioFrame(TEncoder& encoder, const TAviAudioSpec& audio) {
     if (encoder.NextPts >= audio.Samples) return false;
     AVCodecContext* context = encoder.Codec.get();

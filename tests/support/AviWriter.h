@@ -47,14 +47,14 @@ struct TAviSpec {
 // Writes the file; throws std::runtime_error on failure.
 void WriteAvi(const std::string& path, const TAviSpec& spec);
 
-// Frame `index` of the video pattern in the spec's pixel format (for pal8 with its palette).
+// Frame `index` of the video pattern in the described pixel format (for pal8 with its palette).
 TFramePtr MakeTestFrame(const TAviVideoSpec& video, int index);
 
 // The audio pattern's value of sample `index` in `channel`, as signed 16-bit.
 int16_t TestSample(int index, int channel);
 // The value a spec stores: the pattern, or its clicks and silence.
 int16_t SpecSample(const TAviAudioSpec& audio, int index, int channel);
-// The bytes a PCM stream of the spec stores (pcm_u8 / pcm_s16le, interleaved).
+// The bytes a PCM stream of this audio description stores (pcm_u8 / pcm_s16le, interleaved).
 std::vector<uint8_t> TestPcm(const TAviAudioSpec& audio);
 
 // A path for a test file in the system's temporary folder, unique to this process.
