@@ -195,13 +195,17 @@ bool TBufferIO::StepMovieLocked(bool backward) {
     std::string name;
     const uint8_t kind = backward ? Sequence->MovePrevious(name) : Sequence->MoveNext(name);
     if (kind == rkNone || Sequence->SameEntry) return false;
-    CloseCurrent();
+    // CurrentKind changes once, after the next movie is open: other threads never see the change
+    // of movie as a moment of idleness (frames still queued keep being drawn meanwhile).
+    Current()->Close();
     bool result = false;
+    uint8_t now = rkNone;
     const uint8_t next = Sequence->Current.Kind;
     if (IsDecoderKind(next) && Decoders[next]->Open(Sequence->Current.Name, 0)) {
-        CurrentKind = next;
+        now = next;
         result = true;
     }
+    CurrentKind = now;
     Ring->MissCount = 0;
     return result;
 }
