@@ -231,9 +231,7 @@ TEST_F(EngineFaultsTest, AviFramesThatFailToDecodeInTheMiddleArePassedOver) {
     }
     EXPECT_TRUE(Boxes.Boxes().empty());
     // The sound goes on through the frames without pictures: every frame's share was queued.
-    uint64_t queued = 0;
-    for (TWaveHdr* header : fake->Written) queued += header->BufferLength;
-    EXPECT_GE(queued, uint64_t(2 * 40 * 8000 / 25) - 1024);
+    EXPECT_GE(fake->WrittenBytes, uint64_t(2 * 40 * 8000 / 25) - 1024);
 }
 
 TEST_F(EngineFaultsTest, LogFileOnAFullDeviceReportsEachRecordAndLosesNothingElse) {

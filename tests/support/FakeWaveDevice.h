@@ -32,6 +32,7 @@ class TFakeWaveDevice : public TWaveDevice {
         header->Flags &= ~WHDR_DONE;
         Queue_.push_back(header);
         Written.push_back(header);
+        WrittenBytes += header->BufferLength;
         return true;
     }
     void Reset() override {
@@ -81,7 +82,8 @@ class TFakeWaveDevice : public TWaveDevice {
     uint64_t SilenceDue = 0;  // silence inserted and not yet played
     uint64_t Skipped = 0;     // bytes dropped by Skip
     std::vector<TWaveFormatEx> Formats;
-    std::vector<TWaveHdr*> Written;
+    std::vector<TWaveHdr*> Written;  // headers as queued (the blocks may be freed since)
+    uint64_t WrittenBytes = 0;       // bytes of all blocks queued
 
   private:
     // Takes up to `bytes` bytes of the queued blocks as played.
