@@ -137,9 +137,9 @@ class TDecoderAVI : public TDecoderMovie {
     void ReleaseStreams();
     bool Valid(const TFrameSlot& slot) const;
 
-    int32_t FailedFetches_ = 0;   // failed attempts at the frame at Position
-    int32_t FetchedNumber_ = 0;   // number of the fetched frame
-    int32_t PreparedNumber_ = 0;  // number of the prepared frame
+    int32_t FailedFetches_ = 0;    // failed attempts at the frame at Position
+    int32_t FetchedNumber_ = 0;    // number of the fetched frame
+    int32_t PreparedNumber_ = 0;   // number of the prepared frame
     int32_t PreparedSample_ = -1;  // the sound sample at which the prepared frame begins
 };
 

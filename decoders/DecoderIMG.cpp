@@ -270,9 +270,10 @@ bool TDecoderIMG::ReadAhead() {
     if (CurrentBlock_ == 0 || CurrentBlock_ + 1 > BlockCount_) return false;
     const TBlockEntry& next = Blocks_[CurrentBlock_ + 1];
     if (next.Memory && next.Loaded >= next.Size) return false;
-    // A failure is not reported here: the change to that block reads it again and reports.
-    LoadBlock(CurrentBlock_ + 1, ReadAheadStep);
-    return true;
+    // A failure is not reported here: the change to that block reads it again and reports. Nor
+    // does it count as work done: the reader would otherwise try again at once, without pause,
+    // for as long as the block stays missing or cut short (until the change).
+    return LoadBlock(CurrentBlock_ + 1, ReadAheadStep) == 0;
 }
 
 bool TDecoderIMG::PrepareFrame(int32_t) {

@@ -10,8 +10,9 @@
 // 192 + colour code; runs continue from column 63 into the next row.
 //
 // Reading: Open reads block 1 (with FileBuffering off, every block). While a block plays,
-// ReadAhead reads the next one in steps of at most ReadAheadStep bytes; NextBlock reads the rest at
-// the change. With FileBuffering on, a block's buffer is freed when the reader leaves it (a movie
+// ReadAhead reads the next one in steps of at most ReadAheadStep bytes (true when a step was read;
+// a failed step is tried again by the next call but counts as no work, so that the engine's reader
+// pauses between tries); NextBlock reads the rest at the change. With FileBuffering on, a block's buffer is freed when the reader leaves it (a movie
 // of one block keeps its block); the reader never stops: after the last block it goes back to
 // block 1 and marks that frame as the end of the pass (Restarted, flags 12 in the slot).
 //

@@ -365,6 +365,8 @@ TEST_F(DecoderImgTest, ReadAheadReadsTheNextBlockInStepsAndNeverBlockOne) {
     EXPECT_TRUE(player.Decoder.ReadAhead());  // block 2 again, for the next pass
 }
 
+// A failed read-ahead is tried again by each call but answers false: counted as work, it kept the
+// engine's reader trying again without pause while the ring was full.
 TEST_F(DecoderImgTest, MissingNextBlockIsRetriedByReadAheadAndReportedAtTheChange) {
     TTempFile file(TImgBuilder()
                        .Frame(1, 0, RunCodes(1, 1))
@@ -377,7 +379,7 @@ TEST_F(DecoderImgTest, MissingNextBlockIsRetriedByReadAheadAndReportedAtTheChang
     EXPECT_EQ(player.Step(), (TCommitted{1, 1, 4, false}));
     ASSERT_EQ(player.Decoder.CurrentBlock(), 2);
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        EXPECT_TRUE(player.Decoder.ReadAhead());
+        EXPECT_FALSE(player.Decoder.ReadAhead());
         EXPECT_EQ(player.Decoder.Block(3).SizeReads, attempt);
     }
     EXPECT_TRUE(Boxes.Boxes().empty());
@@ -388,6 +390,25 @@ TEST_F(DecoderImgTest, MissingNextBlockIsRetriedByReadAheadAndReportedAtTheChang
     EXPECT_EQ(player.Decoder.BlockCount(), 0);
     EXPECT_EQ(player.Step(), std::nullopt);
     EXPECT_EQ(Boxes.Boxes().size(), 1u);
+}
+
+TEST_F(DecoderImgTest, NextBlockCutShortIsRetriedByReadAheadAsNoWork) {
+    TTempFile file(TImgBuilder()
+                       .Frame(1, 0, RunCodes(1, 1))
+                       .Block()
+                       .Frame(1, 0, RunCodes(1, 9))
+                       .SizeField(2, 40)  // 40 bytes said, fewer held
+                       .Bytes());
+    TPlayer player(true);
+    ASSERT_TRUE(player.Decoder.Open(file.Path(), 0));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        EXPECT_FALSE(player.Decoder.ReadAhead());
+        EXPECT_EQ(player.Decoder.Block(2).DataReads, attempt);
+        EXPECT_FALSE(player.Decoder.Block(2).HasBuffer);
+    }
+    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_EQ(player.Step(false), std::nullopt) << "block 1's frame dropped at the failed change";
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"#10"}));
 }
 
 // --- Frame decoding ---

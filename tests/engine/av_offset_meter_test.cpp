@@ -54,7 +54,7 @@ TEST(AvOffsetMeterTest, OffsetIsTheSoundAgainstTheFrameOnShow) {
 
 TEST(AvOffsetMeterTest, ACountAboveTheQueuedSoundIsLeftOut) {
     TAvOffsetMeter meter = MeterWithFrames(5);  // 200 bytes queued
-    meter.Sample(1, 5, 201);  // taken before the output opened for this movie
+    meter.Sample(1, 5, 201);                    // taken before the output opened for this movie
     EXPECT_TRUE(meter.Offsets().empty());
 }
 
