@@ -28,10 +28,24 @@ uint16_t Word(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
+// Run fills and the row copy gain most from 32-byte stores, which baseline x86-64 lacks: these two
+// functions get an AVX2 version as well, chosen when the program loads on a processor that has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define WIDE_STORES __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_STORES
+#endif
+
 // Sets count pixels to value. Runs are short and many, so instead of a call to memset each run is
 // written with a few (possibly overlapping) word stores.
 inline void Fill(uint8_t* out, uint8_t value, uint32_t count) {
-    if (count >= 16) {
+    if (count >= 32) {
+        uint8_t pattern[32];
+        std::memset(pattern, value, sizeof pattern);
+        uint8_t* const last = out + count - 32;
+        for (; out < last; out += 32) std::memcpy(out, pattern, 32);
+        std::memcpy(last, pattern, 32);
+    } else if (count >= 16) {
         uint8_t pattern[16];
         std::memset(pattern, value, sizeof pattern);
         uint8_t* const last = out + count - 16;
@@ -54,7 +68,8 @@ inline void Fill(uint8_t* out, uint8_t value, uint32_t count) {
 
 // Paints the run codes [codes, end) into picture from pixel index pixel on; pixels past the
 // picture are dropped, and so is a two-byte code whose count byte lies at or past end.
-void PaintRuns(const uint8_t* codes, const uint8_t* end, uint32_t pixel, uint8_t* picture) {
+WIDE_STORES void PaintRuns(const uint8_t* codes, const uint8_t* end, uint32_t pixel,
+                           uint8_t* picture) {
     while (codes < end && pixel < static_cast<uint32_t>(FramePixels)) {
         const uint8_t code = *codes++;
         uint32_t count = (code >> 6) + 1u;
@@ -65,6 +80,13 @@ void PaintRuns(const uint8_t* codes, const uint8_t* end, uint32_t pixel, uint8_t
         count = std::min(count, FramePixels - pixel);
         Fill(picture + pixel, static_cast<uint8_t>(PanelBase | (code & 0x3F)), count);
         pixel += count;
+    }
+}
+
+// The slot holds the picture bottom row first.
+WIDE_STORES void CopyRowsReversed(uint8_t* out, const uint8_t* picture) {
+    for (int row = 0; row < Rows; ++row) {
+        std::memcpy(out + row * RowPixels, picture + (Rows - 1 - row) * RowPixels, RowPixels);
     }
 }
 
@@ -322,14 +344,7 @@ bool TDecoderIMG::CommitFrame(TFrameSlot& slot) {
     slot.Flags = Restarted_ ? sfInUse | sfMovieEnd : sfInUse;
     if (slot.SlotIndex >= 0 && slot.SlotIndex < RingSlots)
         SlotRanges_[slot.SlotIndex] = PendingRange_;
-    if (slot.PixelBuffer) {
-        // The slot holds the picture bottom row first.
-        const uint8_t* source = FrameBuffer_.get();
-        for (int row = 0; row < Rows; ++row) {
-            std::memcpy(slot.PixelBuffer + row * RowPixels, source + (Rows - 1 - row) * RowPixels,
-                        RowPixels);
-        }
-    }
+    if (slot.PixelBuffer) CopyRowsReversed(slot.PixelBuffer, FrameBuffer_.get());
     slot.HoldCount = HoldCount_;
     const bool restarted = Restarted_;
     Restarted_ = false;
