@@ -30,7 +30,10 @@ uint16_t Word(const uint8_t* bytes) {
 
 // Run fills and the row copy gain most from 32-byte stores, which baseline x86-64 lacks: these two
 // functions get an AVX2 version as well, chosen when the program loads on a processor that has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not in sanitizer builds: the choice runs before the sanitizer's runtime is set up
+// (ThreadSanitizer crashes there), and the code is the same.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define WIDE_STORES __attribute__((target_clones("avx2", "default")))
 #else
 #define WIDE_STORES
