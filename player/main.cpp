@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "logs/DiagnosticOutput.h"
 #include "platform/MessageBoxService.h"
+#include "platform/av/FfmpegLog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "player/CommandLine.h"
 #include "player/StretchWindow.h"
@@ -68,6 +70,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("torvane"));  // the installed .desktop file
 
+    // FFmpeg's complaints about damaged frames go to the diagnostic output, not the terminal:
+    // the player reports what matters in its own boxes.
+    torvane::RouteFfmpegMessages(torvane::DiagWrite);
     torvane::TQtMessageBox boxes;
     torvane::SetMessageBoxService(&boxes);
     // Boxes asked for by the engine's threads are answered before those threads are joined.
