@@ -185,6 +185,19 @@ class OpenMoviesTest : public ::testing::Test {
     void WaitForFrames() {
         ASSERT_TRUE(WaitFor([&] { return Ring().QueueCount >= 2; }));
     }
+    // Ticks, each once a frame is queued, until the frame taken has the colour; at most ticks
+    // times. The colour is read before the window delivers the slot, after which the reader may
+    // fill the slot again.
+    bool TickUntilColour(int colour, int ticks = 40) {
+        for (int tick = 0; tick < ticks; ++tick) {
+            if (!WaitFor([&] { return Ring().QueueCount >= 1; })) return false;
+            Timers.Tick();
+            const bool shown = ShownColour() == colour;
+            QCoreApplication::processEvents();  // the window delivers the slot
+            if (shown) return true;
+        }
+        return false;
+    }
     // The colour code of the frame the tick took last (the whole panel has one colour).
     int ShownColour() {
         const TBitmapInfoHeader* header = nullptr;
@@ -324,11 +337,9 @@ TEST_F(OpenMoviesTest, ReplaceOffAppendsAndRestartsTheCurrentMovie) {
     Window->DropFiles({one, two, three, four});
     Window->DispatchCommand(cmNextMovie);
     ASSERT_EQ(Index(), 2);
-    WaitForFrames();
-    Timers.Tick();
-    EXPECT_EQ(ShownColour(), 48);
-    Timers.Tick();
-    EXPECT_EQ(ShownColour(), 12);  // movie 2 is past its first frame
+    // Frames of movie 1 that were queued before the step are shown first.
+    ASSERT_TRUE(TickUntilColour(48)) << "movie 2's first frame";
+    ASSERT_TRUE(TickUntilColour(12, 1)) << "movie 2 is past its first frame";
     Window->DispatchCommand(cmReplaceOnOpen);
 
     const std::string five = Movie("five.img");
@@ -339,14 +350,7 @@ TEST_F(OpenMoviesTest, ReplaceOffAppendsAndRestartsTheCurrentMovie) {
     EXPECT_EQ(Caption(), "two.img [play]");
     // Frames queued before the drop are shown first; then movie 2's first frame comes again
     // (its other frames, and those of the movies after it, have other colours).
-    bool restarted = false;
-    for (int tick = 0; tick < 40 && !restarted; ++tick) {
-        ASSERT_TRUE(WaitFor([&] { return Ring().QueueCount >= 1; }));
-        Timers.Tick();
-        QCoreApplication::processEvents();  // the window delivers the slot
-        restarted = ShownColour() == 48;
-    }
-    EXPECT_TRUE(restarted);
+    EXPECT_TRUE(TickUntilColour(48));
     EXPECT_EQ(Index(), 2);
 }
 
