@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -21,27 +20,17 @@
 #include "player/StretchWindow.h"
 #include "resources/StringTable.h"
 #include "sequence/RollsOrderLFN.h"
+#include "tests/player/WindowTest.h"
 #include "tests/support/DiagnosticCapture.h"
 #include "tests/support/ImgBuilder.h"
-#include "tests/support/ManualTimerService.h"
 #include "tests/support/QtApplicationEnvironment.h"
-#include "tests/support/RecordingMessageBox.h"
-#include "tests/support/ScratchFolder.h"
 
 namespace torvane {
 namespace {
 
 using test::RunCodes;
 using test::TImgBuilder;
-
-// Runs the window thread's events until done() or a generous limit (a wait, not a timing check).
-bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::WaitFor;
 
 struct TEntry {
     std::string Name;
@@ -130,24 +119,8 @@ TEST(DialogNames, OneNameOrAFolderWithNames) {
 
 // --- The window ---------------------------------------------------------------------------
 
-class OpenMoviesTest : public ::testing::Test {
+class OpenMoviesTest : public test::WindowTest {
   protected:
-    OpenMoviesTest() {
-        qputenv("SDL_AUDIODRIVER", "dummy");
-        Window = std::make_unique<TStretchWindow>(TStretchWindowSetup{&Timers, BooksResource()});
-        Window->show();
-        QCoreApplication::processEvents();
-    }
-    ~OpenMoviesTest() override { Window.reset(); }
-
-    TBufferIO& Engine() { return *Window->Engine(); }
-    TFrameRing& Ring() { return *Engine().Ring; }
-    bool Checked(int command) { return Window->Menu().IsChecked(command); }
-    std::string Caption() { return Window->windowTitle().toStdString(); }
-    int32_t Index() {
-        auto lock = Engine().LockEngine();
-        return Engine().Sequence->Index;
-    }
     std::vector<TEntry> Entries() {
         auto lock = Engine().LockEngine();
         std::vector<TEntry> entries;
@@ -227,11 +200,6 @@ class OpenMoviesTest : public ::testing::Test {
     static QUrl File(const std::string& name) {
         return QUrl::fromLocalFile(QString::fromStdString(name));
     }
-
-    test::TScratchFolder Folder;
-    test::TManualTimerService Timers;
-    test::TRecordingMessageBox Boxes;
-    std::unique_ptr<TStretchWindow> Window;
 };
 
 TEST_F(OpenMoviesTest, DialogNamesReachTheSequenceInTheirOrder) {

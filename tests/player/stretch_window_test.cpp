@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -19,46 +18,19 @@
 #include "player/StretchWindow.h"
 #include "resources/StringTable.h"
 #include "sequence/RollsOrderLFN.h"
+#include "tests/player/WindowTest.h"
 #include "tests/support/ImgBuilder.h"
-#include "tests/support/ManualTimerService.h"
 #include "tests/support/QtApplicationEnvironment.h"
-#include "tests/support/RecordingMessageBox.h"
-#include "tests/support/ScratchFolder.h"
 
 namespace torvane {
 namespace {
 
 using test::RunCodes;
 using test::TImgBuilder;
+using test::WaitFor;
 
-// Runs the window thread's events until done() or a generous limit (a wait, not a timing check).
-bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-class StretchWindowTest : public ::testing::Test {
+class StretchWindowTest : public test::WindowTest {
   protected:
-    StretchWindowTest() {
-        qputenv("SDL_AUDIODRIVER", "dummy");
-        Window = std::make_unique<TStretchWindow>(TStretchWindowSetup{&Timers, BooksResource()});
-        Window->show();
-        QCoreApplication::processEvents();
-    }
-    ~StretchWindowTest() override { Window.reset(); }
-
-    TBufferIO& Engine() { return *Window->Engine(); }
-    TFrameRing& Ring() { return *Engine().Ring; }
-    bool Checked(int command) { return Window->Menu().IsChecked(command); }
-    std::string Caption() { return Window->windowTitle().toStdString(); }
-    int32_t Index() {
-        auto lock = Engine().LockEngine();
-        return Engine().Sequence->Index;
-    }
-
     // An IMG movie of one block: full-panel frames of the colour codes, each with its hold count.
     std::string Movie(const std::string& name,
                       const std::vector<std::pair<uint8_t, uint8_t>>& frames) {
@@ -84,11 +56,6 @@ class StretchWindowTest : public ::testing::Test {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
         QCoreApplication::sendEvent(target, &event);
     }
-
-    test::TScratchFolder Folder;
-    test::TManualTimerService Timers;
-    test::TRecordingMessageBox Boxes;
-    std::unique_ptr<TStretchWindow> Window;
 };
 
 TEST_F(StretchWindowTest, ConstructionGivesAnIdleWindowAtItsDefaultSize) {

@@ -1,0 +1,55 @@
+#pragma once
+// What the window tests share: a wait that runs the window thread's events, and a fixture with a
+// shown player window on hand-ticked timers, its engine, ring and sequence within reach.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "player/StretchWindow.h"
+#include "resources/Books.h"
+#include "tests/support/ManualTimerService.h"
+#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace torvane::test {
+
+// Runs the window thread's events until done() or a generous limit (a wait, not a timing check).
+inline bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    WindowTest() {
+        qputenv("SDL_AUDIODRIVER", "dummy");
+        Window = std::make_unique<TStretchWindow>(TStretchWindowSetup{&Timers, BooksResource()});
+        Window->show();
+        QCoreApplication::processEvents();
+    }
+    ~WindowTest() override { Window.reset(); }
+
+    TBufferIO& Engine() { return *Window->Engine(); }
+    TFrameRing& Ring() { return *Engine().Ring; }
+    bool Checked(int command) { return Window->Menu().IsChecked(command); }
+    std::string Caption() { return Window->windowTitle().toStdString(); }
+    int32_t Index() {
+        auto lock = Engine().LockEngine();
+        return Engine().Sequence->Index;
+    }
+
+    TScratchFolder Folder;
+    TManualTimerService Timers;
+    TRecordingMessageBox Boxes;
+    std::unique_ptr<TStretchWindow> Window;
+};
+
+}  // namespace torvane::test
