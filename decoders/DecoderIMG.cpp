@@ -39,21 +39,23 @@ uint16_t Word(const uint8_t* bytes) {
 #define WIDE_STORES
 #endif
 
+// Sets count >= Width pixels to value in stores of Width bytes, the last one overlapping.
+template <std::size_t Width>
+inline void FillInStores(uint8_t* out, uint8_t value, uint32_t count) {
+    uint8_t pattern[Width];
+    std::memset(pattern, value, Width);
+    uint8_t* const last = out + count - Width;
+    for (; out < last; out += Width) std::memcpy(out, pattern, Width);
+    std::memcpy(last, pattern, Width);
+}
+
 // Sets count pixels to value. Runs are short and many, so instead of a call to memset each run is
 // written with a few (possibly overlapping) word stores.
 inline void Fill(uint8_t* out, uint8_t value, uint32_t count) {
     if (count >= 32) {
-        uint8_t pattern[32];
-        std::memset(pattern, value, sizeof pattern);
-        uint8_t* const last = out + count - 32;
-        for (; out < last; out += 32) std::memcpy(out, pattern, 32);
-        std::memcpy(last, pattern, 32);
+        FillInStores<32>(out, value, count);
     } else if (count >= 16) {
-        uint8_t pattern[16];
-        std::memset(pattern, value, sizeof pattern);
-        uint8_t* const last = out + count - 16;
-        for (; out < last; out += 16) std::memcpy(out, pattern, 16);
-        std::memcpy(last, pattern, 16);
+        FillInStores<16>(out, value, count);
     } else if (count >= 8) {
         const uint64_t word = value * 0x0101010101010101ull;
         std::memcpy(out, &word, 8);
