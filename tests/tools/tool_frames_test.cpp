@@ -1,36 +1,23 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 
 #include "tests/support/ImgBuilder.h"
+#include "tests/tools/ToolRun.h"
 
 namespace torvane {
 namespace {
 
 using test::RunCodes;
+using test::RunCommand;
 using test::TImgBuilder;
 using test::TTempFile;
-
-struct TToolRun {
-    std::string Out;
-    int Status = -1;
-};
+using test::TToolRun;
 
 // Runs torvane-tool with the arguments (no shell quoting needed: test paths are plain).
 TToolRun Tool(const std::string& arguments) {
-    const std::string command = std::string(TORVANE_TOOL) + " " + arguments + " 2>/dev/null";
-    TToolRun run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        run.Out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunCommand(std::string(TORVANE_TOOL) + " " + arguments + " 2>/dev/null");
 }
 
 // Two blocks: frames with hold 2 and 3, then 5.

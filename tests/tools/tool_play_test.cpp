@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -15,33 +13,20 @@
 #include "tests/support/AviWriter.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/tools/ToolRun.h"
 
 namespace torvane {
 namespace {
 
-struct TPlayRun {
-    std::string Out;  // stdout
-    std::string Err;  // stderr
-    int Status = -1;
-};
+using test::TToolRun;
 
 // Runs torvane-tool in `folder` with the arguments (plain names, no quoting needed).
-TPlayRun Tool(const std::filesystem::path& folder, const std::string& arguments) {
+TToolRun Tool(const std::filesystem::path& folder, const std::string& arguments) {
     const std::string err = (folder / "stderr.txt").string();
-    const std::string command = "cd " + folder.string() + " && SDL_AUDIODRIVER=dummy " +
-                                TORVANE_TOOL + " " + arguments + " 2>" + err;
-    TPlayRun run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        run.Out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::FILE* in = std::fopen(err.c_str(), "r");
-    if (in) {
-        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in))
-            run.Err.append(buffer.data(), n);
+    TToolRun run = test::RunCommand("cd " + folder.string() + " && SDL_AUDIODRIVER=dummy " +
+                                    TORVANE_TOOL + " " + arguments + " 2>" + err);
+    if (std::FILE* in = std::fopen(err.c_str(), "r")) {
+        run.Err = test::ReadRest(in);
         std::fclose(in);
     }
     return run;
@@ -71,7 +56,7 @@ TEST_F(ToolPlayTest, AvPrintsLeadAndLagAfterTheClosingLine) {
     spec.Video.Frames = 25;
     spec.Audio = test::TAviAudioSpec{"pcm_s16le", 8000, 1, 8000};
     test::WriteAvi(Folder.Prefix() + "s.avi", spec);
-    const TPlayRun run = Tool(Folder.Path(), "play --av --ticks 60 s.avi");
+    const TToolRun run = Tool(Folder.Path(), "play --av --ticks 60 s.avi");
     ASSERT_EQ(run.Status, 0) << run.Err;
     const std::regex closing(
         "ticks 60 shown [0-9]+ missed [0-9]+ fails [0-9]+\n"
@@ -87,7 +72,7 @@ TEST_F(ToolPlayTest, AvPrintsLeadAndLagAfterTheClosingLine) {
 }
 
 TEST_F(ToolPlayTest, WithoutAvTheClosingLineIsLast) {
-    const TPlayRun run = Tool(Folder.Path(), "play --ticks 20 a.img");
+    const TToolRun run = Tool(Folder.Path(), "play --ticks 20 a.img");
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(std::regex_match(LastLines(run.Out, 1),
                                  std::regex("ticks 20 shown [0-9]+ missed [0-9]+ fails [0-9]+\n")))
@@ -106,11 +91,11 @@ TEST_F(ToolPlayTest, AListThatCannotBeReadIsReportedAndWhatCameBeforeItPlays) {
     }
     for (const std::string& list : lists) {
         SCOPED_TRACE(list);
-        const TPlayRun alone = Tool(Folder.Path(), "play --ticks 10 " + list);
+        const TToolRun alone = Tool(Folder.Path(), "play --ticks 10 " + list);
         EXPECT_EQ(alone.Status, 2) << "nothing to play, and no crash";
         EXPECT_NE(alone.Err.find("I/O error reading " + list), std::string::npos) << alone.Err;
 
-        const TPlayRun after = Tool(Folder.Path(), "play --ticks 20 a.img " + list);
+        const TToolRun after = Tool(Folder.Path(), "play --ticks 20 a.img " + list);
         EXPECT_EQ(after.Status, 0);
         EXPECT_NE(after.Err.find("I/O error reading " + list), std::string::npos) << after.Err;
         EXPECT_EQ(after.Out.rfind("shown 1 1 1\n", 0), 0u) << after.Out;
