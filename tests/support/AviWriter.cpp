@@ -43,28 +43,41 @@ struct TEncoder {
     int64_t NextPts = 0;
 };
 
-void FillPattern(AVFrame& frame, int index) {
-    const AVPixFmtDescriptor* descriptor =
-        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
-    const bool palette = descriptor->flags & AV_PIX_FMT_FLAG_PAL;
+bool HasPalette(const AVFrame& frame) {
+    return av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format))->flags &
+           AV_PIX_FMT_FLAG_PAL;
+}
+
+// Calls paint(plane, y, row, bytes) for every row of every picture plane (not a palette).
+template <class TPaint>
+void ForEachPictureRow(AVFrame& frame, TPaint paint) {
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
-        if (palette && plane == 1) break;
+        if (HasPalette(frame) && plane == 1) break;
         const int rows =
             plane == 0 ? frame.height : AV_CEIL_RSHIFT(frame.height, descriptor->log2_chroma_h);
-        const int bytes =
-            av_image_get_linesize(static_cast<AVPixelFormat>(frame.format), frame.width, plane);
-        for (int y = 0; y < rows; ++y) {
-            uint8_t* row = frame.data[plane] + y * frame.linesize[plane];
-            for (int x = 0; x < bytes; ++x)
-                row[x] = uint8_t(x * 3 + y * 17 + plane * 50 + index * 11);
-        }
+        const int bytes = av_image_get_linesize(format, frame.width, plane);
+        for (int y = 0; y < rows; ++y)
+            paint(plane, y, frame.data[plane] + y * frame.linesize[plane], bytes);
     }
-    if (frame.format == AV_PIX_FMT_RGB555LE) {  // keep the unused top bit clear
-        for (int y = 0; y < frame.height; ++y) {
-            uint8_t* row = frame.data[0] + y * frame.linesize[0];
-            for (int x = 0; x < frame.width; ++x) row[2 * x + 1] &= 0x7F;
-        }
+}
+
+// RGB555 leaves the top bit of each pixel unused: keep it clear.
+void ClearUnusedRgb555Bits(AVFrame& frame) {
+    if (frame.format != AV_PIX_FMT_RGB555LE) return;
+    for (int y = 0; y < frame.height; ++y) {
+        uint8_t* row = frame.data[0] + y * frame.linesize[0];
+        for (int x = 0; x < frame.width; ++x) row[2 * x + 1] &= 0x7F;
     }
+}
+
+void FillPattern(AVFrame& frame, int index) {
+    const bool palette = HasPalette(frame);
+    ForEachPictureRow(frame, [index](int plane, int y, uint8_t* row, int bytes) {
+        for (int x = 0; x < bytes; ++x) row[x] = uint8_t(x * 3 + y * 17 + plane * 50 + index * 11);
+    });
+    ClearUnusedRgb555Bits(frame);
     if (palette) {
         for (uint32_t i = 0; i < 256; ++i) {
             const uint32_t argb = 0xFF000000u | i << 16 | (255 - i) << 8 | ((i * 5 + index) & 255);
@@ -76,28 +89,16 @@ void FillPattern(AVFrame& frame, int index) {
 // All white or all black: RGB bytes all 255 or 0; Y 255 or 0 with neutral chroma; a palette
 // picture uses entry 0 (black) or 1 (white).
 void FillFlat(AVFrame& frame, bool white) {
-    const AVPixFmtDescriptor* descriptor =
-        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
-    const bool palette = descriptor->flags & AV_PIX_FMT_FLAG_PAL;
-    const bool rgb = descriptor->flags & AV_PIX_FMT_FLAG_RGB;
-    for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
-        if (palette && plane == 1) break;
-        const int rows =
-            plane == 0 ? frame.height : AV_CEIL_RSHIFT(frame.height, descriptor->log2_chroma_h);
-        const int bytes =
-            av_image_get_linesize(static_cast<AVPixelFormat>(frame.format), frame.width, plane);
+    const bool palette = HasPalette(frame);
+    const bool rgb =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format))->flags & AV_PIX_FMT_FLAG_RGB;
+    ForEachPictureRow(frame, [&](int plane, int, uint8_t* row, int bytes) {
         const uint8_t value = palette               ? uint8_t(white)
                               : (rgb || plane == 0) ? uint8_t(white ? 255 : 0)
                                                     : uint8_t(128);
-        for (int y = 0; y < rows; ++y)
-            std::memset(frame.data[plane] + y * frame.linesize[plane], value, bytes);
-    }
-    if (frame.format == AV_PIX_FMT_RGB555LE) {
-        for (int y = 0; y < frame.height; ++y) {
-            uint8_t* row = frame.data[0] + y * frame.linesize[0];
-            for (int x = 0; x < frame.width; ++x) row[2 * x + 1] &= 0x7F;
-        }
-    }
+        std::memset(row, value, bytes);
+    });
+    ClearUnusedRgb555Bits(frame);
     if (palette) {
         std::memset(frame.data[1], 0, 1024);
         const uint32_t whiteEntry = 0xFFFFFFFFu;
@@ -184,7 +185,8 @@ void SetSample(AVFrame& frame, const TAviAudioSpec& audio, int at, int index, in
     }
 }
 
-// Encodes the next codec frame of sound; false when the samples the audio description asks for are all written.
+// Encodes the next codec frame of sound; false when the samples the audio description asks for are
+// all written.
 bool EncodeAudioFrame(TEncoder& encoder, const TAviAudioSpec& audio) {
     if (encoder.NextPts >= audio.Samples) return false;
     AVCodecContext* context = encoder.Codec.get();
