@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "logs/DiagnosticOutput.h"
+#include "common/DiagnosticOutput.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -184,7 +184,7 @@ int32_t TDecoderAVI::OpenStreams(const std::string& fileName) {
     int32_t size = static_cast<int32_t>(VideoFormat.size());
     code = VideoStream->ReadFormat(FirstFrame, VideoFormat.data(), size);
     if (code != 0) return code;
-    code = TAviFrameSource::Open(*VideoStream, FrameSource);
+    code = TAviVideoDecoder::Open(*VideoStream, FrameSource);
     if (AviFile->GetStream(TAviStreamType::Audio, AudioStream) == 0) PrepareAudio();
     if (FrameSource) return 0;
     return code != 0 ? code : AVERROR_UNKNOWN;

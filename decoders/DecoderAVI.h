@@ -47,9 +47,9 @@
 #include <string>
 
 #include "decoders/DecoderMovie.h"
-#include "platform/av/AviFile.h"
-#include "platform/av/AviFrameSource.h"
-#include "platform/av/AviStream.h"
+#include "platform/avi/AviFile.h"
+#include "platform/avi/AviVideoDecoder.h"
+#include "platform/avi/AviStream.h"
 
 namespace torvane {
 
@@ -120,7 +120,7 @@ class TDecoderAVI : public TDecoderMovie {
     int32_t AudioPosition = 0;
     std::unique_ptr<TAviFile> AviFile;
     std::unique_ptr<TAviStream> VideoStream;
-    std::unique_ptr<TAviFrameSource> FrameSource;
+    std::unique_ptr<TAviVideoDecoder> FrameSource;
     TAviStreamInfo VideoInfo;
     std::unique_ptr<TAviStream> AudioStream;
     std::array<uint8_t, VideoFormatBytes> VideoFormat{};

@@ -56,7 +56,7 @@
 #include <string>
 
 #include "decoders/DecoderMovie.h"
-#include "decoders/PictureTypes.h"
+#include "common/PictureTypes.h"
 
 namespace torvane {
 

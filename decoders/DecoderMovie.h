@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <string>
 
-#include "decoders/MovieKind.h"
-#include "decoders/PictureTypes.h"
-#include "decoders/WaveTypes.h"
-#include "engine/FrameRing.h"
+#include "common/MovieKind.h"
+#include "common/PictureTypes.h"
+#include "common/WaveTypes.h"
+#include "common/FrameSlot.h"
 
 namespace torvane {
 

@@ -3,12 +3,27 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/av/SdlWaveDevice.h"
-
 namespace torvane {
 
+namespace {
+
+// Stands in when the program hands in no device: nothing opens, so every movie plays silently.
+class TNoWaveDevice : public TWaveDevice {
+  public:
+    bool Open(TMessagePoster*, const TWaveFormatEx&) override { return false; }
+    bool Write(TWaveHdr*) override { return false; }
+    void Reset() override {}
+    void Close() override {}
+    bool IsOpen() const override { return false; }
+    uint64_t PlayedBytes() const override { return 0; }
+    uint64_t Skip(uint64_t) override { return 0; }
+    void InsertSilence(uint64_t) override {}
+};
+
+}  // namespace
+
 TAudioPlayWave::TAudioPlayWave(std::unique_ptr<TWaveDevice> device)
-    : Device_(device ? std::move(device) : std::make_unique<TSdlWaveDevice>()) {}
+    : Device_(device ? std::move(device) : std::make_unique<TNoWaveDevice>()) {}
 
 TAudioPlayWave::~TAudioPlayWave() {
     Stop();

@@ -15,16 +15,16 @@
 #include <memory>
 #include <unordered_map>
 
-#include "decoders/WaveTypes.h"
+#include "common/WaveTypes.h"
 #include "platform/MessagePoster.h"
+#include "platform/audio/WaveDevice.h"
 
 namespace torvane {
 
-class TWaveDevice;
-
 class TAudioPlayWave {
   public:
-    // device: the wave device to own; null: the system's default output through SDL.
+    // device: the wave device to own, created by the program (the SDL device in the player and
+    // the tool); null: no device, every movie plays silently.
     explicit TAudioPlayWave(std::unique_ptr<TWaveDevice> device = nullptr);
     ~TAudioPlayWave();  // Stop, then frees the blocks still held
     TAudioPlayWave(const TAudioPlayWave&) = delete;

@@ -27,7 +27,7 @@
 #include <deque>
 #include <vector>
 
-#include "decoders/WaveTypes.h"
+#include "common/WaveTypes.h"
 
 namespace torvane {
 

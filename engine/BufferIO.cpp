@@ -13,7 +13,7 @@
 #include "platform/BoxDeferral.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
-#include "platform/av/WaveDevice.h"
+#include "platform/audio/WaveDevice.h"
 #include "resources/StringTable.h"
 #include "sequence/RollsOrderLFN.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "logs/DiagnosticOutput.h"
-#include "logs/IOError.h"
+#include "common/DiagnosticOutput.h"
+#include "common/IOError.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
 #include "platform/TimeText.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "sequence/RollEntry.h"
+#include "common/RollEntry.h"
 
 namespace torvane {
 

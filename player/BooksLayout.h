@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "decoders/PictureTypes.h"
+#include "common/PictureTypes.h"
 
 namespace torvane {
 

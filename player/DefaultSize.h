@@ -3,7 +3,7 @@
 // fits the screen, or, without the background, a window of about the screen width divided by a
 // factor chosen by the screen width, in the picture's proportions. Pure arithmetic, no window.
 
-#include "decoders/PictureTypes.h"
+#include "common/PictureTypes.h"
 
 namespace torvane {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "decoders/PictureTypes.h"
+#include "common/PictureTypes.h"
 
 namespace torvane {
 

@@ -4,7 +4,7 @@
 // logical height), origin at the client area's top-left corner, device points rounded to whole
 // pixels. The identity map leaves coordinates as they are (stretching off).
 
-#include "decoders/PictureTypes.h"
+#include "common/PictureTypes.h"
 
 namespace torvane {
 

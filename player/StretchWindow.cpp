@@ -18,13 +18,14 @@
 #include <QUrl>
 
 #include "engine/AudioPlayWave.h"
-#include "logs/DiagnosticOutput.h"
+#include "common/DiagnosticOutput.h"
 #include "logs/LogBook.h"
 #include "logs/statwin/StatisticWindow.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
+#include "platform/audio/SdlWaveDevice.h"
 #include "player/LogbookWindow.h"
 #include "resources/Commands.h"
 #include "resources/MenuTable.h"
@@ -103,7 +104,9 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
         OwnTimers_ = std::make_unique<TPosixTimerService>();
         timers = OwnTimers_.get();
     }
-    Engine_ = std::make_unique<TBufferIO>(&Poster_->Queue(), *timers);
+    Engine_ = std::make_unique<TBufferIO>(
+        &Poster_->Queue(), *timers,
+        std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
     Engine_->Ring->OnTake = [view = View_](int32_t slot) { view->FrameTaken(slot); };
 }
 

@@ -17,9 +17,9 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "logs/DiagnosticOutput.h"
+#include "common/DiagnosticOutput.h"
 #include "platform/MessageBoxService.h"
-#include "platform/av/FfmpegLog.h"
+#include "platform/avi/FfmpegLog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "player/CommandLine.h"
 #include "player/StretchWindow.h"

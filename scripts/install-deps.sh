@@ -9,6 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libsdl2-dev zlib1g-dev
   xvfb xauth xdotool imagemagick
+  dbus dbus-bin playerctl ffmpeg
 )
 
 missing=()

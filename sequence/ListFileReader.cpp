@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "logs/IOError.h"
+#include "common/IOError.h"
 
 namespace torvane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "decoders/MovieKind.h"
+#include "common/MovieKind.h"
 
 namespace torvane {
 

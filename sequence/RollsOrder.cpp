@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "logs/DiagnosticOutput.h"
+#include "common/DiagnosticOutput.h"
 #include "logs/LogBook.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"

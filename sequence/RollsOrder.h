@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sequence/RollEntry.h"
+#include "common/RollEntry.h"
 
 namespace torvane {
 

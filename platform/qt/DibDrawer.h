@@ -13,7 +13,7 @@
 #include <QImage>
 #include <QRect>
 
-#include "decoders/PictureTypes.h"
+#include "common/PictureTypes.h"
 
 class QPainter;
 

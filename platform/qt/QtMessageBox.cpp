@@ -5,7 +5,7 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include "logs/DiagnosticOutput.h"
+#include "common/DiagnosticOutput.h"
 
 namespace torvane {
 

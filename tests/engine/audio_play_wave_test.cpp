@@ -15,7 +15,7 @@
 
 #include "engine/AudioPlayWave.h"
 #include "platform/WindowMessages.h"
-#include "platform/av/SdlWaveDevice.h"
+#include "platform/audio/SdlWaveDevice.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/FakeWaveDevice.h"
 #include "tests/support/RecordingPoster.h"
@@ -240,7 +240,7 @@ class AudioPlayWaveDiskTest : public ::testing::Test {
 };
 
 TEST_F(AudioPlayWaveDiskTest, DeviceWritesTheBlocksInOrderAndReturnsEachOnce) {
-    TAudioPlayWave audio;
+    TAudioPlayWave audio(std::make_unique<TSdlWaveDevice>());
     ASSERT_TRUE(audio.Start(&Window, &Format)) << SDL_GetError();
     std::vector<uint8_t> expected;
     std::vector<TWaveHdr*> played;
@@ -264,7 +264,7 @@ TEST_F(AudioPlayWaveDiskTest, DeviceWritesTheBlocksInOrderAndReturnsEachOnce) {
 }
 
 TEST_F(AudioPlayWaveDiskTest, StartTwiceReturnsTheQueuedBlocks) {
-    TAudioPlayWave audio;
+    TAudioPlayWave audio(std::make_unique<TSdlWaveDevice>());
     ASSERT_TRUE(audio.Start(&Window, &Format)) << SDL_GetError();
     std::vector<TWaveHdr*> played;
     for (int i = 0; i < 3; ++i) {
@@ -311,7 +311,7 @@ TEST_F(AudioPlayWaveDiskTest, SilenceInsertedAndSoundSkippedShapeWhatIsWritten) 
 }
 
 TEST_F(AudioPlayWaveDiskTest, PlayBeforeStartFreesTheBlock) {
-    TAudioPlayWave audio;
+    TAudioPlayWave audio(std::make_unique<TSdlWaveDevice>());
     EXPECT_FALSE(audio.Play(MakeBlock(100, 1)));
     EXPECT_EQ(audio.HeldBlocks(), 0u);
     EXPECT_FALSE(std::filesystem::exists(File)) << "no device was opened";

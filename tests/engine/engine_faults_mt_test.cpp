@@ -13,7 +13,7 @@
 
 #include "engine/AudioPlayWave.h"
 #include "engine/BufferIO.h"
-#include "logs/IOError.h"
+#include "common/IOError.h"
 #include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"

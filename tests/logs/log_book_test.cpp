@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "logs/IOError.h"
+#include "common/IOError.h"
 #include "logs/LogBook.h"
 #include "tests/support/DiagnosticCapture.h"
 #include "tests/support/FixedClock.h"

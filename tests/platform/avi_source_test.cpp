@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "decoders/PictureTypes.h"
-#include "platform/av/AviFile.h"
-#include "platform/av/AviFrameSource.h"
+#include "common/PictureTypes.h"
+#include "platform/avi/AviFile.h"
+#include "platform/avi/AviVideoDecoder.h"
 #include "tests/support/AviWriter.h"
 
 namespace torvane {
@@ -69,8 +69,8 @@ TEST_F(AviSourceTest, FramesComeInAnyOrder) {
     const std::string path = Write(spec, "order.avi");
     auto video = StreamOf(path, TAviStreamType::Video);
     ASSERT_TRUE(video);
-    std::unique_ptr<TAviFrameSource> source;
-    ASSERT_EQ(TAviFrameSource::Open(*video, source), 0);
+    std::unique_ptr<TAviVideoDecoder> source;
+    ASSERT_EQ(TAviVideoDecoder::Open(*video, source), 0);
     for (const int n : {0, 1, 4, 2, 2, 0, 3, 1}) {
         const uint8_t* bitmap = source->GetFrame(n);
         ASSERT_NE(bitmap, nullptr) << n;

@@ -13,7 +13,7 @@ extern "C" {
 }
 
 #include "decoders/DecoderAVI.h"
-#include "platform/av/FfmpegLog.h"
+#include "platform/avi/FfmpegLog.h"
 #include "tests/support/AviWriter.h"
 
 namespace torvane {

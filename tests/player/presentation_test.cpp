@@ -7,7 +7,7 @@
 
 #include <QPainter>
 
-#include "decoders/MovieKind.h"
+#include "common/MovieKind.h"
 #include "player/BooksLayout.h"
 #include "player/DefaultSize.h"
 #include "player/FramePresenter.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "logs/IOError.h"
+#include "common/IOError.h"
 #include "tests/sequence/SequenceFixture.h"
 
 namespace torvane {

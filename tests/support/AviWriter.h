@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/av/AvHandles.h"
+#include "platform/avi/AvHandles.h"
 
 namespace torvane::test {
 

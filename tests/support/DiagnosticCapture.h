@@ -2,7 +2,7 @@
 #include <sstream>
 #include <string>
 
-#include "logs/DiagnosticOutput.h"
+#include "common/DiagnosticOutput.h"
 
 namespace torvane::test {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "decoders/PictureTypes.h"
+#include "common/PictureTypes.h"
 
 namespace torvane::test {
 

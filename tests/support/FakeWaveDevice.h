@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/WindowMessages.h"
-#include "platform/av/WaveDevice.h"
+#include "platform/audio/WaveDevice.h"
 
 namespace torvane::test {
 

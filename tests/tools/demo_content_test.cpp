@@ -18,8 +18,7 @@
 namespace torvane {
 namespace {
 
-const std::filesystem::path kResources =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
+const std::filesystem::path kResources = std::filesystem::path(TORVANE_SOURCE_DIR) / "resources";
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

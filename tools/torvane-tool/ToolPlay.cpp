@@ -23,12 +23,13 @@
 #include "engine/AudioPlayWave.h"
 #include "engine/AvOffsetMeter.h"
 #include "engine/BufferIO.h"
-#include "logs/IOError.h"
+#include "common/IOError.h"
 #include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
-#include "platform/av/WaveDevice.h"
+#include "platform/audio/SdlWaveDevice.h"
+#include "platform/audio/WaveDevice.h"
 #include "sequence/RollsOrderLFN.h"
 #include "tools/torvane-tool/Subcommands.h"
 
@@ -245,7 +246,8 @@ int RunPlay(const TArgs& args) {
     TMessageQueue window;
     TPosixTimerService posixTimers;
     TSampledTimers timers(posixTimers);
-    TBufferIO engine(&window, options.Av ? static_cast<TTimerService&>(timers) : posixTimers);
+    TBufferIO engine(&window, options.Av ? static_cast<TTimerService&>(timers) : posixTimers,
+                     std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
     if (options.Av) timers.Attach(*engine.Ring, *engine.Audio);
     engine.Backward = options.Backward;
     if (options.Log && !engine.LogBook->OpenLog()) {

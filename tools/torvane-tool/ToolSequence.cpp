@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "logs/IOError.h"
+#include "common/IOError.h"
 #include "logs/LogBook.h"
 #include "platform/Clock.h"
 #include "platform/TimeText.h"

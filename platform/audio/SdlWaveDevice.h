@@ -22,7 +22,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/av/WaveDevice.h"
+#include "platform/audio/WaveDevice.h"
 
 namespace torvane {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/av/AvHandles.h"
-#include "platform/av/AviStream.h"
-#include "platform/av/AviStreamHeaders.h"
+#include "platform/avi/AvHandles.h"
+#include "platform/avi/AviStream.h"
+#include "platform/avi/AviStreamHeaders.h"
 
 namespace torvane {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "decoders/MovieKind.h"
+#include "common/MovieKind.h"
 
 namespace torvane {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/av/AvHandles.h"
+#include "platform/avi/AvHandles.h"
 
 namespace torvane {
 

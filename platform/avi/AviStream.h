@@ -2,7 +2,7 @@
 // One stream of an open AVI file (the first video or audio stream): its header information, its
 // format, and for sound the samples themselves. Audio streams are shown as PCM (see
 // TAviAudioReader): their rate is the sample rate, their scale 1, their sample size the PCM
-// block size, their format a PCM wave format. Video frames come from a TAviFrameSource opened on
+// block size, their format a PCM wave format. Video frames come from a TAviVideoDecoder opened on
 // the stream.
 //
 // A stream keeps no reference to its file: it stays usable after the file is released.
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/av/AviAudioReader.h"
-#include "platform/av/AviStreamInfo.h"
+#include "platform/avi/AviAudioReader.h"
+#include "platform/avi/AviStreamInfo.h"
 
 namespace torvane {
 

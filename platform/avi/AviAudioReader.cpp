@@ -1,4 +1,4 @@
-#include "platform/av/AviAudioReader.h"
+#include "platform/avi/AviAudioReader.h"
 
 #include <algorithm>
 #include <climits>

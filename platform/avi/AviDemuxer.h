@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/av/AvHandles.h"
+#include "platform/avi/AvHandles.h"
 
 namespace torvane {
 

@@ -1,4 +1,4 @@
-#include "logs/DiagnosticOutput.h"
+#include "common/DiagnosticOutput.h"
 
 #include <mutex>
 

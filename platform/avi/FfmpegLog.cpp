@@ -1,4 +1,4 @@
-#include "platform/av/FfmpegLog.h"
+#include "platform/avi/FfmpegLog.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "platform/av/AviStreamHeaders.h"
+#include "platform/avi/AviStreamHeaders.h"
 
 #include <array>
 #include <fstream>

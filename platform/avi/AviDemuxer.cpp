@@ -1,4 +1,4 @@
-#include "platform/av/AviDemuxer.h"
+#include "platform/avi/AviDemuxer.h"
 
 extern "C" {
 #include <libavutil/dict.h>

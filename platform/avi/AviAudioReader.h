@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "decoders/WaveTypes.h"
-#include "platform/av/AviDemuxer.h"
+#include "common/WaveTypes.h"
+#include "platform/avi/AviDemuxer.h"
 
 namespace torvane {
 

@@ -1,10 +1,10 @@
-#include "platform/av/AviFile.h"
+#include "platform/avi/AviFile.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "decoders/PictureTypes.h"
-#include "platform/av/AviDemuxer.h"
+#include "common/PictureTypes.h"
+#include "platform/avi/AviDemuxer.h"
 
 namespace torvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/av/AviStream.h"
+#include "platform/avi/AviStream.h"
 
 #include <algorithm>
 #include <cstring>

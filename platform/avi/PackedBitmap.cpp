@@ -1,4 +1,4 @@
-#include "platform/av/PackedBitmap.h"
+#include "platform/avi/PackedBitmap.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "decoders/PictureTypes.h"
+#include "common/PictureTypes.h"
 
 namespace torvane {
 namespace {

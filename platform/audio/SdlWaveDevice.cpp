@@ -1,4 +1,4 @@
-#include "platform/av/SdlWaveDevice.h"
+#include "platform/audio/SdlWaveDevice.h"
 
 #include <algorithm>
 #include <cstring>

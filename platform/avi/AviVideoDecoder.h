@@ -14,18 +14,18 @@
 #include <memory>
 #include <string>
 
-#include "platform/av/AviDemuxer.h"
-#include "platform/av/PackedBitmap.h"
+#include "platform/avi/AviDemuxer.h"
+#include "platform/avi/PackedBitmap.h"
 
 namespace torvane {
 
 class TAviStream;
 
-class TAviFrameSource {
+class TAviVideoDecoder {
   public:
     // Opens the decompressor for a video stream; 0 or a negative AVERROR (no decoder for the
     // codec, a stream that is not video).
-    static int Open(const TAviStream& stream, std::unique_ptr<TAviFrameSource>& source);
+    static int Open(const TAviStream& stream, std::unique_ptr<TAviVideoDecoder>& source);
 
     // Frame n as a packed bitmap, owned by the source and valid until the next GetFrame or until
     // the source is destroyed; null when the frame cannot be delivered (a broken frame, n before
@@ -41,7 +41,7 @@ class TAviFrameSource {
         bool Held = false;
     };
 
-    TAviFrameSource() = default;
+    TAviVideoDecoder() = default;
     int OpenDecoder();
     bool NeedsRewind(int64_t n) const;
     int Rewind(int64_t n);

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "decoders/WaveTypes.h"
+#include "common/WaveTypes.h"
 #include "platform/MessagePoster.h"
 
 namespace torvane {

@@ -1,10 +1,10 @@
-#include "platform/av/AviFrameSource.h"
+#include "platform/avi/AviVideoDecoder.h"
 
 #include <algorithm>
 #include <climits>
 #include <utility>
 
-#include "platform/av/AviStream.h"
+#include "platform/avi/AviStream.h"
 
 namespace torvane {
 namespace {
@@ -17,10 +17,10 @@ int64_t FrameNumberOf(int64_t stamp) {
 
 }  // namespace
 
-int TAviFrameSource::Open(const TAviStream& stream, std::unique_ptr<TAviFrameSource>& source) {
+int TAviVideoDecoder::Open(const TAviStream& stream, std::unique_ptr<TAviVideoDecoder>& source) {
     source.reset();
     if (stream.Type() != TAviStreamType::Video) return AVERROR(EINVAL);
-    std::unique_ptr<TAviFrameSource> created(new TAviFrameSource());
+    std::unique_ptr<TAviVideoDecoder> created(new TAviVideoDecoder());
     int result = created->Demuxer_.Open(stream.FileName(), stream.Index());
     if (result < 0) return result;
     result = created->OpenDecoder();
@@ -30,7 +30,7 @@ int TAviFrameSource::Open(const TAviStream& stream, std::unique_ptr<TAviFrameSou
     return 0;
 }
 
-int TAviFrameSource::OpenDecoder() {
+int TAviVideoDecoder::OpenDecoder() {
     const AVStream* stream = Demuxer_.Stream();
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec || stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
@@ -48,7 +48,7 @@ int TAviFrameSource::OpenDecoder() {
     return avcodec_open2(Codec_.get(), codec, nullptr);
 }
 
-const uint8_t* TAviFrameSource::GetFrame(int32_t n) {
+const uint8_t* TAviVideoDecoder::GetFrame(int32_t n) {
     if (!Codec_) return nullptr;
     if (NeedsRewind(n) && Rewind(n) < 0) return nullptr;
     if (!Advance(n) || !Latest_.Held || Latest_.Number > n) return nullptr;
@@ -59,18 +59,18 @@ const uint8_t* TAviFrameSource::GetFrame(int32_t n) {
     return Bitmap_.Data();
 }
 
-int TAviFrameSource::Close() {
+int TAviVideoDecoder::Close() {
     Codec_.reset();
     Latest_ = {};
     Ahead_ = {};
     return 0;
 }
 
-bool TAviFrameSource::NeedsRewind(int64_t n) const {
+bool TAviVideoDecoder::NeedsRewind(int64_t n) const {
     return n < Floor_ || (Latest_.Held && n < Latest_.Number) || n <= FailedAt_;
 }
 
-int TAviFrameSource::Rewind(int64_t n) {
+int TAviVideoDecoder::Rewind(int64_t n) {
     const int result = Demuxer_.SeekBack(n);
     avcodec_flush_buffers(Codec_.get());
     Latest_.Held = false;
@@ -88,7 +88,7 @@ int TAviFrameSource::Rewind(int64_t n) {
 
 // Moves through the decoded pictures until Latest_ is the last one at or before n. False when the
 // picture for n itself could not be decoded.
-bool TAviFrameSource::Advance(int64_t n) {
+bool TAviVideoDecoder::Advance(int64_t n) {
     for (;;) {
         if (!Ahead_.Held) {
             if (Ended_) return true;
@@ -109,7 +109,7 @@ bool TAviFrameSource::Advance(int64_t n) {
     }
 }
 
-int TAviFrameSource::DecodeNext() {
+int TAviVideoDecoder::DecodeNext() {
     for (;;) {
         AVFrame* frame = Ahead_.Frame.get();
         int result = avcodec_receive_frame(Codec_.get(), frame);
@@ -139,7 +139,7 @@ int TAviFrameSource::DecodeNext() {
     }
 }
 
-int TAviFrameSource::SendNextPacket() {
+int TAviVideoDecoder::SendNextPacket() {
     ErrorSinceSend_ = false;
     for (;;) {
         const int result = Demuxer_.ReadPacket(Packet_.get());

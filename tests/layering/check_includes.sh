@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Fails when a folder includes a folder above it, or a sibling on its own floor.
+# Floors, bottom up; a folder may include its own floor's folder and any floor below.
+# Usage: check_includes.sh SOURCE_DIR
+set -euo pipefail
+cd "${1:-$(dirname "$0")/../..}"
+
+# folder floor; the longest matching prefix wins (platform/avi before platform). The statistic
+# window sits above the engine, whose counters it shows.
+floors="
+common 0
+resources 0
+platform 10
+platform/avi 15
+platform/audio 15
+platform/qt 15
+logs 20
+decoders 30
+sequence 30
+engine 40
+encoder 40
+logs/statwin 45
+checks 50
+export 50
+remote 60
+player 70
+tools 70
+"
+
+floor_of() {
+  local path=$1 best="" best_floor=""
+  while read -r folder floor; do
+    [ -z "$folder" ] && continue
+    if [[ $path == "$folder"/* && ${#folder} -gt ${#best} ]]; then
+      best=$folder best_floor=$floor
+    fi
+  done <<<"$floors"
+  echo "$best $best_floor"
+}
+
+failures=0
+while IFS= read -r -d '' file; do
+  read -r from from_floor <<<"$(floor_of "$file")"
+  [ -z "$from" ] && continue
+  while IFS= read -r included; do
+    read -r to to_floor <<<"$(floor_of "$included")"
+    [ -z "$to" ] && continue
+    [ "$to" = "$from" ] && continue
+    if [ "$to_floor" -gt "$from_floor" ] || { [ "$to_floor" -eq "$from_floor" ] && [ "$to" != "$from" ]; }; then
+      echo "$file includes $included ($from may not include $to)"
+      failures=$((failures + 1))
+    fi
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+done < <(find common resources platform logs decoders sequence engine encoder checks export remote player tools \
+              \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null)
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures include(s) against the layering"
+  exit 1
+fi
+echo "layering: every include goes down"
