@@ -23,7 +23,11 @@ void SetDiagnosticSink(std::ostream* sink) {
     Sink = sink;
 }
 
-void DiagWrite(std::string_view text) { Write(text, false); }
-void DiagWriteLine(std::string_view text) { Write(text, true); }
+void DiagWrite(std::string_view text) {
+    Write(text, false);
+}
+void DiagWriteLine(std::string_view text) {
+    Write(text, true);
+}
 
 }  // namespace torvane

@@ -48,8 +48,8 @@
 
 #include "decoders/DecoderMovie.h"
 #include "platform/avi/AviFile.h"
-#include "platform/avi/AviVideoDecoder.h"
 #include "platform/avi/AviStream.h"
+#include "platform/avi/AviVideoDecoder.h"
 
 namespace torvane {
 

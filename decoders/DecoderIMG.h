@@ -12,9 +12,10 @@
 // Reading: Open reads block 1 (with FileBuffering off, every block). While a block plays,
 // ReadAhead reads the next one in steps of at most ReadAheadStep bytes (true when a step was read;
 // a failed step is tried again by the next call but counts as no work, so that the engine's reader
-// pauses between tries); NextBlock reads the rest at the change. With FileBuffering on, a block's buffer is freed when the reader leaves it (a movie
-// of one block keeps its block); the reader never stops: after the last block it goes back to
-// block 1 and marks that frame as the end of the pass (Restarted, flags 12 in the slot).
+// pauses between tries); NextBlock reads the rest at the change. With FileBuffering on, a block's
+// buffer is freed when the reader leaves it (a movie of one block keeps its block); the reader
+// never stops: after the last block it goes back to block 1 and marks that frame as the end of the
+// pass (Restarted, flags 12 in the slot).
 //
 // Error codes, shown through ReportError (which closes the decoder): 1 the file cannot be opened;
 // 3 reading the block count fails; 4 the file is empty; 5 the block count is 0 (or MaxBlocks
@@ -55,8 +56,8 @@
 #include <span>
 #include <string>
 
-#include "decoders/DecoderMovie.h"
 #include "common/PictureTypes.h"
+#include "decoders/DecoderMovie.h"
 
 namespace torvane {
 

@@ -5,16 +5,22 @@
 
 namespace torvane {
 
-TDecoderMovie::TDecoderMovie(float engineRate) { SetFrameRate(engineRate); }
+TDecoderMovie::TDecoderMovie(float engineRate) {
+    SetFrameRate(engineRate);
+}
 
 void TDecoderMovie::GetSound(const TWaveFormatEx*& format, TWaveBlock*& block, const TFrameSlot&) {
     format = nullptr;
     block = nullptr;
 }
 
-TWaveBlockPtr TDecoderMovie::SoundTaken(const TFrameSlot&) { return nullptr; }
+TWaveBlockPtr TDecoderMovie::SoundTaken(const TFrameSlot&) {
+    return nullptr;
+}
 
-int32_t TDecoderMovie::SoundSample(const TFrameSlot&) { return -1; }
+int32_t TDecoderMovie::SoundSample(const TFrameSlot&) {
+    return -1;
+}
 
 void TDecoderMovie::ReleaseFrame(const TFrameSlot&) {}
 
@@ -35,6 +41,8 @@ void TDecoderMovie::SetFrameRate(float engineRate) {
     if (FrameStep < 1.0f) FrameStep = 1.0f;
 }
 
-std::string ErrorCaption(int32_t code) { return "#" + std::to_string(code).substr(0, 9); }
+std::string ErrorCaption(int32_t code) {
+    return "#" + std::to_string(code).substr(0, 9);
+}
 
 }  // namespace torvane

@@ -1,6 +1,7 @@
 #pragma once
 // The movie decoder contract: how the engine opens a movie, has frames prepared and committed into
-// ring slots, and how a filled slot later gives its picture, changed area and sound and is released.
+// ring slots, and how a filled slot later gives its picture, changed area and sound and is
+// released.
 //
 // Threads (the decoder has no lock of its own):
 // - movie-state operations (Open, Close, PrepareFrame, ReadAhead, CommitFrame) run on the reader
@@ -8,21 +9,21 @@
 //   lock sees to that. CommitFrame runs inside the ring's lock.
 // - per-slot queries (GetChangedArea, GetFrameBits, GetSound, SoundTaken, ReleaseFrame) touch only
 //   the slot's own entry and the decoder's shared picture data; they may run on the window or the
-//   timer thread while the reader prepares the next frame. A slot's entry lives from the CommitFrame
-//   that filled the slot to its ReleaseFrame.
+//   timer thread while the reader prepares the next frame. A slot's entry lives from the
+//   CommitFrame that filled the slot to its ReleaseFrame.
 
 #include <cstdint>
 #include <string>
 
+#include "common/FrameSlot.h"
 #include "common/MovieKind.h"
 #include "common/PictureTypes.h"
 #include "common/WaveTypes.h"
-#include "common/FrameSlot.h"
 
 namespace torvane {
 
 class TDecoderMovie {
-public:
+  public:
     explicit TDecoderMovie(float engineRate);
     virtual ~TDecoderMovie() = default;  // a concrete decoder's destructor calls its Close
     TDecoderMovie(const TDecoderMovie&) = delete;

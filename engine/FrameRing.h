@@ -30,7 +30,7 @@ namespace torvane {
 struct TFrameRing {
     TMessagePoster* Window = nullptr;  // receives WM_FRAMEREADY / WM_FRAMETICK
     std::atomic<int32_t> QueuedTicks{0};
-    std::atomic<int32_t> Pause{0};     // below 0: paused
+    std::atomic<int32_t> Pause{0};  // below 0: paused
     std::atomic<int32_t> ShownTicks{0};
     std::atomic<int32_t> Countdown{0};
     std::atomic<int32_t> LastHold{0};
@@ -44,10 +44,10 @@ struct TFrameRing {
     std::array<int32_t, RingSlots> Queue{};  // guarded by Lock; -1 = empty entry
     std::array<TFrameSlot, RingSlots> Slots{};
     std::atomic<int32_t> QueueHead{0};
-    std::atomic_flag Busy;                    // set while a tick step runs
-    std::atomic<uint16_t> TickCount{0};       // timer ticks, wrapping
+    std::atomic_flag Busy;               // set while a tick step runs
+    std::atomic<uint16_t> TickCount{0};  // timer ticks, wrapping
     std::mutex Lock;
-    std::function<void(int32_t)> OnTake;      // called on the timer thread with the taken slot
+    std::function<void(int32_t)> OnTake;  // called on the timer thread with the taken slot
 };
 
 constexpr int32_t RefusedFrameNumber = -12300;
@@ -68,6 +68,8 @@ void AdvanceQueue(TFrameRing& ring);
 void TickStep(TFrameRing* ring, bool manual);
 
 // The periodic timer's procedure.
-inline void TimerProcedure(TFrameRing* ring) { TickStep(ring, false); }
+inline void TimerProcedure(TFrameRing* ring) {
+    TickStep(ring, false);
+}
 
 }  // namespace torvane

@@ -16,7 +16,9 @@ TBoxDeferral::~TBoxDeferral() {
     for (const TKeptBox& box : Kept_) ShowBox(box.Text, box.Caption, box.Type);
 }
 
-bool TBoxDeferral::Active() { return Current_ != nullptr; }
+bool TBoxDeferral::Active() {
+    return Current_ != nullptr;
+}
 
 void TBoxDeferral::Keep(const std::string& text, const std::string& caption, unsigned type) {
     if (Current_) Current_->Kept_.push_back({text, caption, type});

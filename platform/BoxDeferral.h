@@ -14,7 +14,7 @@ namespace torvane {
 //
 // Nested deferrals on one thread hand their boxes to the outermost one.
 class TBoxDeferral {
-public:
+  public:
     TBoxDeferral();
     ~TBoxDeferral();
     TBoxDeferral(const TBoxDeferral&) = delete;
@@ -24,7 +24,7 @@ public:
     static bool Active();
     static void Keep(const std::string& text, const std::string& caption, unsigned type);
 
-private:
+  private:
     struct TKeptBox {
         std::string Text;
         std::string Caption;

@@ -21,10 +21,11 @@ TLocalTime RealLocalNow() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm local{};
     localtime_r(&seconds, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,       local.tm_hour,
             local.tm_min,         local.tm_sec,     static_cast<int>(ms)};
 }
 
@@ -63,6 +64,8 @@ void SetLocalTimeSource(std::function<TLocalTime()> source) {
     LocalTimeSource = std::move(source);
 }
 
-double TimeOfDayNow() { return LocalNow().TimeOfDay(); }
+double TimeOfDayNow() {
+    return LocalNow().TimeOfDay();
+}
 
 }  // namespace torvane

@@ -7,11 +7,11 @@ namespace torvane {
 
 // The box of command-line tools: one line "caption: text" on standard error; never blocks.
 class TConsoleMessageBox : public TMessageBoxService {
-public:
+  public:
     explicit TConsoleMessageBox(std::FILE* out = stderr) : Out_(out) {}
     int Show(const std::string& text, const std::string& caption, unsigned type) override;
 
-private:
+  private:
     std::FILE* Out_;
 };
 

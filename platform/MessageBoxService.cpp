@@ -13,7 +13,9 @@ std::atomic<TMessageBoxService*> Installed{nullptr};
 
 }  // namespace
 
-void SetMessageBoxService(TMessageBoxService* service) { Installed = service; }
+void SetMessageBoxService(TMessageBoxService* service) {
+    Installed = service;
+}
 
 int ShowBox(const std::string& text, const std::string& caption, unsigned type) {
     if (TBoxDeferral::Active()) {

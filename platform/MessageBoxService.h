@@ -16,7 +16,7 @@ constexpr unsigned MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
 
 class TMessageBoxService {
-public:
+  public:
     virtual ~TMessageBoxService() = default;
     // Shows the box and blocks until it is dismissed; returns the button (IDOK).
     virtual int Show(const std::string& text, const std::string& caption, unsigned type) = 0;

@@ -14,7 +14,7 @@ struct TWindowMessage {
 // Any thread may call Post. A false result means the message was not queued (the queue is full);
 // the caller decides what a refusal means.
 class TMessagePoster {
-public:
+  public:
     virtual ~TMessagePoster() = default;
     virtual bool Post(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
     // For notifications that must never be refused or lost (finished wave blocks). A poster whose

@@ -50,6 +50,8 @@ std::size_t TMessageQueue::Pending() const {
     return Messages_.size();
 }
 
-void TMessageQueue::SetWakeHandler(std::function<void()> wake) { Wake_ = std::move(wake); }
+void TMessageQueue::SetWakeHandler(std::function<void()> wake) {
+    Wake_ = std::move(wake);
+}
 
 }  // namespace torvane

@@ -20,7 +20,7 @@ namespace torvane {
 // The wake handler runs on the posting thread after each accepted message, outside the lock; a
 // GUI uses it to schedule a drain on its own thread.
 class TMessageQueue : public TMessagePoster {
-public:
+  public:
     static constexpr std::size_t DefaultCapacity = 35;
 
     explicit TMessageQueue(std::size_t capacity = DefaultCapacity);
@@ -35,7 +35,7 @@ public:
     std::size_t Capacity() const { return Capacity_; }
     void SetWakeHandler(std::function<void()> wake);
 
-private:
+  private:
     void Push(const TWindowMessage& message);
 
     const std::size_t Capacity_;

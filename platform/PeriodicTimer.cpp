@@ -11,7 +11,9 @@ namespace {
 
 constexpr int64_t NsPerSecond = 1'000'000'000;
 
-int64_t ToNs(const timespec& t) { return t.tv_sec * NsPerSecond + t.tv_nsec; }
+int64_t ToNs(const timespec& t) {
+    return t.tv_sec * NsPerSecond + t.tv_nsec;
+}
 
 timespec FromNs(int64_t ns) {
     return {static_cast<time_t>(ns / NsPerSecond), static_cast<long>(ns % NsPerSecond)};
@@ -33,7 +35,9 @@ bool AskForRealtime() {
 
 }  // namespace
 
-TPeriodicTimer::~TPeriodicTimer() { Kill(); }
+TPeriodicTimer::~TPeriodicTimer() {
+    Kill();
+}
 
 bool TPeriodicTimer::Start(unsigned periodMs, TCallback callback, TLatenessProbe probe) {
     if (Running() || periodMs == 0 || !callback) return false;

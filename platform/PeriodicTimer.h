@@ -15,7 +15,7 @@ namespace torvane {
 // Threads: Start and Kill from one owning thread, never from inside the callback (Kill joins the
 // timer thread). The callback runs on the timer thread.
 class TPeriodicTimer {
-public:
+  public:
     using TCallback = std::function<void()>;
     // Called on the timer thread before each callback with how late the tick woke, in ns.
     using TLatenessProbe = std::function<void(int64_t lateNs)>;
@@ -36,7 +36,7 @@ public:
     bool RealtimeGranted() const { return Realtime_.load(); }
     uint64_t Ticks() const { return Ticks_.load(); }
 
-private:
+  private:
     void Run(int64_t periodNs);
 
     std::thread Thread_;

@@ -10,13 +10,13 @@ namespace torvane {
 
 // Periodic timers on TPeriodicTimer threads; ids count up from 1.
 class TPosixTimerService : public TTimerService {
-public:
+  public:
     uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override;
     void KillEvent(uint32_t id) override;
 
-private:
+  private:
     std::mutex Lock_;
-    uint32_t NextId_ = 1;                                          // guarded by Lock_
+    uint32_t NextId_ = 1;                                         // guarded by Lock_
     std::map<uint32_t, std::unique_ptr<TPeriodicTimer>> Timers_;  // guarded by Lock_
 };
 

@@ -17,8 +17,8 @@
 #include <QThread>
 #include <QUrl>
 
-#include "engine/AudioPlayWave.h"
 #include "common/DiagnosticOutput.h"
+#include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
 #include "logs/statwin/StatisticWindow.h"
 #include "platform/Clock.h"

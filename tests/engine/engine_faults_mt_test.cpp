@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/IOError.h"
 #include "engine/AudioPlayWave.h"
 #include "engine/BufferIO.h"
-#include "common/IOError.h"
 #include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"

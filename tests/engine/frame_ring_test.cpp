@@ -11,7 +11,7 @@ namespace {
 using test::TRecordingPoster;
 
 class FrameRingTest : public ::testing::Test {
-protected:
+  protected:
     FrameRingTest() {
         ResetRing(Ring);
         Ring.Window = &Poster;

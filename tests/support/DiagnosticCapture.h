@@ -8,12 +8,12 @@ namespace torvane::test {
 
 // Binds the diagnostic output to a string for its lifetime.
 class TDiagnosticCapture {
-public:
+  public:
     TDiagnosticCapture() { SetDiagnosticSink(&Text_); }
     ~TDiagnosticCapture() { SetDiagnosticSink(nullptr); }
     std::string Text() const { return Text_.str(); }
 
-private:
+  private:
     std::ostringstream Text_;
 };
 

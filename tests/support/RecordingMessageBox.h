@@ -15,7 +15,7 @@ struct TShownBox {
 
 // Records every box instead of showing it, and installs itself for its lifetime.
 class TRecordingMessageBox : public TMessageBoxService {
-public:
+  public:
     TRecordingMessageBox() { SetMessageBoxService(this); }
     ~TRecordingMessageBox() override { SetMessageBoxService(nullptr); }
 
@@ -29,7 +29,7 @@ public:
         return Boxes_;
     }
 
-private:
+  private:
     mutable std::mutex Lock_;
     std::vector<TShownBox> Boxes_;
 };

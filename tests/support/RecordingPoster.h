@@ -10,7 +10,7 @@ namespace torvane::test {
 // A poster that records what it is given. RefuseNext(n) makes the next n posts fail; a refused
 // post is not recorded.
 class TRecordingPoster : public TMessagePoster {
-public:
+  public:
     bool Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
         std::lock_guard lock(Lock_);
         if (Refusals_ > 0) {
@@ -42,7 +42,7 @@ public:
         return Refused_;
     }
 
-private:
+  private:
     mutable std::mutex Lock_;
     std::vector<TWindowMessage> Messages_;
     int Refusals_ = 0;

@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/IOError.h"
 #include "engine/AudioPlayWave.h"
 #include "engine/AvOffsetMeter.h"
 #include "engine/BufferIO.h"
-#include "common/IOError.h"
 #include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
