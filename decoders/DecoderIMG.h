@@ -56,6 +56,7 @@
 #include <span>
 #include <string>
 
+#include "common/FileHandle.h"
 #include "common/PictureTypes.h"
 #include "decoders/DecoderMovie.h"
 
@@ -160,9 +161,6 @@ class TDecoderIMG : public TDecoderMovie {
         int32_t DataReads = 0;
         int64_t BytesRead = 0;
     };
-    struct TFileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
 
     int32_t OpenMovie(const std::string& fileName, int32_t maxBlocks);
     int32_t AdvanceBlock();
@@ -182,7 +180,7 @@ class TDecoderIMG : public TDecoderMovie {
     std::atomic<TImgPicture*> Picture_{nullptr};
 
     // Movie state (see the class comment for its thread).
-    std::unique_ptr<std::FILE, TFileCloser> MovieFile_;
+    TFileHandle MovieFile_;
     int32_t BlockCount_ = 0;
     const uint8_t* BlockData_ = nullptr;
     int32_t BlockPosition_ = 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/FileHandle.h"
 #include "common/RollEntry.h"
 
 namespace torvane {
@@ -55,13 +56,9 @@ class TLogBook {
                 int32_t position);
 
   private:
-    struct TFileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-
     void WriteFile(std::string_view text);  // to the log file when open; throws TIOError
 
-    std::unique_ptr<std::FILE, TFileCloser> File_;
+    TFileHandle File_;
     std::string FileName_;
 };
 

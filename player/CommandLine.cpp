@@ -2,10 +2,6 @@
 
 #include <charconv>
 
-#ifndef TORVANE_VERSION
-#define TORVANE_VERSION "0.1.0"
-#endif
-
 namespace torvane {
 namespace {
 

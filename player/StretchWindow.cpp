@@ -32,10 +32,6 @@
 #include "resources/StringTable.h"
 #include "sequence/RollsOrderLFN.h"
 
-#ifndef TORVANE_VERSION
-#define TORVANE_VERSION "0.1.0"
-#endif
-
 namespace torvane {
 namespace {
 

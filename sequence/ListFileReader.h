@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/FileHandle.h"
+
 namespace torvane {
 
 class TListFileReader {
@@ -24,14 +26,10 @@ class TListFileReader {
     bool ReadLine(std::string& line);
 
   private:
-    struct TFileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-
     bool Fill();  // false at the end of the file
     int Peek();   // the next byte, or -1 at the end of the file
 
-    std::unique_ptr<std::FILE, TFileCloser> File_;
+    TFileHandle File_;
     std::string FileName_;
     std::vector<char> Buffer_;
     size_t Position_ = 0;
