@@ -53,8 +53,9 @@ class TBufferIO {
     bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
                   TRect32& area);
     // After the window has shown a slot: logbook record, sound hand-over (and the sound kept
-    // with the picture, TAudioPlayWave::Follow), release. True when a logbook record was written.
-    // May throw the logbook's I/O error (the window reports it); the slot is released first.
+    // with the picture, TAudioPlayWave::KeepSoundWithPictures), release. True when a logbook record
+    // was written. May throw the logbook's I/O error (the window reports it); the slot is released
+    // first.
     bool DeliverFrame(int32_t slot);
     bool ChangeFrameRate(int32_t rate);
     bool ToggleGammaCorrection();

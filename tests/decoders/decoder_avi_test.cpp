@@ -434,10 +434,8 @@ TEST_P(DecoderAviSoundTest, OnePassDeliversTheWholeStream) {
     const auto frames = Play(decoder, 25);
     ASSERT_TRUE(frames.back().Ended);
     std::vector<uint8_t> sound;
-    for (const auto& frame : frames) {
-        EXPECT_LE(frame.Sound.size(), std::size_t(decoder.ChunkSize));
+    for (const auto& frame : frames)
         sound.insert(sound.end(), frame.Sound.begin(), frame.Sound.end());
-    }
     const TWaveFormatEx format = *frames[0].Format;
     const std::string codec = c.Codec;
     if (codec == "pcm_u8" || codec == "pcm_s16le") {
@@ -467,8 +465,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // However the reader interleaves fetching ahead with committing, the sound handed over with the
 // frames up to frame k reaches the start of frame k + 1 (so a device fed as the frames are shown
-// never runs dry), and a pass hands over the whole stream once, in order, each block marked with
-// the sample it begins at.
+// never runs dry) and runs ahead of it by less than a frame and a block, and a pass hands over the
+// whole stream once, in order. The files are written as ordinary tools write them: 1024-sample
+// packets, whose size the file suggests as the buffer (at 44.1 and 48 kHz stereo about half a
+// frame's sound).
 TEST_F(DecoderAviTest, SoundKeepsUpWithTheFramesWhateverTheFetchOrder) {
     struct TOrder {
         const char* Name;
@@ -479,27 +479,38 @@ TEST_F(DecoderAviTest, SoundKeepsUpWithTheFramesWhateverTheFetchOrder) {
         {"every other frame", [](int i) { return i % 2 == 1; }},
         {"every third frame", [](int i) { return i % 3 == 0; }},
     };
-    struct TRates {
-        int SampleRate;  // 1024-sample blocks: 25600 Hz gives exactly one frame at 25 fps
-    } rates[] = {{25600}, {22050}, {8000}};
-    for (const TRates& r : rates) {
+    struct TSound {
+        const char* Codec;
+        int SampleRate;  // 25600 Hz: a 1024-sample packet is exactly one frame at 25 fps
+        int Channels;
+    } sounds[] = {{"pcm_s16le", 25600, 1}, {"pcm_s16le", 22050, 1}, {"pcm_s16le", 8000, 1},
+                  {"pcm_s16le", 48000, 2}, {"pcm_s16le", 44100, 2}, {"pcm_u8", 44100, 1}};
+    for (const TSound& sound : sounds) {
         for (const TOrder& order : orders) {
-            SCOPED_TRACE(std::string(order.Name) + " at " + std::to_string(r.SampleRate));
+            SCOPED_TRACE(std::string(order.Name) + " at " + std::to_string(sound.SampleRate) + " " +
+                         sound.Codec + " x" + std::to_string(sound.Channels));
             TAviSpec spec;
             spec.Video.Frames = 50;
-            spec.Audio = TAviAudioSpec{"pcm_s16le", r.SampleRate, 1, r.SampleRate * 2};
+            spec.Audio =
+                TAviAudioSpec{sound.Codec, sound.SampleRate, sound.Channels, sound.SampleRate * 2};
             const std::string path = Write(spec, "keep-up.avi");
             TDecoderAVI decoder(Rate50);
             ASSERT_TRUE(decoder.Open(path, 0));
             const auto frames = Play(decoder, 50, order.FetchAhead);
             ASSERT_TRUE(frames.back().Ended);
-            std::vector<uint8_t> sound;
+            const int align = sound.Channels * (std::string(sound.Codec) == "pcm_u8" ? 1 : 2);
+            std::vector<uint8_t> played;
             for (int k = 0; k < 50; ++k) {
-                sound.insert(sound.end(), frames[k].Sound.begin(), frames[k].Sound.end());
-                const int64_t needed = int64_t(k + 1) * r.SampleRate / 25 * 2;
-                EXPECT_GE(int64_t(sound.size()), needed) << "frame " << k;
+                played.insert(played.end(), frames[k].Sound.begin(), frames[k].Sound.end());
+                const int64_t frameBytes = int64_t(sound.SampleRate) / 25 * align;
+                const int64_t needed = (k + 1) * frameBytes;
+                EXPECT_GE(int64_t(played.size()), needed) << "frame " << k;
+                // A frame fetched ahead reads its sound when it is prepared, up to the start of
+                // the frame after it.
+                EXPECT_LT(int64_t(played.size()), needed + frameBytes + decoder.WaveChunkSize())
+                    << "frame " << k;
             }
-            EXPECT_EQ(sound, test::TestPcm(*spec.Audio));
+            EXPECT_EQ(played, test::TestPcm(*spec.Audio));
         }
     }
 }
@@ -557,7 +568,8 @@ TEST_F(DecoderAviTest, SoundShorterThanThePictureSendsNoEmptyBlocks) {
     std::size_t total = 0;
     for (const auto& frame : Play(decoder, 50)) {
         if (!frame.Sound.empty()) total += frame.Sound.size();
-        EXPECT_TRUE(frame.Sound.empty() || frame.Sound.size() <= std::size_t(decoder.ChunkSize));
+        EXPECT_TRUE(frame.Sound.empty() ||
+                    frame.Sound.size() <= std::size_t(decoder.WaveChunkSize()));
     }
     EXPECT_EQ(total, 2500u);
 }
