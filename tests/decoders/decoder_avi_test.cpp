@@ -132,6 +132,17 @@ TBitmapInfoHeader HeaderOf(const std::vector<uint8_t>& picture) {
     return header;
 }
 
+// The mean of the used bytes of a 24-bit picture's rows.
+double MeanOfRows(const std::vector<uint8_t>& picture) {
+    const TBitmapInfoHeader header = HeaderOf(picture);
+    const int stride = RowStride(header.Width, header.BitCount);
+    double sum = 0;
+    for (int y = 0; y < header.Height; ++y) {
+        for (int x = 0; x < header.Width * 3; ++x) sum += picture[40 + y * stride + x];
+    }
+    return sum / (header.Width * 3.0 * header.Height);
+}
+
 // ---- colour curves ----
 
 // Converts `word` repeated five times (so that both the four-word and the one-word steps run)
@@ -285,6 +296,40 @@ TEST_F(DecoderAviTest, CompressedVideoDecodesToItsDepth) {
             EXPECT_EQ(HeaderOf(frame.Picture).Width, 16);
         }
         EXPECT_NE(frames[0].Picture, frames[1].Picture) << "each frame its own picture";
+    }
+}
+
+// Encoders that reorder frames (B-frames) hand the decoder its pictures late and keep the last
+// ones until drained: every frame still gets its own picture, in both passes.
+TEST_F(DecoderAviTest, ReorderedFramesEachGetTheirOwnPicture) {
+    struct TCase {
+        const char* Codec;
+        int MaxBFrames;
+    };
+    for (const TCase c : {TCase{"mpeg4", 2}, TCase{"libx264", -1}}) {
+        SCOPED_TRACE(c.Codec);
+        TAviSpec spec;
+        spec.Video.Codec = c.Codec;
+        spec.Video.PixelFormat = AV_PIX_FMT_YUV420P;
+        spec.Video.Width = 32;
+        spec.Video.Height = 16;
+        spec.Video.Frames = 30;
+        spec.Video.GreyRamp = true;
+        spec.Video.MaxBFrames = c.MaxBFrames;
+        const std::string path = Write(spec, std::string(c.Codec) + "-b.avi");
+        TDecoderAVI decoder(Rate50);
+        decoder.GammaCorrection = false;
+        ASSERT_TRUE(decoder.Open(path, 0));
+        const auto frames = Play(decoder, 2 * 30);
+        for (int i = 0; i < 2 * 30; ++i) {
+            const int index = i % 30;
+            EXPECT_EQ(frames[i].FrameNumber, index + 1);
+            EXPECT_EQ(frames[i].Ended, index == 29) << "frame " << i;
+            ASSERT_FALSE(frames[i].Picture.empty()) << "frame " << i;
+            // Limited-range grey Y becomes (Y - 16) x 255 / 219 in each channel.
+            const double expected = (test::GreyLevel(index) - 16) * 255.0 / 219.0;
+            EXPECT_NEAR(MeanOfRows(frames[i].Picture), expected, 6.0) << "frame " << i;
+        }
     }
 }
 
