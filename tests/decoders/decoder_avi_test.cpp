@@ -619,6 +619,44 @@ TEST_F(DecoderAviTest, SoundShorterThanThePictureSendsNoEmptyBlocks) {
     EXPECT_EQ(total, 2500u);
 }
 
+// Bytes this process has read from files so far (the kernel's count, /proc/self/io "rchar").
+int64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return -1;
+}
+
+// A long sound track (25 minutes, stored and compressed) opens from the file's headers and
+// index: the open reads a small part of the file, not the whole track.
+TEST_F(DecoderAviTest, LongSoundTrackIsNotReadThroughAtOpen) {
+    for (const char* codec : {"pcm_u8", "adpcm_ima_wav"}) {
+        SCOPED_TRACE(codec);
+        TAviSpec spec;
+        spec.Video.Frames = 5;
+        spec.Audio = TAviAudioSpec{codec, 8000, 1, 8000 * 60 * 25};
+        const std::string path = Write(spec, std::string("long-") + codec + ".avi");
+        const auto fileBytes = int64_t(std::filesystem::file_size(path));
+        ASSERT_GT(fileBytes, 5'000'000);
+        TDecoderAVI decoder(Rate50);
+        const int64_t before = BytesReadSoFar();
+        ASSERT_GE(before, 0);
+        ASSERT_TRUE(decoder.Open(path, 0));
+        EXPECT_LT(BytesReadSoFar() - before, fileBytes / 4) << "the headers and the index only";
+        // The sound plays from its start all the same.
+        const auto frames = Play(decoder, 2);
+        ASSERT_FALSE(frames[0].Sound.empty());
+        if (std::string(codec) == "pcm_u8") {
+            const std::vector<uint8_t> pcm =
+                test::TestPcm(TAviAudioSpec{codec, 8000, 1, int(frames[0].Sound.size())});
+            EXPECT_EQ(frames[0].Sound, pcm);
+        }
+    }
+}
+
 // ---- failures ----
 
 TEST_F(DecoderAviTest, FrameThatCannotBeDecodedIsPassedOverWithoutPicture) {

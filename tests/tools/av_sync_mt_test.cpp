@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/AudioPlayWave.h"
-#include "engine/AvOffsetMeter.h"
+#include "tools/torvane-tool/AvOffsetMeter.h"
 #include "engine/BufferIO.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
