@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -165,6 +166,13 @@ TDecoderAVI::TBlock TDecoderAVI::ConvertPicture(const uint8_t* source, bool gamm
 
 // ---- opening and closing ----
 
+bool TDecoderAVI::Drawable(const TBitmapInfoHeader& format) {
+    const auto within = [](int32_t side) {
+        return side != INT32_MIN && std::abs(side) <= TPackedBitmap::MaxSide;
+    };
+    return within(format.Width) && within(format.Height);
+}
+
 bool TDecoderAVI::Open(const std::string& fileName, int32_t) {
     Close();
     const int32_t code = OpenStreams(fileName);
@@ -184,6 +192,7 @@ int32_t TDecoderAVI::OpenStreams(const std::string& fileName) {
     int32_t size = static_cast<int32_t>(VideoFormat.size());
     code = VideoStream->ReadFormat(FirstFrame, VideoFormat.data(), size);
     if (code != 0) return code;
+    if (!Drawable(HeaderOf(VideoFormat.data()))) return TooLargeError;
     code = TAviVideoDecoder::Open(*VideoStream, FrameSource);
     if (AviFile->GetStream(TAviStreamType::Audio, AudioStream) == 0) PrepareAudio();
     if (FrameSource) return 0;

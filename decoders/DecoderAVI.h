@@ -19,7 +19,9 @@
 //   format, no decoder for the video) are reported through ReportError with the FFmpeg error code,
 //   a negative AVERROR value (for example -2 for a missing file); a failed open always reports a
 //   nonzero code, so the user always sees why.
-// - A video stream without frames fails to open (AVERROR_INVALIDDATA).
+// - A video stream without frames fails to open (AVERROR_INVALIDDATA), and so does one whose
+//   pictures are wider or taller than the largest picture drawn (TPackedBitmap::MaxSide pixels),
+//   with TooLargeError: such a movie would only play frames without pictures.
 // - A frame the source cannot deliver is asked for again by the next fetch; after
 //   MaxFetchAttempts failed attempts in a row it is passed over: it is committed without a
 //   picture (GetFrameBits gives a null header, GetChangedArea an empty area), with its sound and
@@ -44,6 +46,7 @@
 // - A hold count is at most INT32_MAX ticks (a movie slower than one frame in 500 days).
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +63,8 @@ class TDecoderAVI : public TDecoderMovie {
     static constexpr int32_t MaxFetchAttempts = 3;
     static constexpr int32_t MaxChunkSize = 1 << 22;
     static constexpr std::size_t VideoFormatBytes = 1068;
+    // The open error of a movie whose pictures are larger than drawn: AVERROR(EFBIG), -27.
+    static constexpr int32_t TooLargeError = -EFBIG;
 
     // A block of bytes owned by the decoder or a slot entry.
     struct TBlock {
@@ -137,6 +142,7 @@ class TDecoderAVI : public TDecoderMovie {
     bool Fetched = false;
 
     int32_t OpenStreams(const std::string& fileName);
+    static bool Drawable(const TBitmapInfoHeader& format);
     void SetMovieRate();
     void PrepareAudio();
     bool FetchFrame();

@@ -716,6 +716,36 @@ TEST_F(DecoderAviTest, OpenErrorsAreReportedWithTheirCode) {
     EXPECT_EQ(Boxes_.Boxes()[0].Caption, "#-2");
 }
 
+// Pictures up to the largest size drawn play; larger ones are refused at open with one box,
+// rather than playing frames without pictures.
+TEST_F(DecoderAviTest, PicturesBeyondTheLargestSizeAreRefusedAtOpen) {
+    struct TCase {
+        int Width;
+        int Height;
+        bool Opens;
+    } cases[] = {{8192, 4, true}, {8193, 4, false}, {10000, 8, false}, {4, 10000, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        TAviSpec spec;
+        spec.Video.Width = c.Width;
+        spec.Video.Height = c.Height;
+        const std::string path = Write(spec, "large.avi");
+        TDecoderAVI decoder(Rate50);
+        const std::size_t before = Boxes_.Boxes().size();
+        ASSERT_EQ(decoder.Open(path, 0), c.Opens);
+        if (c.Opens) {
+            const auto frames = Play(decoder, 3);
+            EXPECT_EQ(HeaderOf(frames[2].Picture).Width, c.Width);
+            EXPECT_EQ(Boxes_.Boxes().size(), before);
+        } else {
+            ASSERT_EQ(Boxes_.Boxes().size(), before + 1);
+            EXPECT_EQ(Boxes_.Boxes().back().Caption, ErrorCaption(TDecoderAVI::TooLargeError));
+            EXPECT_EQ(Boxes_.Boxes().back().Caption, "#-27");
+            EXPECT_FALSE(decoder.PrepareFrame(0));
+        }
+    }
+}
+
 TEST_F(DecoderAviTest, CloseWritesNothingWhenAllGoesWell) {
     const std::string path = Write(TAviSpec{});
     test::TDiagnosticCapture diagnostics;
