@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/RegularFile.h"
 #include "resources/Books.h"
 
 namespace torvane {
@@ -95,9 +96,9 @@ WIDE_STORES void CopyRowsReversed(uint8_t* out, const uint8_t* picture) {
     }
 }
 
+// A regular file only: a named pipe or device named as a movie is refused without blocking.
 std::FILE* OpenReadOnly(const std::string& name) {
-    // Non-blocking, so that opening or reading a named pipe or terminal cannot stall.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = OpenRegularFile(name);
     if (fd < 0) return nullptr;
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {

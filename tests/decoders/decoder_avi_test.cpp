@@ -1,14 +1,20 @@
 // TDecoderAVI on AVI files encoded by the test itself: colour curves, pictures of each depth,
 // frame numbering and pacing, sound blocks and formats, open errors.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -16,6 +22,7 @@
 #include "tests/support/AviWriter.h"
 #include "tests/support/DiagnosticCapture.h"
 #include "tests/support/RecordingMessageBox.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace torvane {
 namespace {
@@ -744,6 +751,70 @@ TEST_F(DecoderAviTest, PicturesBeyondTheLargestSizeAreRefusedAtOpen) {
             EXPECT_FALSE(decoder.PrepareFrame(0));
         }
     }
+}
+
+// Names are paths, never addresses: a name that looks like a protocol or a time opens the file
+// of that name, and "file:ok.avi" plays itself, not ok.avi.
+TEST_F(DecoderAviTest, NamesAreOpenedAsPathsOnly) {
+    test::TScratchFolder folder;
+    const auto write = [&](const std::string& name, int frames) {
+        TAviSpec spec;
+        spec.Video.Frames = frames;
+        test::WriteAvi(folder.Prefix() + name, spec);
+    };
+    write("2024-05-01T12:30:00.avi", 3);
+    write("ok.avi", 5);
+    write("file:ok.avi", 2);
+    write("pipe:0.avi", 4);
+    test::TCurrentDirectory inFolder(folder.Path());
+    struct TCase {
+        std::string Name;
+        int Frames;
+    } cases[] = {{"2024-05-01T12:30:00.avi", 3},
+                 {"file:ok.avi", 2},
+                 {"pipe:0.avi", 4},
+                 {folder.Prefix() + "file:ok.avi", 2},
+                 {"./file:ok.avi", 2}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDecoderAVI decoder(Rate50);
+        ASSERT_TRUE(decoder.Open(c.Name, 0));
+        const auto frames = Play(decoder, c.Frames);
+        EXPECT_TRUE(frames.back().Ended) << "the movie of that name, with its own frame count";
+        EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](auto& f) { return f.Ended; }), 1);
+    }
+    EXPECT_TRUE(Boxes_.Boxes().empty());
+}
+
+// A named pipe (or any file that is not a regular file) named as a movie is refused at once with
+// an error box, without waiting for a writer; so is a folder.
+TEST_F(DecoderAviTest, FilesThatAreNotRegularAreRefusedWithoutBlocking) {
+    test::TScratchFolder folder;
+    const std::string pipe = folder.Prefix() + "x.avi";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    folder.MakeFolder("folder.avi");
+    struct TCase {
+        std::string Path;
+        std::string Caption;
+    } cases[] = {{pipe, ErrorCaption(AVERROR(EINVAL))},
+                 {folder.Prefix() + "folder.avi", ErrorCaption(AVERROR(EISDIR))}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path);
+        TDecoderAVI decoder(Rate50);
+        auto opened = std::async(std::launch::async, [&] { return decoder.Open(c.Path, 0); });
+        if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Release the open that waits for a writer, then fail.
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            opened.wait();
+            if (writer >= 0) ::close(writer);
+            ADD_FAILURE() << "the open blocked";
+            continue;
+        }
+        EXPECT_FALSE(opened.get());
+        ASSERT_FALSE(Boxes_.Boxes().empty());
+        EXPECT_EQ(Boxes_.Boxes().back().Caption, c.Caption);
+    }
+    EXPECT_EQ(Boxes_.Boxes().size(), 2u);
 }
 
 TEST_F(DecoderAviTest, CloseWritesNothingWhenAllGoesWell) {
