@@ -8,8 +8,8 @@
 namespace torvane {
 
 struct TCheckOptions {
-    int32_t TickMs = 20;       // 20: 50 ticks per second; 18: 55.5
-    double AreaPercent = 25;   // a change counts when it covers at least this share of the panel
+    int32_t TickMs = 20;          // 20: 50 ticks per second; 18: 55.5
+    double AreaPercent = 25;      // a change counts when it covers at least this share of the panel
     bool GammaCorrection = true;  // the decoders' colour setting the panel is previewed with
 
     // Engine ticks per second, as the decoders pace by: 1000 / TickMs.

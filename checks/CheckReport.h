@@ -1,7 +1,7 @@
 #pragma once
 // The lines in which the command-line check reports, one set per movie and rate:
-//   check <name> rate <50|55.5> ticks <T> flashes <F> red <R> brightness <mean> <max> verdict <pass|fail>
-//   fail <general|red> <from s> <to s> <flashes>        (one per failing stretch)
+//   check <name> rate <50|55.5> ticks <T> flashes <F> red <R> brightness <mean> <max> verdict
+//   <pass|fail> fail <general|red> <from s> <to s> <flashes>        (one per failing stretch)
 // Flashes are the most in any one-second window, a flash being two changes, so a count may end
 // in ".5"; brightness in percent with one decimal; times in seconds with two decimals.
 // Plain functions, any thread.

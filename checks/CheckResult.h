@@ -25,12 +25,12 @@ struct TFailStretch {
 };
 
 struct TCheckResult {
-    int64_t Ticks = 0;                // ticks of one pass through the movie
-    int32_t GeneralTransitions = 0;   // most general changes in any one-second window
-    int32_t RedTransitions = 0;       // most red changes in any one-second window
-    double BrightnessMean = 0;        // percent of the panel's full output, over the pass
-    double BrightnessMax = 0;         // brightest tick
-    double BrightnessSecondMax = 0;   // brightest one-second window (the whole pass if shorter)
+    int64_t Ticks = 0;               // ticks of one pass through the movie
+    int32_t GeneralTransitions = 0;  // most general changes in any one-second window
+    int32_t RedTransitions = 0;      // most red changes in any one-second window
+    double BrightnessMean = 0;       // percent of the panel's full output, over the pass
+    double BrightnessMax = 0;        // brightest tick
+    double BrightnessSecondMax = 0;  // brightest one-second window (the whole pass if shorter)
     std::vector<TFailStretch> Stretches;
 
     // A flash is a pair of opposing changes.

@@ -51,10 +51,9 @@ TCheckResult TMovieCheck::Finish() {
     result.Stretches = General_.Stretches();
     result.Stretches.insert(result.Stretches.end(), Red_.Stretches().begin(),
                             Red_.Stretches().end());
-    std::stable_sort(result.Stretches.begin(), result.Stretches.end(),
-                     [](const TFailStretch& a, const TFailStretch& b) {
-                         return a.FromSeconds < b.FromSeconds;
-                     });
+    std::stable_sort(
+        result.Stretches.begin(), result.Stretches.end(),
+        [](const TFailStretch& a, const TFailStretch& b) { return a.FromSeconds < b.FromSeconds; });
     return result;
 }
 

@@ -111,7 +111,8 @@ bool TPanelMeasure::Measure(const TBitmapInfoHeader& header, const uint8_t* rows
             Span(px, TPanelPicture::Width, width, x0, x1);
             TLight sum;
             for (int y = y0; y < y1; ++y) {
-                const uint8_t* row = rows + static_cast<int64_t>(bottomFirst ? height - 1 - y : y) * stride;
+                const uint8_t* row =
+                    rows + static_cast<int64_t>(bottomFirst ? height - 1 - y : y) * stride;
                 for (int x = x0; x < x1; ++x) {
                     const TLight light = reader.Read(row, x);
                     sum.R += light.R;

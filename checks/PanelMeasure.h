@@ -27,8 +27,7 @@ class TPanelMeasure {
     // Fills `panel` from the picture. rows null: the rows follow the header and its colour table
     // in the same block. False (panel untouched) for a depth other than 8, 16, 24 or 32 bits or an
     // empty picture.
-    static bool Measure(const TBitmapInfoHeader& header, const uint8_t* rows,
-                        TPanelPicture& panel);
+    static bool Measure(const TBitmapInfoHeader& header, const uint8_t* rows, TPanelPicture& panel);
 
     // sRGB value 0..255 to linear light 0..1.
     static float Linear(uint8_t value);

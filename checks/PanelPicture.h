@@ -14,8 +14,9 @@ struct TPanelPicture {
     static constexpr int Pixels = Width * Height;
 
     // Pixels row by row, top row first.
-    std::array<float, Pixels> Luminance{};  // relative luminance 0..1: 0.2126 R + 0.7152 G + 0.0722 B
-    std::array<float, Pixels> Red{};        // (R - G - B) x 320, negative values taken as 0
+    std::array<float, Pixels>
+        Luminance{};                  // relative luminance 0..1: 0.2126 R + 0.7152 G + 0.0722 B
+    std::array<float, Pixels> Red{};  // (R - G - B) x 320, negative values taken as 0
     std::array<uint8_t, Pixels> SaturatedRed{};  // 1 where R / (R + G + B) >= 0.8
     // Mean of the panel levels 0..3 of the three channels over all pixels, in percent of all
     // channels at level 3.

@@ -119,8 +119,8 @@ void TTransitionCounter::Evaluate(int64_t tick, bool changes) {
     }
 
     if (failing && !Open_) {
-        Open_ = TFailStretch{Kind_, Events_.front().Tick * TickSeconds_, tick * TickSeconds_,
-                             Current_};
+        Open_ =
+            TFailStretch{Kind_, Events_.front().Tick * TickSeconds_, tick * TickSeconds_, Current_};
     } else if (failing) {
         if (changes) Open_->ToSeconds = tick * TickSeconds_;
         Open_->Transitions = std::max(Open_->Transitions, Current_);

@@ -1,8 +1,8 @@
 // torvane-tool check: checks movies before a public showing, tick by tick as the roof shows them:
 // general flashes, red flashes and brightness (checks/). Names as a drop: movies, list files,
 // patterns. For each movie and rate:
-//   check <name> rate <50|55.5> ticks <T> flashes <F> red <R> brightness <mean> <max> verdict <pass|fail>
-//   fail <general|red> <from s> <to s> <flashes>        (one per failing stretch)
+//   check <name> rate <50|55.5> ticks <T> flashes <F> red <R> brightness <mean> <max> verdict
+//   <pass|fail> fail <general|red> <from s> <to s> <flashes>        (one per failing stretch)
 // Without --rate both rates are checked. Exit status 0 when everything passes, 1 when something
 // fails, 2 when a movie cannot be read (or nothing is named). Progress goes to standard error
 // when it is a terminal.
@@ -68,8 +68,8 @@ class TTerminalProgress {
     TCheckProgress For(std::size_t job, std::size_t jobs, const std::string& name) {
         if (!Shown_) return {};
         return [=](double done) {
-            std::fprintf(stderr, "\r\033[Kchecking %zu/%zu %3.0f%% %s", job + 1, jobs,
-                         done * 100.0, name.c_str());
+            std::fprintf(stderr, "\r\033[Kchecking %zu/%zu %3.0f%% %s", job + 1, jobs, done * 100.0,
+                         name.c_str());
             return true;
         };
     }
@@ -105,8 +105,8 @@ int RunCheck(const TArgs& args) {
             TCheckOptions options;
             options.TickMs = tickMs;
             options.AreaPercent = parsed.AreaPercent;
-            const TMovieCheckOutcome outcome =
-                TMovieChecker::Check(movie.Name, movie.Kind, options, progress.For(job++, jobs, movie.Name));
+            const TMovieCheckOutcome outcome = TMovieChecker::Check(
+                movie.Name, movie.Kind, options, progress.For(job++, jobs, movie.Name));
             if (!outcome.Result) {
                 std::fprintf(stderr, "torvane-tool check: cannot read %s (error %d)\n",
                              movie.Name.c_str(), outcome.ErrorCode);
