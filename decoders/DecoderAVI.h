@@ -106,6 +106,10 @@ class TDecoderAVI : public TDecoderMovie {
     // Bytes a wave block holds at least (the file's suggested buffer, or a fifth of a second);
     // a frame whose sound is longer gets a block of its own size. 0 without sound.
     int32_t WaveChunkSize() const { return ChunkSize; }
+    // The open movie's number of frames (0 when closed), and how many of them the current pass
+    // has fetched so far (0..FrameCount), for showing progress.
+    int32_t FrameCount() const { return IsOpen() ? LastFrame - FirstFrame + 1 : 0; }
+    int32_t FramesFetched() const { return IsOpen() ? Position - FirstFrame : 0; }
 
   private:
     struct TSlotEntry {
