@@ -239,7 +239,7 @@ TEST_F(StretchWindowTest, LoggingAndTheLogbookWindow) {
     Window->DispatchCommand(cmWriteLog);
     EXPECT_TRUE(Checked(cmWriteLog));
     ASSERT_TRUE(Engine().LogBook->IsOpen());
-    const std::string file = Engine().LogBook->FileName();
+    const std::string file = (Folder.Path() / Engine().LogBook->FileName()).string();
     Engine().LogBook->WriteText("first record");
     Engine().LogBook->WriteLineEnd();
     Window->DispatchCommand(cmLogbook);
