@@ -1,5 +1,6 @@
 #include "platform/avi/AviInput.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,8 +29,12 @@ int TAviInput::Open(const std::string& path, std::unique_ptr<TAviInput>& input) 
     const AVInputFormat* avi = av_find_input_format("avi");
     if (!avi) return AVERROR_DEMUXER_NOT_FOUND;
     std::unique_ptr<TAviInput> created(new TAviInput());
-    created->Fd_ = OpenRegularFile(path);
-    if (created->Fd_ < 0) return AVERROR(-created->Fd_);
+    std::string error;
+    created->File_ = OpenRegularFile(path, O_RDONLY, error);
+    if (!created->File_) {
+        const int code = error == NotRegularFileText ? EINVAL : errno;
+        return AVERROR(code != 0 ? code : EIO);
+    }
     auto* buffer = static_cast<uint8_t*>(av_malloc(IoBufferBytes));
     if (!buffer) return AVERROR(ENOMEM);
     created->Io_ = avio_alloc_context(buffer, IoBufferBytes, 0, created.get(), &TAviInput::Read,
@@ -57,11 +62,10 @@ TAviInput::~TAviInput() {
         av_freep(&Io_->buffer);
         avio_context_free(&Io_);
     }
-    if (Fd_ >= 0) ::close(Fd_);
 }
 
 int TAviInput::Read(void* self, uint8_t* buffer, int size) {
-    const int fd = static_cast<TAviInput*>(self)->Fd_;
+    const int fd = static_cast<TAviInput*>(self)->File_.Get();
     for (;;) {
         const ssize_t got = ::read(fd, buffer, static_cast<std::size_t>(size));
         if (got > 0) return static_cast<int>(got);
@@ -71,7 +75,7 @@ int TAviInput::Read(void* self, uint8_t* buffer, int size) {
 }
 
 int64_t TAviInput::Seek(void* self, int64_t offset, int whence) {
-    const int fd = static_cast<TAviInput*>(self)->Fd_;
+    const int fd = static_cast<TAviInput*>(self)->File_.Get();
     if (whence & AVSEEK_SIZE) {
         struct stat info {};
         return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/RegularFile.h"
 #include "platform/avi/AvHandles.h"
 
 namespace torvane {
@@ -26,14 +27,14 @@ class TAviInput {
 
     AVFormatContext* Context() const { return Context_; }
     // The open descriptor, for reading what FFmpeg does not tell (the stream headers).
-    int Descriptor() const { return Fd_; }
+    int Descriptor() const { return File_.Get(); }
 
   private:
     TAviInput() = default;
     static int Read(void* self, uint8_t* buffer, int size);
     static int64_t Seek(void* self, int64_t offset, int whence);
 
-    int Fd_ = -1;
+    TFileDescriptor File_;  // closed after the contexts that read it
     AVIOContext* Io_ = nullptr;
     AVFormatContext* Context_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "platform/avi/AviStreamHeaders.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -101,11 +102,9 @@ void ReadHeaderList(int file, uint64_t begin, uint64_t end,
 }  // namespace
 
 std::vector<TAviStreamHeader> ReadAviStreamHeaders(const std::string& fileName) {
-    const int file = OpenRegularFile(fileName);
-    if (file < 0) return {};
-    std::vector<TAviStreamHeader> headers = ReadAviStreamHeaders(file);
-    ::close(file);
-    return headers;
+    std::string error;
+    const TFileDescriptor file = OpenRegularFile(fileName, O_RDONLY, error);
+    return file ? ReadAviStreamHeaders(file.Get()) : std::vector<TAviStreamHeader>{};
 }
 
 std::vector<TAviStreamHeader> ReadAviStreamHeaders(int file) {

@@ -797,7 +797,7 @@ TEST_F(DecoderAviTest, FilesThatAreNotRegularAreRefusedWithoutBlocking) {
         std::string Path;
         std::string Caption;
     } cases[] = {{pipe, ErrorCaption(AVERROR(EINVAL))},
-                 {folder.Prefix() + "folder.avi", ErrorCaption(AVERROR(EISDIR))}};
+                 {folder.Prefix() + "folder.avi", ErrorCaption(AVERROR(EINVAL))}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path);
         TDecoderAVI decoder(Rate50);
