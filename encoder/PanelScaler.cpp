@@ -12,6 +12,7 @@ namespace torvane {
 namespace {
 
 constexpr int kMaxK = 4;
+constexpr int kLargestImage = 4096;  // panel pixels each way, before the cut
 
 int RoundAtLeastOne(double v) {
     return std::max(1, static_cast<int>(std::lround(v)));
@@ -37,7 +38,9 @@ TFitGeometry TPanelScaler::Geometry(TFit fit, int width, int height, double samp
     const double imageHeight = fit == TFit::Stretch ? kPanelRows : height * scale;
 
     TFitGeometry g;
-    const int fullWidth = RoundAtLeastOne(imageWidth), fullHeight = RoundAtLeastOne(imageHeight);
+    // A picture of absurd shape is squeezed rather than scaled to a giant size to be cut.
+    const int fullWidth = std::min(RoundAtLeastOne(imageWidth), kLargestImage);
+    const int fullHeight = std::min(RoundAtLeastOne(imageHeight), kLargestImage);
     g.Width = std::min(kPanelColumns, fullWidth);
     g.Height = std::min(kPanelRows, fullHeight);
     g.Left = (kPanelColumns - g.Width) / 2;
