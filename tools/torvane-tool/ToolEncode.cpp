@@ -18,6 +18,7 @@
 #include "encoder/EncodeError.h"
 #include "encoder/MovieMaker.h"
 #include "platform/avi/FfmpegLog.h"
+#include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 
 namespace torvane::tool {
@@ -131,8 +132,8 @@ class TTerminalProgress {
 int RunEncode(const TArgs& args) {
     TEncodeOptions options;
     if (const std::string problem = ParseEncode(args, options); !problem.empty()) {
-        std::fprintf(stderr, "torvane-tool encode: %s\nusage: torvane-tool %s\n", problem.c_str(),
-                     EncodeUsage);
+        std::fprintf(stderr, "torvane-tool encode: %s\nusage: torvane-tool %s\n",
+                     EscapeName(problem).c_str(), EncodeUsage);
         return 2;
     }
     RouteFfmpegMessages(nullptr);  // the one line below says what went wrong
@@ -150,8 +151,8 @@ int RunEncode(const TArgs& args) {
         std::printf("frames %d ticks %lld blocks %d bytes %zu psnr %.2f\n", result.Frames,
                     static_cast<long long>(result.Ticks), result.Blocks, result.Bytes, result.Psnr);
         return 0;
-    } catch (const TEncodeError& error) {
-        std::fprintf(stderr, "torvane-tool encode: %s\n", error.what());
+    } catch (const TEncodeError& error) {  // the message may hold a name
+        std::fprintf(stderr, "torvane-tool encode: %s\n", EscapeName(error.what()).c_str());
         return error.Kind == TEncodeError::BadInput    ? 2
                : error.Kind == TEncodeError::Cancelled ? 130
                                                        : 1;
