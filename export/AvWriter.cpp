@@ -60,6 +60,10 @@ TAvWriter::TAvWriter(const std::string& path, TContainer container, int width, i
     Output_.reset(context);
     OpenVideo(container, width, height, tickMs);
     if (withSound) OpenAudio(container);
+    // The sound encoders' priming samples sit before time 0. MP4 hides them with an edit list;
+    // Matroska and WebM store them at negative times, so that the pictures and the sound both
+    // start at 0 instead of being shifted together by the priming.
+    if (container != TContainer::Mp4) Output_->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     Check(avio_open(&Output_->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot write " + path);
     Check(avformat_write_header(Output_.get(), nullptr), "cannot write the file's header");
     HeaderWritten_ = true;
