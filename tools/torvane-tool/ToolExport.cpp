@@ -129,7 +129,7 @@ int RunExport(const TArgs& args) {
     TExportSettings settings;
     std::string problem;
     if (!ParseExportOptions(args, settings, problem)) {
-        std::fprintf(stderr, "torvane-tool export: %s\nusage: torvane-tool %s\n", problem.c_str(),
+        std::fprintf(stderr, "torvane-tool export: %s (usage: torvane-tool %s)\n", problem.c_str(),
                      ExportUsage);
         return 2;
     }
