@@ -50,7 +50,7 @@ class TEngineFrames : public TFrameSource {
                   TRect32& area) override {
         return Engine_.GetFrame(slot, header, rows, area);
     }
-    uint8_t CurrentKind() const override { return Engine_.CurrentKind.load(); }
+    uint8_t CurrentKind() const override { return Engine_.MovieKind(); }
     void PauseForError() override { Failed = true; }
 
     bool Failed = false;

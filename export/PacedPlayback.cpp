@@ -7,7 +7,6 @@
 #include "engine/AudioPlayWave.h"
 #include "export/ExportError.h"
 #include "platform/WindowMessages.h"
-#include "sequence/RollsOrderLFN.h"
 
 namespace torvane {
 namespace {
@@ -35,8 +34,7 @@ TPacedPlayback::~TPacedPlayback() {
 
 void TPacedPlayback::Start(const std::vector<std::string>& names, int rate, bool gamma) {
     try {
-        auto lock = Engine_->LockEngine();
-        Engine_->Sequence->AddDropped(names);
+        Engine_->AddDropped(names);
     } catch (const TIOError& error) {
         throw TExportError(error.what());
     }
@@ -53,26 +51,23 @@ void TPacedPlayback::Start(const std::vector<std::string>& names, int rate, bool
 }
 
 int32_t TPacedPlayback::Movies() {
-    auto lock = Engine_->LockEngine();
-    return Engine_->Sequence->Count();
+    return Engine_->MovieCount();
 }
 
 std::string TPacedPlayback::CurrentName() {
-    auto lock = Engine_->LockEngine();
-    return Engine_->Sequence->Current.Name;
+    std::string name;
+    Engine_->CurrentName(name);
+    return name;
 }
 
-// Waits until the tick has what it needs: a frame still on show for this tick, or the next one
-// queued. An engine gone idle (its movie could not be read) has nothing more to give.
+// Waits until the reader has queued the next frame. (A frame still on show for this tick needs
+// none, but the reader queues ahead of it anyway.) An engine gone idle, its movie unreadable, has
+// nothing more to give.
 void TPacedPlayback::WaitForReader() {
-    const TFrameRing& ring = *Engine_->Ring;
     const auto deadline = std::chrono::steady_clock::now() + ReaderPatience;
-    while (ring.Countdown.load() < 2 && ring.QueueCount.load() <= 0) {
-        {
-            auto lock = Engine_->LockEngine();
-            if (Engine_->CurrentKind.load() == rkNone && ring.QueueCount.load() <= 0)
-                throw TExportError("cannot play " + Engine_->Sequence->Current.Name);
-        }
+    while (Engine_->Statistics().QueueCount <= 0) {
+        if (Engine_->MovieKind() == rkNone && Engine_->Statistics().QueueCount <= 0)
+            throw TExportError("cannot play " + CurrentName());
         if (std::chrono::steady_clock::now() > deadline)
             throw TExportError("the movies are not read in time");
         std::this_thread::sleep_for(100us);
@@ -86,14 +81,14 @@ TPacedPlayback::TTick TPacedPlayback::Step() {
     while (auto message = Window_.TryTake()) {
         if (message->Message == WM_FRAMEREADY) {
             const int32_t slot = static_cast<int32_t>(message->LParam);
-            const TFrameSlot& frame = Engine_->Ring->Slots[slot];
+            const TBufferIO::TSlotInfo frame = Engine_->SlotInfo(slot);
             tick.Taken = true;
-            tick.PassEnded = (frame.Flags.load() & sfMovieEnd) != 0;
+            tick.PassEnded = (frame.Flags & sfMovieEnd) != 0;
             tick.Hold = frame.HoldCount;
             Draw_(slot);
             Engine_->DeliverFrame(slot);
         } else if (message->Message == MM_WOM_DONE) {
-            Engine_->Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
+            Engine_->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
         }
     }
     return tick;
@@ -102,7 +97,7 @@ TPacedPlayback::TTick TPacedPlayback::Step() {
 void TPacedPlayback::Pump() {
     while (auto message = Window_.TryTake()) {
         if (message->Message == MM_WOM_DONE)
-            Engine_->Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
+            Engine_->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
     }
 }
 
