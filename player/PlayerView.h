@@ -18,7 +18,7 @@
 #include <QRegion>
 #include <QWidget>
 
-#include "player/FramePresenter.h"
+#include "presentation/FramePresenter.h"
 
 namespace torvane {
 

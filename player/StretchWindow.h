@@ -28,12 +28,12 @@
 #include "platform/qt/CommandMenu.h"
 #include "platform/qt/ScreenSaverInhibitor.h"
 #include "platform/qt/WindowPoster.h"
-#include "player/DefaultSize.h"
-#include "player/FramePresenter.h"
-#include "player/FrameSource.h"
 #include "player/KeyTranslator.h"
 #include "player/OpenDialog.h"
 #include "player/PlayerView.h"
+#include "presentation/DefaultSize.h"
+#include "presentation/FramePresenter.h"
+#include "presentation/FrameSource.h"
 #include "resources/Books.h"
 
 namespace torvane {

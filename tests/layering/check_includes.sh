@@ -17,6 +17,7 @@ platform/qt 15
 logs 20
 decoders 30
 sequence 30
+presentation 35
 engine 40
 encoder 40
 logs/statwin 45
@@ -51,7 +52,7 @@ while IFS= read -r -d '' file; do
       failures=$((failures + 1))
     fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done < <(find common resources platform logs decoders sequence engine encoder checks export remote player tools \
+done < <(find common resources platform logs decoders sequence engine presentation encoder checks export remote player tools \
               \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null)
 
 if [ "$failures" -gt 0 ]; then

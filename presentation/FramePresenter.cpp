@@ -1,4 +1,4 @@
-#include "player/FramePresenter.h"
+#include "presentation/FramePresenter.h"
 
 #include <algorithm>
 #include <cstdio>

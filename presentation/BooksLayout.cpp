@@ -1,4 +1,4 @@
-#include "player/BooksLayout.h"
+#include "presentation/BooksLayout.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "player/IsotropicMap.h"
+#include "presentation/IsotropicMap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "player/DefaultSize.h"
+#include "presentation/DefaultSize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,9 +20,9 @@
 #include <QRect>
 
 #include "platform/qt/DibDrawer.h"
-#include "player/BooksLayout.h"
-#include "player/FrameSource.h"
-#include "player/IsotropicMap.h"
+#include "presentation/BooksLayout.h"
+#include "presentation/FrameSource.h"
+#include "presentation/IsotropicMap.h"
 
 class QPainter;
 
