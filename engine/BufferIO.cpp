@@ -5,7 +5,10 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "common/DiagnosticOutput.h"
 #include "decoders/DecoderAVI.h"
 #include "decoders/DecoderIMG.h"
 #include "engine/AudioPlayWave.h"
@@ -60,6 +63,7 @@ TBufferIO::TBufferIO(TMessagePoster* window, TTimerService& timers,
     const float engineRate = 1000.0f / static_cast<float>(TickPeriod);
     Decoders[rkIMG] = std::make_unique<TDecoderIMG>(engineRate);
     Decoders[rkAVI] = std::make_unique<TDecoderAVI>(engineRate);
+    ReportedState_ = PlayState();
 
     Reader_ = std::thread([this] { Execute(); });
 }
@@ -70,9 +74,12 @@ TBufferIO::~TBufferIO() {
         Stop_ = true;
     }
     WakeReader_.notify_all();
-    if (TimerId != 0) {
-        Timers_.KillEvent(TimerId);
-        TimerId = 0;
+    {
+        std::lock_guard lock(EngineLock);
+        if (TimerId != 0) {
+            Timers_.KillEvent(TimerId);
+            TimerId = 0;
+        }
     }
     if (Reader_.joinable()) Reader_.join();
     // Members go in reverse order of declaration; the decoders close their movies first.
@@ -81,21 +88,44 @@ TBufferIO::~TBufferIO() {
     Sequence.reset();
 }
 
-// The reader loop. An exception inside an iteration ends the thread; the timer keeps ticking and
-// counts misses.
+void TBufferIO::SetOnTake(std::function<void(int32_t slot)> onTake) {
+    Ring->OnTake = std::move(onTake);
+}
+
+void TBufferIO::SetChangeHandler(TChangeHandler handler) {
+    OnChange_ = std::move(handler);
+}
+
+// --- The reader ----------------------------------------------------------------------------
+
+// The reader loop. An exception that escapes an iteration ends the thread: it is reported first
+// (diagnostic output and a box); the timer keeps ticking and counts misses.
 void TBufferIO::Execute() {
     try {
-        while (!Stop_.load()) {
-            bool progress;
-            {
-                TBoxDeferral boxes;  // a decoder's error box is shown after the lock is released
-                std::lock_guard lock(EngineLock);
-                progress = FillStep();
-            }
-            if (!progress) SleepIdle();
-        }
+        RunReader();
+    } catch (const std::exception& error) {
+        ReportReaderFailure(error.what());
     } catch (...) {
+        ReportReaderFailure("unknown error");
     }
+}
+
+void TBufferIO::RunReader() {
+    while (!Stop_.load()) {
+        bool progress;
+        {
+            TBoxDeferral boxes;  // a decoder's error box is shown after the lock is released
+            std::lock_guard lock(EngineLock);
+            progress = FillStep();
+        }
+        if (!progress) SleepIdle();
+    }
+}
+
+void TBufferIO::ReportReaderFailure(const char* what) {
+    const std::string text = std::string(strings::ReaderStopped) + what;
+    DiagWriteLine(text);
+    if (!Stop_.load()) ShowBox(text, strings::SystemError, MB_OK | MB_ICONERROR);
 }
 
 void TBufferIO::SleepIdle() {
@@ -143,6 +173,7 @@ bool TBufferIO::CommitPending() {
         if (slot.Flags.load() & sfInUse) continue;
         const bool result = decoder->CommitFrame(slot);
         slot.SequenceIndex = Sequence->Index;
+        SlotNames_[i] = OpenName_;
         ring.QueuedTicks.fetch_add(slot.HoldCount);
         ring.Queue[tail] = i;
         ring.QueueCount.fetch_add(1);
@@ -166,15 +197,43 @@ void TBufferIO::ClearSequenceIndexes() {
     for (TFrameSlot& slot : Ring->Slots) slot.SequenceIndex = 0;
 }
 
+// Opens the movie with the decoder of its kind and remembers its name for the slots it fills.
+bool TBufferIO::OpenCurrent(uint8_t kind, const std::string& name, int32_t maxBlocks) {
+    if (!IsDecoderKind(kind) || !Decoders[kind]->Open(name, maxBlocks)) return false;
+    OpenName_ = std::make_shared<const std::string>(name);
+    return true;
+}
+
+// --- Movies --------------------------------------------------------------------------------
+
 bool TBufferIO::StartSequence(int32_t maxBlocks) {
     TBoxDeferral boxes;
     std::lock_guard lock(EngineLock);
+    return StartSequenceLocked(maxBlocks);
+}
+
+bool TBufferIO::StartFirstMovie() {
+    TBoxDeferral boxes;
+    std::lock_guard lock(EngineLock);
+    Sequence->Index = 0;  // the selection then takes position 1
+    return StartSequenceLocked(0);
+}
+
+bool TBufferIO::RestartShownMovie() {
+    TBoxDeferral boxes;
+    std::lock_guard lock(EngineLock);
+    if (ShownIndex_ > 0 && ShownIndex_ <= Sequence->Count()) Sequence->Index = ShownIndex_;
+    return StartSequenceLocked(0);
+}
+
+bool TBufferIO::StartSequenceLocked(int32_t maxBlocks) {
     ClearSequenceIndexes();
+    ShownIndex_ = 0;  // the frames still queued no longer name a position
     CloseCurrent();
     std::string name;
     const uint8_t kind = Sequence->SelectCurrent(name);
     if (!IsDecoderKind(kind)) return false;
-    if (!Decoders[kind]->Open(name, maxBlocks)) {
+    if (!OpenCurrent(kind, name, maxBlocks)) {
         CurrentKind = rkNone;
         return false;
     }
@@ -185,9 +244,17 @@ bool TBufferIO::StartSequence(int32_t maxBlocks) {
 }
 
 bool TBufferIO::StepMovie(bool backward) {
-    TBoxDeferral boxes;
-    std::lock_guard lock(EngineLock);
-    return StepMovieLocked(backward);
+    bool moved;
+    {
+        TBoxDeferral boxes;
+        std::lock_guard lock(EngineLock);
+        // The reader runs ahead of the screen: the step goes from the movie on screen.
+        if (CurrentKind.load() != rkNone && ShownIndex_ > 0 && ShownIndex_ <= Sequence->Count())
+            Sequence->Index = ShownIndex_;
+        moved = StepMovieLocked(backward);
+    }
+    if (moved) EndMovie = 0;  // the movie the user left is not recorded
+    return moved;
 }
 
 bool TBufferIO::StepMovieLocked(bool backward) {
@@ -201,7 +268,7 @@ bool TBufferIO::StepMovieLocked(bool backward) {
     bool result = false;
     uint8_t now = rkNone;
     const uint8_t next = Sequence->Current.Kind;
-    if (IsDecoderKind(next) && Decoders[next]->Open(Sequence->Current.Name, 0)) {
+    if (OpenCurrent(next, Sequence->Current.Name, 0)) {
         now = next;
         result = true;
     }
@@ -209,6 +276,188 @@ bool TBufferIO::StepMovieLocked(bool backward) {
     Ring->MissCount = 0;
     return result;
 }
+
+int32_t TBufferIO::AddDropped(const std::vector<std::string>& names) {
+    std::lock_guard lock(EngineLock);
+    const int32_t before = Sequence->AutoClear ? 0 : Sequence->Count();
+    Sequence->AddDropped(names);
+    return Sequence->Count() - before;
+}
+
+TBufferIO::TOpened TBufferIO::OpenDropped(const std::vector<std::string>& names) {
+    TBoxDeferral boxes;
+    std::lock_guard lock(EngineLock);
+    TOpened opened;
+    const int32_t before = Sequence->AutoClear ? 0 : Sequence->Count();
+    Sequence->AddDropped(names);
+    opened.Added = Sequence->Count() - before;
+    opened.Started = StartSequenceLocked(0);
+    return opened;
+}
+
+TBufferIO::TOpened TBufferIO::OpenNames(std::string_view buffer, unsigned fileOffset,
+                                        int32_t maxBlocks) {
+    TBoxDeferral boxes;
+    std::lock_guard lock(EngineLock);
+    TOpened opened;
+    const int32_t before = Sequence->AutoClear ? 0 : Sequence->Count();
+    Sequence->AddNames(buffer, fileOffset);
+    opened.Added = Sequence->Count() - before;
+    opened.Started = StartSequenceLocked(maxBlocks);
+    return opened;
+}
+
+// --- Play state ----------------------------------------------------------------------------
+
+bool TBufferIO::IsPaused() const {
+    return Ring->Pause.load() < 0;
+}
+
+bool TBufferIO::TogglePause() {
+    // One read-modify-write: a pause set by the timer thread meanwhile is never lost.
+    int32_t value = Ring->Pause.load();
+    while (!Ring->Pause.compare_exchange_weak(value, value < 0 ? 0 : -1)) {
+    }
+    return value >= 0;
+}
+
+void TBufferIO::SetPaused(bool paused) {
+    Ring->Pause = paused ? -1 : 0;
+}
+
+void TBufferIO::PauseForError() {
+    Ring->Pause = -1;
+}
+
+void TBufferIO::StepFrames(bool keyFrame) {
+    TFrameRing* ring = Ring.get();
+    int limit = keyFrame ? 256 : 0;
+    for (;;) {
+        TickStep(ring, true);
+        --limit;
+        if (ring->Pause.load() >= 0 || ring->Countdown.load() <= 1) break;
+        if (limit < 0) break;
+    }
+}
+
+uint8_t TBufferIO::MovieKind() const {
+    return CurrentKind.load();
+}
+
+bool TBufferIO::MovieOpen() const {
+    std::lock_guard lock(EngineLock);
+    return CurrentKind.load() != rkNone;
+}
+
+uint32_t TBufferIO::PlayState() const {
+    return (IsPaused() ? 1u : 0u) | (CurrentKind.load() != rkNone ? 2u : 0u);
+}
+
+// --- Options -------------------------------------------------------------------------------
+
+bool TBufferIO::IsBackward() const {
+    return Backward.load();
+}
+
+bool TBufferIO::ToggleBackward() {
+    bool value = Backward.load();
+    while (!Backward.compare_exchange_weak(value, !value)) {
+    }
+    return !value;
+}
+
+void TBufferIO::SetBackward(bool backward) {
+    Backward = backward;
+}
+
+bool TBufferIO::ReplaceOnOpen() const {
+    std::lock_guard lock(EngineLock);
+    return Sequence->AutoClear;
+}
+
+bool TBufferIO::ToggleReplaceOnOpen() {
+    std::lock_guard lock(EngineLock);
+    Sequence->AutoClear = !Sequence->AutoClear;
+    return Sequence->AutoClear;
+}
+
+bool TBufferIO::Logging() const {
+    return LogBook->IsOpen();
+}
+
+bool TBufferIO::ToggleLogging() {
+    if (LogBook->IsOpen())
+        LogBook->CloseLog();
+    else
+        LogBook->OpenLog();
+    return LogBook->IsOpen();
+}
+
+bool TBufferIO::StartLogging() {
+    return LogBook->IsOpen() || LogBook->OpenLog();
+}
+
+std::string TBufferIO::LogFileName() const {
+    return LogBook->IsOpen() ? LogBook->FileName() : std::string();
+}
+
+std::string TBufferIO::LogPath() const {
+    return LogBook->LogPath();
+}
+
+std::string TBufferIO::LogOpenError() const {
+    return LogBook->OpenError();
+}
+
+// --- The sequence and the movie on screen --------------------------------------------------
+
+int32_t TBufferIO::MovieCount() const {
+    std::lock_guard lock(EngineLock);
+    return Sequence->Count();
+}
+
+int32_t TBufferIO::CurrentIndex() const {
+    std::lock_guard lock(EngineLock);
+    return Sequence->Index;
+}
+
+bool TBufferIO::CurrentName(std::string& name) const {
+    std::lock_guard lock(EngineLock);
+    if (Sequence->Count() == 0) return false;
+    name = Sequence->Current.Name;
+    return true;
+}
+
+std::optional<TRollEntry> TBufferIO::EntryAt(int32_t position) const {
+    std::lock_guard lock(EngineLock);
+    if (const TRollEntry* entry = Sequence->EntryAt(position)) return *entry;
+    return std::nullopt;
+}
+
+void TBufferIO::NoteShown(int32_t slot) {
+    const int32_t index = Ring->Slots[slot].SequenceIndex.load();
+    if (index != 0 && index != ShownIndex_) {
+        ShownIndex_ = index;
+        PendingChanges_ |= ShownMovieChanged;
+    }
+    const std::shared_ptr<const std::string>& name = SlotNames_[slot];
+    if (name && *name != ShownName_) {
+        ShownName_ = *name;
+        PendingChanges_ |= ShownMovieChanged;
+    }
+}
+
+void TBufferIO::CheckChanges() {
+    const uint32_t state = PlayState();
+    if (state != ReportedState_) {
+        ReportedState_ = state;
+        PendingChanges_ |= PlayStateChanged;
+    }
+    const uint32_t changes = std::exchange(PendingChanges_, 0u);
+    if (changes != 0 && OnChange_) OnChange_(changes);
+}
+
+// --- Frames --------------------------------------------------------------------------------
 
 bool TBufferIO::GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
                          TRect32& area) {
@@ -223,11 +472,33 @@ bool TBufferIO::GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const u
     return header != nullptr;
 }
 
+TBufferIO::TSlotInfo TBufferIO::SlotInfo(int32_t slot) const {
+    if (slot < 0 || slot >= RingSlots) return {};
+    const TFrameSlot& frame = Ring->Slots[slot];
+    return {frame.SequenceIndex.load(), frame.FrameNumber, frame.HoldCount, frame.Flags.load()};
+}
+
+TBufferIO::TSlotSound TBufferIO::SlotSound(int32_t slot) {
+    TSlotSound sound;
+    if (slot < 0 || slot >= RingSlots) return sound;
+    const TFrameSlot& frame = Ring->Slots[slot];
+    const TWaveFormatEx* format = nullptr;
+    TWaveBlock* block = nullptr;
+    Decoders[DecoderOfFlags(frame.Flags.load())]->GetSound(format, block, frame);
+    if (format) sound.Format = *format;
+    if (block) {
+        sound.FirstSample = block->FirstSample;
+        sound.Bytes = block->Header.BufferLength;
+    }
+    return sound;
+}
+
 bool TBufferIO::DeliverFrame(int32_t slot) {
     if (slot < 0 || slot >= RingSlots) return false;
     TFrameSlot& frame = Ring->Slots[slot];
     const uint8_t flags = frame.Flags.load();
     TDecoderMovie& decoder = *Decoders[DecoderOfFlags(flags)];
+    NoteShown(slot);
 
     if (flags & sfMovieEnd) {
         EndMovie = frame.SequenceIndex.load();
@@ -256,9 +527,11 @@ bool TBufferIO::DeliverFrame(int32_t slot) {
     Audio->Follow(decoder.SoundSample(frame));
     decoder.ReleaseFrame(frame);
 
+    SlotNames_[slot].reset();
     frame.Flags = 0;
     Ring->WindowCount.fetch_sub(1);
     if (recordError) std::rethrow_exception(recordError);
+    CheckChanges();
     return recorded;
 }
 
@@ -272,10 +545,33 @@ void TBufferIO::RecordEndedMovie(uint32_t dueTime) {
     LogBook->Record(PrevFirstTime, dueTime, EndClock, entry ? &*entry : nullptr, position);
 }
 
+void TBufferIO::WaveBlockDone(TWaveHdr* header) {
+    Audio->BlockDone(header);
+}
+
+float TBufferIO::AviMovieRate(int32_t sequenceIndex) const {
+    std::lock_guard lock(EngineLock);
+    const TDecoderMovie& avi = *Decoders[rkAVI];
+    if (CurrentKind.load() != rkAVI || Sequence->Index != sequenceIndex || avi.MovieRate <= 0.0f)
+        return 0.0f;
+    return avi.MovieRate;
+}
+
+TEngineStatistics TBufferIO::Statistics() const {
+    return ReadStatistics(*Ring);
+}
+
+// --- Frame rate and toggles ----------------------------------------------------------------
+
 bool TBufferIO::ChangeFrameRate(int32_t rate) {
     TBoxDeferral boxes;
     std::lock_guard lock(EngineLock);
     return ChangeFrameRateLocked(rate);
+}
+
+int32_t TBufferIO::CurrentFrameRate() const {
+    std::lock_guard lock(EngineLock);
+    return FrameRate;
 }
 
 bool TBufferIO::ChangeFrameRateLocked(int32_t rate) {

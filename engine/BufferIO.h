@@ -3,29 +3,41 @@
 // output and one decoder of each kind, runs the reader thread that keeps the ring filled, and
 // starts the periodic timer that drives the tick step.
 //
-// Threads:
-// - reader thread: Execute and everything it calls (FillStep, FillOnce, CommitPending, StepMovie at
-//   the end of a movie);
-// - timer thread: the tick step and, through the ring's OnTake, GetFrame;
-// - window thread: every public operation and the destructor.
-// Locks: EngineLock is taken by each reader iteration and by the window thread's movie operations
-// (StartSequence, StepMovie, the toggles) and every use of the sequence (LockEngine). No lock is
-// held while a message box is open: boxes asked for inside are shown after the lock is released.
-// Lock order: EngineLock before Ring.Lock.
+// The window talks to the engine only through the operations below, one per request; each takes
+// the engine lock itself where it needs it. Changes of the movie on screen and of the play state
+// come out through the change handler.
 //
-// A movie whose decoder reports an error while it plays (the decoder then closes it) leaves the
-// engine idle, as a movie that fails to open does; the timer keeps ticking.
+// Threads:
+// - reader thread: Execute and everything it calls (FillStep, FillOnce, CommitPending, the step
+//   to the next movie at the end of a pass);
+// - timer thread: the tick step and, through OnTake, GetFrame and SlotInfo of the taken slot;
+// - window thread: every other public operation and the destructor, unless its comment says
+//   "any thread".
+// Locks: EngineLock is taken by each reader iteration and by the window thread's movie operations
+// and every use of the sequence. No lock is held while a message box is open: boxes asked for
+// inside are shown after the lock is released. Lock order: EngineLock before Ring.Lock.
+//
+// Tests and the headless tools construct the engine with their own timer service and poster and
+// drive it as the window does: deliver each WM_FRAMEREADY (DeliverFrame), hand back MM_WOM_DONE
+// (WaveBlockDone).
 
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "common/RollEntry.h"
+#include "common/WaveTypes.h"
 #include "decoders/DecoderMovie.h"
+#include "engine/EngineStatistics.h"
 #include "engine/FrameRing.h"
 #include "platform/MessagePoster.h"
 #include "platform/TimerService.h"
@@ -38,34 +50,164 @@ class TAudioPlayWave;
 
 class TBufferIO {
   public:
+    // What changed, for the change handler (bits).
+    static constexpr uint32_t ShownMovieChanged = 1;  // another movie's frame is on screen
+    static constexpr uint32_t PlayStateChanged = 2;   // paused, playing or idle
+    // Called on the window thread, never with a lock held.
+    using TChangeHandler = std::function<void(uint32_t changes)>;
+
+    // What a slot holds; valid while the caller owns the slot (the tick in OnTake, the window
+    // between WM_FRAMEREADY and DeliverFrame).
+    struct TSlotInfo {
+        int32_t SequenceIndex = 0;  // 1-based position of its movie; 0: from before a restart
+        int32_t FrameNumber = 0;    // 1: first frame of a pass
+        int32_t HoldCount = 0;
+        uint8_t Flags = 0;
+    };
+    // The sound a slot hands to the wave output when it is delivered.
+    struct TSlotSound {
+        std::optional<TWaveFormatEx> Format;  // set: the wave output starts with this format
+        int32_t FirstSample = 0;              // of the block, when there is one
+        uint32_t Bytes = 0;                   // 0: no block
+    };
+    // The result of adding names and starting.
+    struct TOpened {
+        int32_t Added = 0;     // entries added to the sequence
+        bool Started = false;  // the sequence's current movie plays
+    };
+
     // window receives the tick's messages and the wave output's MM_WOM_DONE; timers starts the
-    // periodic timer. Both must outlive the engine. audio: the wave output to own (null: the
-    // default one on the system's sound device).
+    // periodic timer. Both must outlive the engine. audio: the wave output to own (null: one
+    // without a device; every movie plays silently).
     TBufferIO(TMessagePoster* window, TTimerService& timers,
               std::unique_ptr<TAudioPlayWave> audio = nullptr);
     ~TBufferIO();
     TBufferIO(const TBufferIO&) = delete;
     TBufferIO& operator=(const TBufferIO&) = delete;
 
+    // --- Set up once, before the first movie starts ---
+    // Called on the timer thread with each slot the tick takes, before it is announced.
+    void SetOnTake(std::function<void(int32_t slot)> onTake);
+    void SetChangeHandler(TChangeHandler handler);
+
+    // --- Movies (window thread; each selects and starts under one hold of the engine lock) ---
+    // Opens the sequence's current movie again, from its first frame; maxBlocks 1..255 limits an
+    // IMG movie's blocks (0: all). True when it plays.
     bool StartSequence(int32_t maxBlocks);
+    // The movie at sequence position 1.
+    bool StartFirstMovie();
+    // The movie on screen again from its first frame (the current movie when nothing is shown).
+    bool RestartShownMovie();
+    // The next (previous) movie after the one on screen; the movie left is not logged. False
+    // when there is none to move to (a single movie, or nothing open).
     bool StepMovie(bool backward);
-    // The picture of a slot for drawing; false when there is none. Timer or window thread.
-    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                  TRect32& area);
-    // After the window has shown a slot: logbook record, sound hand-over (and the sound kept
-    // with the picture, TAudioPlayWave::Follow), release. True when a logbook record was written.
-    // May throw the logbook's I/O error (the window reports it); the slot is released first.
-    bool DeliverFrame(int32_t slot);
+    // Adds the names of an open-dialog buffer (sequence/RollsOrder.h: AddNames) or of a drop,
+    // replacing the sequence when Replace on open is on, then starts the current movie. A list
+    // read error (TIOError) ends the operation before the start; what was added stays.
+    TOpened OpenNames(std::string_view buffer, unsigned fileOffset, int32_t maxBlocks);
+    TOpened OpenDropped(const std::vector<std::string>& names);
+    // Adding only, without starting; the number of entries added.
+    int32_t AddDropped(const std::vector<std::string>& names);
+
+    // --- Play state ---
+    bool IsPaused() const;  // any thread
+    // Flips pause and play in one atomic step; true when now paused.
+    bool TogglePause();
+    void SetPaused(bool paused);
+    // Pauses after a drawing error; any thread.
+    void PauseForError();
+    // The next-frame (keyFrame false) and next-key-frame commands: manual tick steps.
+    void StepFrames(bool keyFrame);
+    // 0 IMG, 1 AVI, 4 none: the kind of the movie the reader is on. Any thread.
+    uint8_t MovieKind() const;
+    // A movie is open (read under the engine lock).
+    bool MovieOpen() const;
+
+    // --- Options ---
     bool ChangeFrameRate(int32_t rate);
+    int32_t CurrentFrameRate() const;
     bool ToggleGammaCorrection();
     bool ToggleFileBuffering();
+    bool IsBackward() const;  // any thread
+    bool ToggleBackward();    // true when now backward
+    void SetBackward(bool backward);
+    bool ReplaceOnOpen() const;
+    bool ToggleReplaceOnOpen();  // true when now on
+    bool Logging() const;
+    bool ToggleLogging();  // true when the log is open afterwards
+    bool StartLogging();   // true when the log is open
+    // The open log file's name; empty while logging is off.
+    std::string LogFileName() const;
+    // The log file's full path: the open one, or the one logging would open now.
+    std::string LogPath() const;
+    // Why switching logging on failed last, naming the file; empty after it succeeded.
+    std::string LogOpenError() const;
+
+    // --- The sequence and the movie on screen ---
+    int32_t MovieCount() const;
+    // The position the reader is on (1-based; 0 none) and that entry's name.
+    int32_t CurrentIndex() const;
+    bool CurrentName(std::string& name) const;
+    std::optional<TRollEntry> EntryAt(int32_t position) const;
+    // The movie whose frame was delivered last: its position (0: unknown, for instance a frame
+    // from before a restart) and its full name (empty: nothing shown yet).
+    int32_t ShownIndex() const { return ShownIndex_; }
+    const std::string& ShownName() const { return ShownName_; }
+    // Compares the movie on screen and the play state with what the change handler was told
+    // last, and tells it what changed. The window calls it for each of the engine's messages.
+    void CheckChanges();
+
+    // --- Frames ---
+    // The picture of a slot for drawing; false when there is none. Timer or window thread, by
+    // the slot's owner; the pointers stay valid until the slot is delivered.
+    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                  TRect32& area);
+    TSlotInfo SlotInfo(int32_t slot) const;
+    // The sound DeliverFrame(slot) will hand to the wave output.
+    TSlotSound SlotSound(int32_t slot);
+    // After the window has shown a slot: logbook record, sound hand-over (kept with the picture),
+    // release, and the change handler when another movie is on screen. True when a logbook record
+    // was written. May throw the logbook's I/O error (the window reports it); the slot is released
+    // first.
+    bool DeliverFrame(int32_t slot);
+    // MM_WOM_DONE: the wave device has finished the block.
+    void WaveBlockDone(TWaveHdr* header);
+    // The wave output, for reading its counters.
+    const TAudioPlayWave& WaveOutput() const { return *Audio; }
+    // The frame rate of the AVI movie at the sequence position while the reader is still on it;
+    // 0 otherwise.
+    float AviMovieRate(int32_t sequenceIndex) const;
+
+    // A snapshot of the ring's counters; any thread.
+    TEngineStatistics Statistics() const;
+
     static int32_t DecoderOfFlags(uint8_t flags) { return (flags & sfAVI) ? 1 : 0; }
 
-    // Holds the engine lock, for the window's use of the sequence (additions, the first-movie
-    // command, reading Current for the caption).
-    std::unique_lock<std::mutex> LockEngine() { return std::unique_lock(EngineLock); }
+    // How long the reader sleeps when it has nothing to do (ms).
+    static constexpr int32_t IdleSleepMs = 20;
 
-    // Fields the window uses directly (see the class comment for their threads).
+  private:
+    friend struct TBufferIOTestAccess;  // the engine's own tests (tests/support/EngineAccess.h)
+
+    void Execute();
+    void RunReader();
+    void ReportReaderFailure(const char* what);
+    bool FillStep();
+    bool FillOnce();
+    bool CommitPending();
+    void CloseCurrent();
+    bool StartSequenceLocked(int32_t maxBlocks);
+    bool StepMovieLocked(bool backward);
+    bool ChangeFrameRateLocked(int32_t rate);
+    void RecordEndedMovie(uint32_t dueTime);
+    void NoteShown(int32_t slot);
+    void SleepIdle();
+    void ClearSequenceIndexes();
+    void UpdateDecoderRates();
+    TDecoderMovie* Current() const;
+    bool OpenCurrent(uint8_t kind, const std::string& name, int32_t maxBlocks);
+    uint32_t PlayState() const;
+
     std::unique_ptr<TFrameRing> Ring;                        // written once at creation
     std::unique_ptr<TRollsOrderLFN> Sequence;                // guarded by EngineLock
     std::array<std::unique_ptr<TDecoderMovie>, 2> Decoders;  // movie state guarded by EngineLock
@@ -76,30 +218,24 @@ class TBufferIO {
     std::atomic<int32_t> EndMovie{0};          // window thread; cleared by StartSequence
     std::atomic<uint8_t> CurrentKind{rkNone};  // written under EngineLock; read anywhere
     std::atomic<bool> Backward{false};
-    uint32_t TimerId = 0;     // window thread
-    int32_t FrameRate = 50;   // window thread
-    int32_t TickPeriod = 20;  // window thread
+    uint32_t TimerId = 0;     // guarded by EngineLock
+    int32_t FrameRate = 50;   // guarded by EngineLock
+    int32_t TickPeriod = 20;  // guarded by EngineLock
 
-    // How long the reader sleeps when it has nothing to do (ms).
-    static constexpr int32_t IdleSleepMs = 20;
+    // The name of each slot's movie, set with the commit; follows the slot's owner.
+    std::array<std::shared_ptr<const std::string>, RingSlots> SlotNames_;
+    std::shared_ptr<const std::string> OpenName_;  // guarded by EngineLock: the open movie's name
 
-  private:
-    void Execute();
-    bool FillStep();
-    bool FillOnce();
-    bool CommitPending();
-    void CloseCurrent();
-    bool StepMovieLocked(bool backward);
-    bool ChangeFrameRateLocked(int32_t rate);
-    void RecordEndedMovie(uint32_t dueTime);
-    void SleepIdle();
-    void ClearSequenceIndexes();
-    void UpdateDecoderRates();
-    TDecoderMovie* Current() const;
+    // Window thread: the movie on screen and what the change handler was told last.
+    int32_t ShownIndex_ = 0;
+    std::string ShownName_;
+    uint32_t ReportedState_ = 0;
+    uint32_t PendingChanges_ = 0;
+    TChangeHandler OnChange_;
 
     TMessagePoster* Window_;
     TTimerService& Timers_;
-    std::mutex EngineLock;
+    mutable std::mutex EngineLock;
     std::vector<uint8_t> FrameBlocks_[2];  // the slots' pixel buffers: 25 and 10 frames
     std::atomic<bool> Stop_{false};
     std::mutex SleepLock_;

@@ -21,8 +21,8 @@
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
 #include "logs/statwin/StatisticWindow.h"
-#include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
+#include "platform/PathParts.h"
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
@@ -103,7 +103,8 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
     Engine_ = std::make_unique<TBufferIO>(
         &Poster_->Queue(), *timers,
         std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
-    Engine_->Ring->OnTake = [view = View_](int32_t slot) { view->FrameTaken(slot); };
+    Engine_->SetOnTake([view = View_](int32_t slot) { view->FrameTaken(slot); });
+    Engine_->SetChangeHandler([this](uint32_t changes) { EngineChanged(changes); });
 }
 
 void TStretchWindow::FormCreate() {
@@ -137,11 +138,11 @@ bool TStretchWindow::GetFrame(int32_t slot, const TBitmapInfoHeader*& header, co
 }
 
 uint8_t TStretchWindow::CurrentKind() const {
-    return Engine_ ? Engine_->CurrentKind.load() : rkNone;
+    return Engine_ ? Engine_->MovieKind() : rkNone;
 }
 
 void TStretchWindow::PauseForError() {
-    if (Engine_) Engine_->Ring->Pause = -1;
+    if (Engine_) Engine_->PauseForError();
 }
 
 // --- Size and caption --------------------------------------------------------------------
@@ -183,8 +184,7 @@ std::string TStretchWindow::CaptionText(const std::string* name, int32_t pause) 
     const std::string state = CutText(pause < 0 ? strings::Pause : strings::Play, MaxStateWord);
     std::string part;
     if (name) {
-        const std::size_t slash = name->find_last_of('/');
-        part = slash == std::string::npos ? *name : name->substr(slash + 1);
+        part = FileNamePart(*name);
     } else {
         part = CutText(strings::ContactLine, MaxNamePart);
     }
@@ -195,18 +195,22 @@ void TStretchWindow::UpdateCaption(const std::string* name, int32_t pause) {
     setWindowTitle(QString::fromUtf8(CaptionText(name, pause)));
 }
 
-bool TStretchWindow::CurrentName(std::string& name) const {
-    auto lock = Engine_->LockEngine();
-    if (Engine_->Sequence->Count() == 0) return false;
-    name = Engine_->Sequence->Current.Name;
-    return true;
+void TStretchWindow::ShowCaption() {
+    std::string name;
+    const bool known = Engine_->CurrentName(name);
+    UpdateCaption(known ? &name : nullptr, Engine_->IsPaused() ? -1 : 0);
 }
 
 void TStretchWindow::MovieChanged() {
     View_->Invalidate(false);
-    std::string name;
-    const bool known = CurrentName(name);
-    UpdateCaption(known ? &name : nullptr, Engine_->Ring->Pause);
+    ShowCaption();
+}
+
+void TStretchWindow::EngineChanged(uint32_t changes) {
+    // A pause after a drawing error leaves the caption as it is; Pause view shows its own.
+    if (changes & TBufferIO::ShownMovieChanged) ShowCaption();
+    UpdateScreenSaver();
+    emit PlayerStateChanged(changes);
 }
 
 bool TStretchWindow::StartPlaying(int32_t maxBlocks) {
@@ -239,6 +243,7 @@ bool TStretchWindow::TranslateKey(QObject* receiver, const QKeyEvent& key) {
 bool TStretchWindow::DispatchCommand(int command) {
     if (command < cmFirstOwn || command > cmLastOwn) return false;
     Guarded([&] { Command(command); });
+    Engine_->CheckChanges();
     UpdateScreenSaver();
     return true;
 }
@@ -269,20 +274,14 @@ void TStretchWindow::Command(int command) {
             break;
         case cmNextFrame:
         case cmNextKeyFrame:
-            ManualSteps(command);
+            engine.StepFrames(command == cmNextKeyFrame);
             break;
         case cmPauseView:
             TogglePause();
             break;
-        case cmReplaceOnOpen: {
-            bool autoClear;
-            {
-                auto lock = engine.LockEngine();
-                autoClear = engine.Sequence->AutoClear = !engine.Sequence->AutoClear;
-            }
-            CheckItem(cmReplaceOnOpen, autoClear);
+        case cmReplaceOnOpen:
+            CheckItem(cmReplaceOnOpen, engine.ToggleReplaceOnOpen());
             break;
-        }
         case cmExit:
             close();
             break;
@@ -322,24 +321,18 @@ void TStretchWindow::Command(int command) {
             ChangeMovie(command);
             break;
         case cmForward:
-            engine.Backward = !engine.Backward;
-            CheckItem(cmForward, !engine.Backward);
+            CheckItem(cmForward, !engine.ToggleBackward());
             break;
-        case cmFirstMovie: {
-            auto lock = engine.LockEngine();
-            engine.Sequence->Index = 0;
-        }
-            StartPlaying(0);
+        case cmFirstMovie:
+            if (engine.StartFirstMovie()) MovieChanged();
             break;
         case cmFirstFrame:
-            StartPlaying(0);
+            if (engine.RestartShownMovie()) MovieChanged();
             break;
         case cmWriteLog:
-            if (engine.LogBook->IsOpen())
-                engine.LogBook->CloseLog();
-            else
-                engine.LogBook->OpenLog();
-            CheckItem(cmWriteLog, engine.LogBook->IsOpen());
+            CheckItem(cmWriteLog, engine.ToggleLogging());
+            if (!engine.Logging() && !engine.LogOpenError().empty())
+                ShowBox(engine.LogOpenError(), InitialCaption, MB_ICONERROR);
             break;
         case cmMinimize:
             QMetaObject::invokeMethod(this, &QWidget::showMinimized, Qt::QueuedConnection);
@@ -368,30 +361,12 @@ void TStretchWindow::ToggleBackground() {
 }
 
 void TStretchWindow::TogglePause() {
-    TFrameRing& ring = *Engine_->Ring;
-    CheckItem(cmPauseView, ring.Pause >= 0);
-    ring.Pause = ring.Pause < 0 ? 0 : -1;
-    std::string name;
-    const bool known = CurrentName(name);
-    UpdateCaption(known ? &name : nullptr, ring.Pause);
-}
-
-void TStretchWindow::ManualSteps(int command) {
-    TFrameRing* ring = Engine_->Ring.get();
-    if (!ring) return;
-    int limit = command == cmNextFrame ? 0 : 256;
-    for (;;) {
-        TickStep(ring, true);
-        --limit;
-        if (ring->Pause >= 0 || ring->Countdown <= 1) break;
-        if (limit < 0) break;
-    }
+    CheckItem(cmPauseView, Engine_->TogglePause());
+    ShowCaption();
 }
 
 void TStretchWindow::ChangeMovie(int command) {
-    if (!Engine_->StepMovie(command == cmPreviousMovie)) return;
-    MovieChanged();
-    Engine_->EndMovie = 0;  // the movie the user left is not recorded
+    if (Engine_->StepMovie(command == cmPreviousMovie)) MovieChanged();
 }
 
 void TStretchWindow::ChangeFrameRate(int command) {
@@ -425,16 +400,12 @@ void TStretchWindow::ShowStatistic() {
         return;
     }
     Statistic_ = std::make_unique<TStatisticWindow>();
-    Statistic_->Ring = Engine_->Ring.get();
+    Statistic_->Statistics = [engine = Engine_.get()] { return engine->Statistics(); };
     Statistic_->show();
 }
 
 std::string TStretchWindow::LogFileName() const {
-    if (Engine_->LogBook->IsOpen()) return Engine_->LogBook->FileName();
-    const TLocalTime day = LocalNow();
-    char name[32];
-    std::snprintf(name, sizeof name, "L%02d%02d%02d.LOG", day.Year % 100, day.Month, day.Day);
-    return name;
+    return Engine_->LogPath();
 }
 
 void TStretchWindow::ShowLogbook() {
@@ -457,19 +428,16 @@ void TStretchWindow::HandleMessage(const TWindowMessage& message) {
     Guarded([&] {
         switch (message.Message) {
             case WM_FRAMEREADY:
-                if (Engine_->DeliverFrame(static_cast<int32_t>(message.LParam))) {
-                    std::string name;
-                    const bool known = CurrentName(name);
-                    UpdateCaption(known ? &name : nullptr, Engine_->Ring->Pause);
-                }
+                // The caption follows through the change handler.
+                Engine_->DeliverFrame(static_cast<int32_t>(message.LParam));
                 if (Statistic_) Statistic_->FrameTick(true);
                 break;
             case WM_FRAMETICK:
+                Engine_->CheckChanges();
                 if (message.WParam != 0 && Statistic_) Statistic_->FrameTick(false);
                 break;
             case MM_WOM_DONE:
-                if (Engine_->Audio)
-                    Engine_->Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
+                Engine_->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
                 break;
             default:
                 break;
@@ -492,12 +460,9 @@ void TStretchWindow::OpenDialog() {
 void TStretchWindow::OpenNames(const TDialogNames& names) {
     Guarded([&] {
         TWaitCursor wait;
-        {
-            auto lock = Engine_->LockEngine();
-            Engine_->Sequence->AddNames(names.Buffer, names.FileOffset);
-        }
-        StartPlaying(0);
+        if (Engine_->OpenNames(names.Buffer, names.FileOffset, 0).Started) MovieChanged();
     });
+    Engine_->CheckChanges();
     UpdateScreenSaver();
 }
 
@@ -508,12 +473,10 @@ bool TStretchWindow::OpenMovie(const std::string& name, int32_t maxBlocks) {
         TWaitCursor wait;
         if (!AlwaysOnTop) ToggleAlwaysOnTop();
         if (Presenter_->ShowBackground) ToggleBackground();
-        {
-            auto lock = Engine_->LockEngine();
-            Engine_->Sequence->AddNames(name, 0);
-        }
-        started = StartPlaying(maxBlocks);
+        started = Engine_->OpenNames(name, 0, maxBlocks).Started;
+        if (started) MovieChanged();
     });
+    Engine_->CheckChanges();
     UpdateScreenSaver();
     return started;
 }
@@ -554,24 +517,21 @@ void TStretchWindow::dropEvent(QDropEvent* event) {
 void TStretchWindow::DropFiles(const std::vector<std::string>& names) {
     Guarded([&] {
         TWaitCursor wait;
-        bool added;
-        {
-            auto lock = Engine_->LockEngine();
-            added = Engine_->Sequence->AddDropped(names);
-        }
-        if (added && !AlwaysOnTop) {
+        const TBufferIO::TOpened opened = Engine_->OpenDropped(names);
+        if (opened.Added > 0 && !AlwaysOnTop) {
             raise();
             activateWindow();
         }
-        StartPlaying(0);
+        if (opened.Started) MovieChanged();
     });
+    Engine_->CheckChanges();
     UpdateScreenSaver();
 }
 
 // --- Screen saver and closing --------------------------------------------------------------
 
 bool TStretchWindow::ScreenSaverSuppressed() const {
-    return Engine_ && Engine_->Ring->Pause >= 0 && Engine_->CurrentKind != rkNone;
+    return Engine_ && !Engine_->IsPaused() && Engine_->MovieKind() != rkNone;
 }
 
 void TStretchWindow::UpdateScreenSaver() {

@@ -5,6 +5,9 @@
 // caption and receives the engine's messages (through its message queue, drained on the window
 // thread). The scene itself is drawn by TFramePresenter in TPlayerView.
 //
+// The window calls one engine operation per command and learns of changes of the movie on screen
+// and of the play state through the engine's change handler (then PlayerStateChanged).
+//
 // Threads: everything runs on the window thread except the frame source operations (GetFrame,
 // CurrentKind, PauseForError), which the tick calls on the timer thread too, and the ring's OnTake
 // (the view's FrameTaken) on the timer thread.
@@ -73,6 +76,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void CheckItem(int command, bool checked) { Menu_->CheckItem(command, checked); }
     // Opens the sequence's current movie; true (after MovieChanged) when it plays.
     bool StartPlaying(int32_t maxBlocks);
+    // Repaints the scene and shows the caption.
     void MovieChanged();
     // name: the movie's full name, or null for none (then the contact line).
     void UpdateCaption(const std::string* name, int32_t pause);
@@ -105,6 +109,13 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     // While a movie plays and is not paused the screen saver is kept from starting.
     bool ScreenSaverSuppressed() const;
 
+  signals:
+    // The movie on screen or the play state changed (TBufferIO's change bits); emitted on the
+    // window thread after the caption was updated. Other faces of the player (remote control)
+    // follow the engine through it.
+    void PlayerStateChanged(uint32_t changes);
+
+  public:
     // The caption's text for a name (null: none) and a pause value.
     static std::string CaptionText(const std::string* name, int32_t pause);
     // Whether the window has its default outer width (and height).
@@ -130,7 +141,6 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void DetectPaletteDevice();
     bool TranslateKey(QObject* receiver, const QKeyEvent& key);
     void Command(int command);
-    void ManualSteps(int command);
     void ChangeMovie(int command);
     void ChangeFrameRate(int command);
     void TogglePause();
@@ -149,8 +159,10 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void Guarded(F&& operation);
     void UpdateScreenSaver();
     std::string LogFileName() const;
-    // The current movie's name under the engine lock; false when the sequence is empty.
-    bool CurrentName(std::string& name) const;
+    // The caption of the movie on screen and the play state.
+    void ShowCaption();
+    // The engine's change handler (window thread).
+    void EngineChanged(uint32_t changes);
 
     TKeyTranslator Keys_;
     TDefaultSize Default_;  // from the last SetDefaultSize

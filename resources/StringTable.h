@@ -11,6 +11,10 @@ inline constexpr const char* ContactLine = "Torvane Player, by the Torvane proje
 inline constexpr const char* Pause = "pause";                                         // entry 37
 inline constexpr const char* Play = "play";                                           // entry 38
 
+// Texts of this program beyond the original table.
+// The reader thread ended on an error it could not handle (the error's text follows).
+inline constexpr const char* ReaderStopped = "Playback stopped reading movies: ";
+
 // The open dialog: its default extension and its file types (description and pattern of each).
 inline constexpr const char* DefaultExtension = "img";                        // entry 7
 inline constexpr const char* MovieOrListPattern = "*.img;*.avi;*.lst;*.txt";  // entry 9

@@ -126,31 +126,15 @@ const char* TStatisticWindow::Label(int line) {
     return labels[line];
 }
 
-TStatisticWindow::TLines TStatisticWindow::ReadValues(TFrameRing& ring) {
-    const int32_t queueCount = ring.QueueCount.load();
-    const int32_t queuedTicks = ring.QueuedTicks.load();
-    const int32_t windowCount = ring.WindowCount.load();
-    const int32_t lastFrame = ring.LastFrameNumber.load();
-    const int32_t tail = ring.QueueTail.load();
-    const int32_t head = ring.QueueHead.load();
-    int32_t atTail = -1;
-    int32_t atHead = -1;
-    {
-        // The queue entries are plain values written under the lock.
-        std::lock_guard lock(ring.Lock);
-        atTail = ring.Queue[std::clamp(tail, 0, RingSlots - 1)];
-        atHead = ring.Queue[std::clamp(head, 0, RingSlots - 1)];
-    }
-    const int32_t misses = ring.MissCount.load();
-    const int32_t failures = ring.FailCount.load();
+TStatisticWindow::TLines TStatisticWindow::ReadValues(const TEngineStatistics& s) {
     return {{
-        {{queueCount, queueCount < 2},
-         {queuedTicks, queuedTicks < 22},
-         {ring.TickCount.load() & 0x7FFF, false}},
-        {{windowCount, windowCount > 0}, {lastFrame, lastFrame < 0}},
-        {{tail, tail < 0}, {head, head < 0}},
-        {{atTail, atTail < 0}, {atHead, atHead == -1}},
-        {{misses, misses > 0}, {failures, failures > 0}},
+        {{s.QueueCount, s.QueueCount < 2},
+         {s.QueuedTicks, s.QueuedTicks < 22},
+         {s.TickCount & 0x7FFF, false}},
+        {{s.WindowCount, s.WindowCount > 0}, {s.LastFrameNumber, s.LastFrameNumber < 0}},
+        {{s.QueueTail, s.QueueTail < 0}, {s.QueueHead, s.QueueHead < 0}},
+        {{s.TailEntry, s.TailEntry < 0}, {s.HeadEntry, s.HeadEntry == -1}},
+        {{s.MissCount, s.MissCount > 0}, {s.FailCount, s.FailCount > 0}},
     }};
 }
 
@@ -183,7 +167,7 @@ void TStatisticWindow::PaintStatistics(QPainter& painter, const QRect& area) {
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(Face);
     if (area.left() < 21 * w) PaintLabels(painter, w, h);
-    if (Ring) PaintValues(painter, w, h, ExternalLeading_, metrics.ascent());
+    if (Statistics) PaintValues(painter, w, h, ExternalLeading_, metrics.ascent());
 }
 
 void TStatisticWindow::PaintLabels(QPainter& painter, int w, int h) {
@@ -199,7 +183,7 @@ void TStatisticWindow::PaintLabels(QPainter& painter, int w, int h) {
 }
 
 void TStatisticWindow::PaintValues(QPainter& painter, int w, int h, int leading, int ascent) {
-    const TLines lines = ReadValues(*Ring);
+    const TLines lines = ReadValues(Statistics());
     for (int line = 0; line < LineCount; ++line) {
         int x = 21 * (w + leading);
         for (const TValue& value : lines[line]) {

@@ -3,21 +3,21 @@
 // value green when normal and red when it signals trouble, redrawn on every frame, every second,
 // every five seconds or only on request, as chosen in its own menu (MENU_STAT).
 //
-// Threads: window thread only. The ring is read while the reader and timer threads change it: the
-// counters are atomics read one by one (the numbers need not agree with each other); the two play
-// queue entries are read under the ring's lock.
+// Threads: window thread only. The values come from the engine's statistics snapshot, taken while
+// the reader and timer threads change the counters (the numbers need not agree with each other).
 //
 // There is at most one statistic window: Instance() is the process-wide reference, set by the
 // constructor and cleared by the destructor. Closing the window only hides it.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <QMainWindow>
 
-#include "engine/FrameRing.h"
+#include "engine/EngineStatistics.h"
 #include "platform/qt/CommandMenu.h"
 
 namespace torvane {
@@ -41,9 +41,9 @@ class TStatisticWindow : public QMainWindow {
 
     static TStatisticWindow* Instance();
 
-    // The engine's ring; none until the player window sets it (then only the labels are drawn).
-    // The ring must outlive the window's use of it.
-    TFrameRing* Ring = nullptr;
+    // The engine's counters; none until the player window sets it (then only the labels are
+    // drawn). What it reads must outlive the window's use of it.
+    std::function<TEngineStatistics()> Statistics;
 
     // Counts a tick (Shown: a new frame came with it) and redraws when due.
     void FrameTick(bool shown);
@@ -63,7 +63,7 @@ class TStatisticWindow : public QMainWindow {
 
     static const char* Label(int line);
     // The values of the five lines as the window shows them, with their colours.
-    static TLines ReadValues(TFrameRing& ring);
+    static TLines ReadValues(const TEngineStatistics& statistics);
     // Where the value column starts and the width of one character, as of the last paint (0
     // before it).
     int ValueColumnX() const;

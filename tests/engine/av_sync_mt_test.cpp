@@ -17,6 +17,7 @@
 #include "platform/WindowMessages.h"
 #include "sequence/RollsOrderLFN.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/EngineAccess.h"
 #include "tests/support/FakeWaveDevice.h"
 #include "tests/support/ManualTimerService.h"
 #include "tests/support/RecordingMessageBox.h"
@@ -61,16 +62,18 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
         Device = device.get();
         Engine = std::make_unique<TBufferIO>(&Window, Timers,
                                              std::make_unique<TAudioPlayWave>(std::move(device)));
-        auto lock = Engine->LockEngine();
-        Engine->Sequence->AddDropped({Folder.Prefix() + "flash.avi"});
+        Engine->AddDropped({Folder.Prefix() + "flash.avi"});
     }
+
+    TFrameRing& Ring() { return TBufferIOTestAccess::Ring(*Engine); }
+    auto& Decoders() { return TBufferIOTestAccess::Decoders(*Engine); }
 
     // Delivers what the tick announced, keeping a copy of the sound handed to the device.
     void Pump() {
         while (auto message = Window.TryTake()) {
             if (message->Message == WM_FRAMEREADY) {
                 const auto slotIndex = static_cast<int32_t>(message->LParam);
-                const TFrameSlot& slot = Engine->Ring->Slots[slotIndex];
+                const TFrameSlot& slot = Ring().Slots[slotIndex];
                 const int32_t frame = slot.FrameNumber;
                 const TBitmapInfoHeader* header = nullptr;
                 const uint8_t* rows = nullptr;
@@ -80,7 +83,7 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
                 Flash = pixels[0] > 128;
                 const TWaveFormatEx* format = nullptr;
                 TWaveBlock* block = nullptr;
-                Engine->Decoders[rkAVI]->GetSound(format, block, slot);
+                Decoders()[rkAVI]->GetSound(format, block, slot);
                 if (format) Meter.SoundStarted(*format, 1, FramePeriodMs);
                 Meter.FrameDelivered(1, frame);
                 ShownFrame = frame;
@@ -93,7 +96,7 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
                 ++Shown;
                 NewFrame = true;
             } else if (message->Message == MM_WOM_DONE) {
-                Engine->Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
+                Engine->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
             }
         }
     }
@@ -102,7 +105,7 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
     void Tick() {
         NewFrame = false;
         const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (Engine->Ring->QueueCount.load() < 2 && std::chrono::steady_clock::now() < deadline)
+        while (Ring().QueueCount.load() < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(200us);
         Timers.Tick();
         Pump();
@@ -167,7 +170,7 @@ TEST_P(AvSyncTest, EachClickIsHeardWhenItsFlashIsShown) {
         EXPECT_GE(flashes, 2 * Frames / Fps) << "the flashes of two passes";
         EXPECT_EQ(summary.Lag.Count, 0) << "no sound missing: the device never ran dry";
         EXPECT_LE(summary.Lead.Max, 1000.0 / 50) << "at most the second tick of a frame";
-        EXPECT_EQ(Engine->Audio->SilenceInserted + Engine->Audio->SoundSkipped, 0u);
+        EXPECT_EQ(Engine->WaveOutput().SilenceInserted + Engine->WaveOutput().SoundSkipped, 0u);
     } else {
         // Left alone, a slow device would fall 2% of 6 s (120 ms) behind the pictures; a fast
         // one runs ahead only as far as the sound read ahead reaches. The offset stays within
@@ -175,7 +178,7 @@ TEST_P(AvSyncTest, EachClickIsHeardWhenItsFlashIsShown) {
         EXPECT_LE(summary.Lead.Max, TAudioPlayWave::LeadLimitMs + 1000.0 / 50 + 2);
         EXPECT_GE(summary.Lag.Max, -TAudioPlayWave::LagLimitMs - 2);
         if (GetParam().DeviceSpeed < 1.0) {
-            EXPECT_GT(Engine->Audio->SoundSkipped, 0u);
+            EXPECT_GT(Engine->WaveOutput().SoundSkipped, 0u);
         }
     }
     EXPECT_TRUE(Boxes.Boxes().empty());

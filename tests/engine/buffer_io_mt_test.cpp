@@ -15,6 +15,7 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "sequence/RollsOrderLFN.h"
+#include "tests/support/EngineAccess.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
@@ -61,10 +62,10 @@ class BufferIOTest : public ::testing::Test {
 
     static std::string AsText(const test::TBytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
-    void Open(const std::vector<std::string>& names) {
-        auto lock = Engine.LockEngine();
-        Engine.Sequence->AddDropped(names);
-    }
+    TFrameRing& Ring() { return TBufferIOTestAccess::Ring(Engine); }
+    auto& Decoders() { return TBufferIOTestAccess::Decoders(Engine); }
+
+    void Open(const std::vector<std::string>& names) { Engine.AddDropped(names); }
 
     // Delivers every waiting message as the window does.
     void Pump() {
@@ -73,7 +74,7 @@ class BufferIOTest : public ::testing::Test {
 
     void Handle(const TWindowMessage& message) {
         if (message.Message == WM_FRAMEREADY) {
-            const TFrameSlot& slot = Engine.Ring->Slots[message.LParam];
+            const TFrameSlot& slot = Ring().Slots[message.LParam];
             Shown.push_back({slot.SequenceIndex.load(), slot.FrameNumber, slot.HoldCount});
             if (Deliver) Engine.DeliverFrame(static_cast<int32_t>(message.LParam));
         } else if (message.Message == WM_FRAMETICK && message.WParam == 0) {
@@ -85,7 +86,7 @@ class BufferIOTest : public ::testing::Test {
     // then ticks.
     void Tick(bool waitForReader = true) {
         const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (waitForReader && Engine.Ring->QueueCount.load() < 2 && Playing() &&
+        while (waitForReader && Ring().QueueCount.load() < 2 && Playing() &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(200us);
         Timers.Tick();
@@ -94,10 +95,7 @@ class BufferIOTest : public ::testing::Test {
 
     // Whether a movie is open. Read under the engine's lock: while the reader moves from one
     // movie to the next, CurrentKind is none for a moment inside that lock.
-    bool Playing() {
-        auto lock = Engine.LockEngine();
-        return Engine.CurrentKind.load() != rkNone;
-    }
+    bool Playing() { return Engine.MovieOpen(); }
 
     // Ticks until count frames have been shown.
     std::vector<TShown> Play(size_t count) {
@@ -129,7 +127,7 @@ TEST_F(BufferIOTest, PlaysTheSequenceInOrderAndMovesOnAtEachEnd) {
 
 TEST_F(BufferIOTest, PlaysBackwardWhenAsked) {
     Open({"a.img", "b.img", "c.img"});
-    Engine.Backward = true;
+    Engine.SetBackward(true);
     ASSERT_TRUE(Engine.StartSequence(0));
     const auto shown = Play(9);
     std::vector<int32_t> movies;
@@ -141,25 +139,25 @@ TEST_F(BufferIOTest, PlaysBackwardWhenAsked) {
 TEST_F(BufferIOTest, SingleMovieRepeatsWithoutClearingMisses) {
     Open({"c.img"});
     ASSERT_TRUE(Engine.StartSequence(0));
-    Engine.Ring->MissCount = 5;
+    Ring().MissCount = 5;
     const auto shown = Play(7);
     for (size_t i = 0; i < shown.size(); ++i)
         EXPECT_EQ(shown[i].Frame, static_cast<int32_t>((i + 1) % 3)) << i;
-    EXPECT_GE(Engine.Ring->MissCount.load(), 5);
+    EXPECT_GE(Ring().MissCount.load(), 5);
 }
 
 TEST_F(BufferIOTest, LogbookGetsOneRecordPerCompletedPassAndNoneForACutPass) {
     test::TFixedClock clock(1000, {2026, 12, 16, 14, 5, 7, 0});
-    ASSERT_TRUE(Engine.LogBook->OpenLog());
+    ASSERT_TRUE(Engine.StartLogging());
     Open({"a.img", "long.img"});
     ASSERT_TRUE(Engine.StartSequence(0));
     Play(5);  // a.img's pass ends; long.img's first frame records it
-    // Cut long.img short: the user moves on, the window clears EndMovie. Its queued frames
+    // Cut long.img short: the user moves on (the movie left is not recorded). Its queued frames
     // still play out, then a.img plays a pass that long.img's next first frame records.
     ASSERT_TRUE(Engine.StepMovie(false));
-    Engine.EndMovie = 0;
+    EXPECT_EQ(TBufferIOTestAccess::EndMovie(Engine), 0);
     Play(Shown.size() + 40);
-    Engine.LogBook->CloseLog();
+    Engine.ToggleLogging();
     const std::string log = Folder.Read("L261216.LOG");
     size_t records = 0;
     for (size_t at = log.find("a.img"); at != std::string::npos; at = log.find("a.img", at + 1))
@@ -177,10 +175,10 @@ TEST_F(BufferIOTest, FrameRateChangesRestartTheTimerAndRateTheDecoders) {
     EXPECT_TRUE(Engine.ChangeFrameRate(55));
     EXPECT_EQ(Timers.Period(), 18u);
     EXPECT_EQ(Timers.LiveTimers(), 1);
-    for (auto& decoder : Engine.Decoders) EXPECT_FLOAT_EQ(decoder->EngineRate, 1000.0f / 18);
+    for (auto& decoder : Decoders()) EXPECT_FLOAT_EQ(decoder->EngineRate, 1000.0f / 18);
     EXPECT_TRUE(Engine.ChangeFrameRate(50));
     EXPECT_EQ(Timers.Period(), 20u);
-    for (auto& decoder : Engine.Decoders) EXPECT_FLOAT_EQ(decoder->EngineRate, 50.0f);
+    for (auto& decoder : Decoders()) EXPECT_FLOAT_EQ(decoder->EngineRate, 50.0f);
 }
 
 TEST_F(BufferIOTest, NoFreeTimerShowsTheBoxAndTheNextChangeTriesAgain) {
@@ -191,26 +189,26 @@ TEST_F(BufferIOTest, NoFreeTimerShowsTheBoxAndTheNextChangeTriesAgain) {
     EXPECT_EQ(Boxes.Boxes()[0].Text, "In system of no more free timers");
     EXPECT_EQ(Boxes.Boxes()[0].Caption, "System Error");
     EXPECT_EQ(Boxes.Boxes()[0].Type, 48u);
-    EXPECT_EQ(Engine.TimerId, 0u);
+    EXPECT_EQ(TBufferIOTestAccess::TimerId(Engine), 0u);
     EXPECT_TRUE(Engine.ChangeFrameRate(50));
     EXPECT_EQ(Timers.LiveTimers(), 1);
 }
 
 TEST_F(BufferIOTest, TogglesAgreeAcrossBothDecoders) {
     EXPECT_FALSE(Engine.ToggleGammaCorrection());
-    EXPECT_FALSE(Engine.Decoders[0]->GammaCorrection);
-    EXPECT_FALSE(Engine.Decoders[1]->GammaCorrection);
+    EXPECT_FALSE(Decoders()[0]->GammaCorrection);
+    EXPECT_FALSE(Decoders()[1]->GammaCorrection);
     EXPECT_TRUE(Engine.ToggleGammaCorrection());
     EXPECT_FALSE(Engine.ToggleFileBuffering());
-    EXPECT_FALSE(Engine.Decoders[0]->FileBuffering);
-    EXPECT_FALSE(Engine.Decoders[1]->FileBuffering);
+    EXPECT_FALSE(Decoders()[0]->FileBuffering);
+    EXPECT_FALSE(Decoders()[1]->FileBuffering);
     EXPECT_TRUE(Engine.ToggleFileBuffering());
-    EXPECT_TRUE(Engine.Decoders[0]->GammaCorrection);  // buffering leaves gamma alone
+    EXPECT_TRUE(Decoders()[0]->GammaCorrection);  // buffering leaves gamma alone
 }
 
 TEST_F(BufferIOTest, DeliverFrameOfNoSlotChangesNothing) {
     EXPECT_FALSE(Engine.DeliverFrame(-1));
-    EXPECT_EQ(Engine.Ring->WindowCount.load(), 0);
+    EXPECT_EQ(Ring().WindowCount.load(), 0);
     const TBitmapInfoHeader* header = nullptr;
     const uint8_t* rows = nullptr;
     TRect32 area;
@@ -221,27 +219,27 @@ TEST_F(BufferIOTest, AWindowHolding24SlotsStopsTheReader) {
     Open({"c.img"});
     ASSERT_TRUE(Engine.StartSequence(0));
     Deliver = false;
-    while (Engine.Ring->QueueCount.load() < RingSlots) std::this_thread::sleep_for(1ms);
+    while (Ring().QueueCount.load() < RingSlots) std::this_thread::sleep_for(1ms);
     for (int i = 0; i < 60; ++i) Tick(false);  // every committed frame is taken, none released
-    ASSERT_GE(Engine.Ring->WindowCount.load(), 24);
+    ASSERT_GE(Ring().WindowCount.load(), 24);
     // Release some slots while the window still holds 24 or more: the reader must not refill.
     int released = 0;
-    for (int slot = 0; slot < RingSlots && Engine.Ring->WindowCount.load() > 24; ++slot) {
-        if (Engine.Ring->Slots[slot].Flags.load() == 0) continue;
+    for (int slot = 0; slot < RingSlots && Ring().WindowCount.load() > 24; ++slot) {
+        if (Ring().Slots[slot].Flags.load() == 0) continue;
         Engine.DeliverFrame(slot);
         ++released;
     }
     ASSERT_GT(released, 0);
     std::this_thread::sleep_for(100ms);
     int inUse = 0;
-    for (const TFrameSlot& slot : Engine.Ring->Slots) inUse += (slot.Flags.load() & sfInUse) != 0;
-    EXPECT_EQ(inUse, Engine.Ring->WindowCount.load() + Engine.Ring->QueueCount.load());
-    EXPECT_EQ(Engine.Ring->QueueCount.load(), 0);
+    for (const TFrameSlot& slot : Ring().Slots) inUse += (slot.Flags.load() & sfInUse) != 0;
+    EXPECT_EQ(inUse, Ring().WindowCount.load() + Ring().QueueCount.load());
+    EXPECT_EQ(Ring().QueueCount.load(), 0);
 }
 
 TEST_F(BufferIOTest, EmptySequenceLeavesTheEngineIdleWithoutATimer) {
     EXPECT_FALSE(Engine.StartSequence(0));
-    EXPECT_EQ(Engine.CurrentKind.load(), rkNone);
+    EXPECT_EQ(Engine.MovieKind(), rkNone);
     EXPECT_EQ(Timers.Starts(), 0);
 }
 
@@ -250,7 +248,7 @@ TEST_F(BufferIOTest, AMovieThatFailsToOpenLeavesTheEngineIdleWithTheTimerTicking
     ASSERT_TRUE(Engine.StartSequence(0));
     Open({"bad.img"});
     EXPECT_FALSE(Engine.StartSequence(0));
-    EXPECT_EQ(Engine.CurrentKind.load(), rkNone);
+    EXPECT_EQ(Engine.MovieKind(), rkNone);
     EXPECT_EQ(Timers.LiveTimers(), 1);
     ASSERT_EQ(Boxes.Boxes().size(), 1u);
     EXPECT_EQ(Boxes.Boxes()[0].Caption, "#4");  // the empty file
@@ -265,7 +263,7 @@ TEST_F(BufferIOTest, StartingAgainClearsTheSequenceIndexesOfQueuedFrames) {
     ASSERT_TRUE(Engine.StartSequence(0));
     Tick();
     ASSERT_TRUE(Engine.StartSequence(0));
-    for (const TFrameSlot& slot : Engine.Ring->Slots) {
+    for (const TFrameSlot& slot : Ring().Slots) {
         if (slot.Flags.load() & sfInUse) {
             EXPECT_EQ(slot.SequenceIndex.load(), 0);
         }
@@ -276,10 +274,7 @@ TEST_F(BufferIOTest, DestructionWhilePlayingIsClean) {
     TMessageQueue window;
     TPosixTimerService timers;
     auto engine = std::make_unique<TBufferIO>(&window, timers);
-    {
-        auto lock = engine->LockEngine();
-        engine->Sequence->AddDropped({"a.img", "b.img"});
-    }
+    engine->AddDropped({"a.img", "b.img"});
     ASSERT_TRUE(engine->StartSequence(0));
     std::this_thread::sleep_for(100ms);
     engine.reset();
@@ -292,10 +287,7 @@ TEST_F(BufferIOTest, StressOfWindowOperationsWhilePlaying) {
     TMessageQueue window;
     TPosixTimerService timers;
     TBufferIO engine(&window, timers);
-    {
-        auto lock = engine.LockEngine();
-        engine.Sequence->AddDropped({"a.img", "b.img", "c.img"});
-    }
+    engine.AddDropped({"a.img", "b.img", "c.img"});
     ASSERT_TRUE(engine.StartSequence(0));
     std::mt19937 random(12345);
     for (int op = 0; op < 1000; ++op) {
@@ -328,7 +320,7 @@ TEST_F(BufferIOTest, StressOfWindowOperationsWhilePlaying) {
         }
     }
     EXPECT_TRUE(Boxes.Boxes().empty());
-    EXPECT_NE(engine.CurrentKind.load(), rkNone);
+    EXPECT_NE(engine.MovieKind(), rkNone);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "platform/WindowMessages.h"
 #include "sequence/RollsOrderLFN.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/EngineAccess.h"
 #include "tests/support/FakeWaveDevice.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
@@ -55,30 +57,25 @@ class EngineFaultsTest : public ::testing::Test {
         Engine = std::make_unique<TBufferIO>(&Window, Timers, std::move(audio));
     }
 
-    void Open(const std::vector<std::string>& names) {
-        auto lock = Engine->LockEngine();
-        Engine->Sequence->AddDropped(names);
-    }
+    void Open(const std::vector<std::string>& names) { Engine->AddDropped(names); }
 
-    bool Playing() {
-        auto lock = Engine->LockEngine();
-        return Engine->CurrentKind.load() != rkNone;
-    }
+    bool Playing() { return Engine->MovieOpen(); }
+
+    TFrameRing& Ring() { return TBufferIOTestAccess::Ring(*Engine); }
 
     // Waits until the ring is full (the reader has nothing more to do for now).
     void AwaitFullRing() {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (Engine->Ring->QueueCount.load() < RingSlots &&
-               std::chrono::steady_clock::now() < deadline)
+        while (Ring().QueueCount.load() < RingSlots && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
-        ASSERT_EQ(Engine->Ring->QueueCount.load(), RingSlots);
+        ASSERT_EQ(Ring().QueueCount.load(), RingSlots);
     }
 
     // One tick once the reader has had its chance to queue the next frames; delivers what the
     // tick announced. A TIOError from the delivery is counted, as the window reports it.
     void Tick() {
         const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (Engine->Ring->QueueCount.load() < 2 && Playing() &&
+        while (Ring().QueueCount.load() < 2 && Playing() &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(200us);
         Timers.Tick();
@@ -89,7 +86,7 @@ class EngineFaultsTest : public ::testing::Test {
                 const uint8_t* rows = nullptr;
                 TRect32 area;
                 const bool picture = Engine->GetFrame(slot, header, rows, area);
-                const TFrameSlot& frame = Engine->Ring->Slots[slot];
+                const TFrameSlot& frame = Ring().Slots[slot];
                 Shown.push_back({frame.SequenceIndex.load(), frame.FrameNumber, picture});
                 try {
                     Engine->DeliverFrame(slot);
@@ -97,7 +94,7 @@ class EngineFaultsTest : public ::testing::Test {
                     ++IOErrors;
                 }
             } else if (message->Message == MM_WOM_DONE) {
-                Engine->Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
+                Engine->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
             }
         }
     }
@@ -234,30 +231,31 @@ TEST_F(EngineFaultsTest, AviFramesThatFailToDecodeInTheMiddleArePassedOver) {
     EXPECT_GE(fake->WrittenBytes, uint64_t(2 * 40 * 8000 / 25) - 1024);
 }
 
-TEST_F(EngineFaultsTest, LogFileOnAFullDeviceReportsEachRecordAndLosesNothingElse) {
+TEST_F(EngineFaultsTest, LogFileOnAFullDiskReportsTheErrorOnceAndLosesNothingElse) {
     test::TFixedClock clock(1000, {2026, 12, 16, 14, 5, 7, 0});
     test::TCurrentDirectory inFolder(Folder.Path());
-    std::filesystem::create_symlink("/dev/full", Folder.Path() / "L261216.LOG");
     Folder.Write("a.img", ImgMovie(1, 3));
     Folder.Write("b.img", ImgMovie(1, 2));
     Create();
-    ASSERT_TRUE(Engine->LogBook->OpenLog());
+    ASSERT_TRUE(Engine->StartLogging());
+    const test::TFileSizeLimit diskFull;
     Open({"a.img", "b.img"});
     ASSERT_TRUE(Engine->StartSequence(0));
     Ticks(50);
-    // Every pass after the first ends in a record, and each record fails to be written.
+    // Every pass after the first ends in a record, and each record fails to be written; the
+    // failure is raised once, its repeats go to the diagnostic output only.
     int records = 0;
     for (std::size_t i = 1; i < Shown.size(); ++i) records += Shown[i].Frame == 1;
     EXPECT_GT(records, 5);
-    EXPECT_EQ(IOErrors, records);
+    EXPECT_EQ(IOErrors, 1);
     // Nothing else is lost: the frames follow each other, and every slot went back to the ring.
     const int32_t numbers[5] = {1, 2, 0, 1, 0};  // a pass's last IMG frame is numbered 0
     for (std::size_t i = 0; i < Shown.size(); ++i) {
         EXPECT_EQ(Shown[i].Frame, numbers[i % 5]) << i;
         EXPECT_EQ(Shown[i].Sequence, i % 5 < 3 ? 1 : 2) << i;
     }
-    EXPECT_EQ(Engine->Ring->WindowCount.load(), 0);
-    EXPECT_TRUE(Engine->LogBook->IsOpen()) << "logging stays on";
+    EXPECT_EQ(Ring().WindowCount.load(), 0);
+    EXPECT_TRUE(Engine->Logging()) << "logging stays on";
     EXPECT_TRUE(Playing());
 }
 
@@ -275,8 +273,8 @@ TEST_F(EngineFaultsTest, LogFolderThatCannotBeWrittenLeavesLoggingOff) {
     for (const auto& folder : folders) {
         SCOPED_TRACE(folder.string());
         test::TCurrentDirectory inFolder(folder);
-        EXPECT_FALSE(Engine->LogBook->OpenLog());
-        EXPECT_FALSE(Engine->LogBook->IsOpen());
+        EXPECT_FALSE(Engine->StartLogging());
+        EXPECT_FALSE(Engine->Logging());
     }
     Open({Folder.Prefix() + "a.img"});
     ASSERT_TRUE(Engine->StartSequence(0));
@@ -308,8 +306,8 @@ TEST_F(EngineFaultsTest, NoSoundDeviceLetsTheAviPlaySilently) {
         EXPECT_EQ(Shown[i].Frame, int32_t(i % 20) + 1);
         EXPECT_TRUE(Shown[i].Picture);
     }
-    EXPECT_FALSE(Engine->Audio->Active);
-    EXPECT_EQ(Engine->Audio->HeldBlocks(), 0u) << "blocks that cannot be played are freed";
+    EXPECT_FALSE(Engine->WaveOutput().Active);
+    EXPECT_EQ(Engine->WaveOutput().HeldBlocks(), 0u) << "blocks that cannot be played are freed";
     EXPECT_TRUE(Boxes.Boxes().empty());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the window tests share: a wait that runs the window thread's events, and a fixture with a
-// shown player window on hand-ticked timers, its engine, ring and sequence within reach.
+// shown player window on hand-ticked timers and its engine within reach.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "player/StretchWindow.h"
 #include "resources/Books.h"
+#include "tests/support/EngineAccess.h"
 #include "tests/support/ManualTimerService.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "tests/support/ScratchFolder.h"
@@ -38,13 +39,10 @@ class WindowTest : public ::testing::Test {
     ~WindowTest() override { Window.reset(); }
 
     TBufferIO& Engine() { return *Window->Engine(); }
-    TFrameRing& Ring() { return *Engine().Ring; }
+    TFrameRing& Ring() { return TBufferIOTestAccess::Ring(Engine()); }
     bool Checked(int command) { return Window->Menu().IsChecked(command); }
     std::string Caption() { return Window->windowTitle().toStdString(); }
-    int32_t Index() {
-        auto lock = Engine().LockEngine();
-        return Engine().Sequence->Index;
-    }
+    int32_t Index() { return Engine().CurrentIndex(); }
 
     TScratchFolder Folder;
     TManualTimerService Timers;

@@ -12,6 +12,7 @@
 #include "platform/WindowMessages.h"
 #include "player/StretchWindow.h"
 #include "sequence/RollsOrderLFN.h"
+#include "tests/support/EngineAccess.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
 #include "tests/support/QtApplicationEnvironment.h"
@@ -45,9 +46,11 @@ TEST(OpenMovieMessage, SentFromAnotherThread) {
     EXPECT_EQ(played.load(), 1);
     EXPECT_EQ(refused.load(), 0);
     EXPECT_TRUE(window.AlwaysOnTop);
-    auto lock = window.Engine()->LockEngine();
-    EXPECT_EQ(window.Engine()->Sequence->Count(), 1);
-    EXPECT_EQ(static_cast<const TDecoderIMG&>(*window.Engine()->Decoders[0]).BlockCount(), 2);
+    EXPECT_EQ(window.Engine()->MovieCount(), 1);
+    auto lock = TBufferIOTestAccess::Lock(*window.Engine());
+    EXPECT_EQ(static_cast<const TDecoderIMG&>(*TBufferIOTestAccess::Decoders(*window.Engine())[0])
+                  .BlockCount(),
+              2);
 }
 
 }  // namespace

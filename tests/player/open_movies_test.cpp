@@ -122,17 +122,17 @@ TEST(DialogNames, OneNameOrAFolderWithNames) {
 class OpenMoviesTest : public test::WindowTest {
   protected:
     std::vector<TEntry> Entries() {
-        auto lock = Engine().LockEngine();
         std::vector<TEntry> entries;
-        for (int32_t i = 1; i <= Engine().Sequence->Count(); ++i) {
-            const TRollEntry* e = Engine().Sequence->EntryAt(i);
+        for (int32_t i = 1; i <= Engine().MovieCount(); ++i) {
+            const std::optional<TRollEntry> e = Engine().EntryAt(i);
             entries.push_back({e->Name, e->Number});
         }
         return entries;
     }
     int32_t PlayingBlocks() {
-        auto lock = Engine().LockEngine();
-        return static_cast<const TDecoderIMG&>(*Engine().Decoders[0]).BlockCount();
+        auto lock = TBufferIOTestAccess::Lock(Engine());
+        return static_cast<const TDecoderIMG&>(*TBufferIOTestAccess::Decoders(Engine())[0])
+            .BlockCount();
     }
 
     std::string Write(const std::string& name, const test::TBytes& bytes) {
@@ -213,7 +213,7 @@ TEST_F(OpenMoviesTest, DialogNamesReachTheSequenceInTheirOrder) {
     Window->OpenNames(DialogNames({b}));  // one name, the sequence replaced
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{b, 1}}));
     EXPECT_EQ(Caption(), "b.img [play]");
-    EXPECT_EQ(Engine().CurrentKind.load(), rkIMG);
+    EXPECT_EQ(Engine().MovieKind(), rkIMG);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the wait cursor is gone again
     EXPECT_TRUE(Boxes.Boxes().empty());
 }
@@ -259,7 +259,7 @@ TEST_F(OpenMoviesTest, CancelledDialogChangesNothingAndWritesZero) {
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(diagnostics.Text(), "0\n0\n");
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{a, 1}}));
-    EXPECT_EQ(Engine().CurrentKind.load(), rkIMG);
+    EXPECT_EQ(Engine().MovieKind(), rkIMG);
     EXPECT_EQ(Caption(), "a.img [play]");
 }
 
@@ -268,7 +268,7 @@ TEST_F(OpenMoviesTest, DroppedFilesAreNumberedInDropOrderAndPlay) {
     EXPECT_TRUE(Drop({File(c), File(a), File(b)}));
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{c, 1}, {a, 2}, {b, 3}}));
     EXPECT_EQ(Caption(), "c.img [play]");
-    EXPECT_EQ(Engine().CurrentKind.load(), rkIMG);
+    EXPECT_EQ(Engine().MovieKind(), rkIMG);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -279,7 +279,7 @@ TEST_F(OpenMoviesTest, DropOfFilesThatMatchNothing) {
     EXPECT_TRUE(
         Drop({File(Folder.Prefix() + "missing.img"), File(Folder.Prefix() + "picture.bmp")}));
     EXPECT_TRUE(Entries().empty());  // Replace on open emptied the sequence
-    EXPECT_EQ(Engine().CurrentKind.load(), rkNone);
+    EXPECT_EQ(Engine().MovieKind(), rkNone);
     EXPECT_EQ(Caption(), "old.img [play]");  // the caption is updated only when a movie plays
     EXPECT_TRUE(Boxes.Boxes().empty());
 }
@@ -372,7 +372,7 @@ TEST_F(OpenMoviesTest, OpenMovieOfAnInvalidMovieKeepsTheOptionChanges) {
     EXPECT_EQ(Boxes.Boxes()[0].Caption, "#5");
     EXPECT_TRUE(Checked(cmAlwaysOnTop));
     EXPECT_FALSE(Checked(cmBackgroundPicture));
-    EXPECT_EQ(Engine().CurrentKind.load(), rkNone);
+    EXPECT_EQ(Engine().MovieKind(), rkNone);
     EXPECT_EQ(Caption(), "Torvane Player");  // not updated
 }
 
@@ -380,7 +380,7 @@ TEST_F(OpenMoviesTest, OpenMovieOfAMissingFilePlaysNothing) {
     Window->DropFiles({Movie("a.img")});
     EXPECT_FALSE(Window->OpenMovie(Folder.Prefix() + "missing.img", 3));
     EXPECT_TRUE(Entries().empty());
-    EXPECT_EQ(Engine().CurrentKind.load(), rkNone);
+    EXPECT_EQ(Engine().MovieKind(), rkNone);
     EXPECT_TRUE(Boxes.Boxes().empty());
 }
 
@@ -395,7 +395,7 @@ TEST_F(OpenMoviesTest, OpenMovieOutsideOneTo255ChangesNothing) {
                   0);
     }
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{a, 1}}));
-    EXPECT_EQ(Engine().CurrentKind.load(), rkIMG);
+    EXPECT_EQ(Engine().MovieKind(), rkIMG);
     EXPECT_EQ(Caption(), "a.img [play]");
     EXPECT_FALSE(Window->AlwaysOnTop);
     EXPECT_FALSE(Checked(cmAlwaysOnTop));

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -64,8 +68,7 @@ TEST_F(StretchWindowTest, ConstructionGivesAnIdleWindowAtItsDefaultSize) {
     EXPECT_TRUE(Window->Presenter().StretchToWindow);
     EXPECT_TRUE(Window->Presenter().ShowBackground);
     EXPECT_FALSE(Window->Presenter().PaletteDevice);  // the offscreen screen has true colour
-    EXPECT_TRUE(static_cast<bool>(Ring().OnTake));
-    EXPECT_EQ(Engine().CurrentKind.load(), rkNone);
+    EXPECT_EQ(Engine().MovieKind(), rkNone);
     EXPECT_EQ(Timers.LiveTimers(), 0);  // no timer before a movie plays
     // The offscreen screen is 800 x 600: the picture at scale 2.
     EXPECT_EQ(Window->View().size(), QSize(640, 400));
@@ -92,12 +95,25 @@ TEST(Caption, NameStateAndContactLine) {
 TEST_F(StretchWindowTest, PauseViewTogglesMarkPauseAndStateWord) {
     Window->DispatchCommand(cmPauseView);
     EXPECT_TRUE(Checked(cmPauseView));
-    EXPECT_EQ(Ring().Pause.load(), -1);
+    EXPECT_TRUE(Engine().IsPaused());
     EXPECT_EQ(Caption(), std::string(strings::ContactLine) + " [pause]");  // empty sequence
     Window->DispatchCommand(cmPauseView);
     EXPECT_FALSE(Checked(cmPauseView));
-    EXPECT_EQ(Ring().Pause.load(), 0);
+    EXPECT_FALSE(Engine().IsPaused());
     EXPECT_EQ(Caption(), std::string(strings::ContactLine) + " [play]");
+}
+
+// A drawing error pauses playback from the timer thread at any moment. Pause view flips the state
+// in one step: a pause that lands while the command runs (here: while it sets the check mark)
+// must not turn the user's pause into play.
+TEST_F(StretchWindowTest, PauseViewIsOneFlipAgainstAPauseFromAnotherThread) {
+    QAction* item = Window->Menu().Action(cmPauseView);
+    ASSERT_NE(item, nullptr);
+    QObject::connect(item, &QAction::changed, [this] { Window->PauseForError(); });
+    Window->DispatchCommand(cmPauseView);
+    EXPECT_TRUE(Engine().IsPaused());
+    EXPECT_TRUE(Checked(cmPauseView));
+    EXPECT_EQ(Caption(), std::string(strings::ContactLine) + " [pause]");
 }
 
 TEST_F(StretchWindowTest, OptionCommandsFlipTheirOptionAndMark) {
@@ -110,15 +126,12 @@ TEST_F(StretchWindowTest, OptionCommandsFlipTheirOptionAndMark) {
 
     Window->DispatchCommand(cmReplaceOnOpen);
     EXPECT_FALSE(Checked(cmReplaceOnOpen));
-    {
-        auto lock = Engine().LockEngine();
-        EXPECT_FALSE(Engine().Sequence->AutoClear);
-    }
+    EXPECT_FALSE(Engine().ReplaceOnOpen());
     Window->DispatchCommand(cmForward);  // Backward on, the item loses its mark
-    EXPECT_TRUE(Engine().Backward);
+    EXPECT_TRUE(Engine().IsBackward());
     EXPECT_FALSE(Checked(cmForward));
     Window->DispatchCommand(cmForward);
-    EXPECT_FALSE(Engine().Backward);
+    EXPECT_FALSE(Engine().IsBackward());
     EXPECT_TRUE(Checked(cmForward));
 
     Window->DispatchCommand(cmSleepWhenIdle);
@@ -170,7 +183,7 @@ TEST_F(StretchWindowTest, CommandsWithoutHandlerDoNothing) {
     for (int c = 101; c <= 127; ++c) after.push_back(Checked(c));
     EXPECT_EQ(after, marks);
     EXPECT_EQ(Window->windowTitle(), caption);
-    EXPECT_EQ(Ring().Pause.load(), 0);
+    EXPECT_FALSE(Engine().IsPaused());
     EXPECT_TRUE(Boxes.Boxes().empty());
 }
 
@@ -208,14 +221,15 @@ TEST_F(StretchWindowTest, ShiftEscapeMinimisesWithoutChangingOptions) {
     WaitFor([&] { return (Window->windowState() & Qt::WindowMinimized) != 0; });
     EXPECT_TRUE(Window->windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(Checked(cmBackgroundPicture));
-    EXPECT_EQ(Ring().Pause.load(), 0);
+    EXPECT_FALSE(Engine().IsPaused());
 }
 
 TEST_F(StretchWindowTest, StatisticTwiceKeepsOneWindow) {
     Window->DispatchCommand(cmStatistic);
     TStatisticWindow* first = TStatisticWindow::Instance();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->Ring, &Ring());
+    ASSERT_TRUE(static_cast<bool>(first->Statistics));
+    EXPECT_EQ(first->Statistics().QueueCount, Engine().Statistics().QueueCount);
     EXPECT_TRUE(first->isVisible());
     first->close();
     EXPECT_FALSE(first->isVisible());
@@ -238,30 +252,31 @@ TEST_F(StretchWindowTest, LoggingAndTheLogbookWindow) {
     test::TCurrentDirectory here(Folder.Path());
     Window->DispatchCommand(cmWriteLog);
     EXPECT_TRUE(Checked(cmWriteLog));
-    ASSERT_TRUE(Engine().LogBook->IsOpen());
-    const std::string file = Engine().LogBook->FileName();
-    Engine().LogBook->WriteText("first record");
-    Engine().LogBook->WriteLineEnd();
+    ASSERT_TRUE(TBufferIOTestAccess::LogBook(Engine()).IsOpen());
+    const std::string file =
+        (Folder.Path() / TBufferIOTestAccess::LogBook(Engine()).FileName()).string();
+    TBufferIOTestAccess::LogBook(Engine()).WriteText("first record");
+    TBufferIOTestAccess::LogBook(Engine()).WriteLineEnd();
     Window->DispatchCommand(cmLogbook);
     ASSERT_NE(Window->Logbook(), nullptr);
     EXPECT_TRUE(Window->Logbook()->isVisible());
     EXPECT_TRUE(Window->Logbook()->isReadOnly());
     EXPECT_EQ(Window->Logbook()->ShownFile(), file);
     EXPECT_EQ(Window->Logbook()->toPlainText().toStdString(), "first record\n");
-    Engine().LogBook->WriteText("second record");
-    Engine().LogBook->WriteLineEnd();
+    TBufferIOTestAccess::LogBook(Engine()).WriteText("second record");
+    TBufferIOTestAccess::LogBook(Engine()).WriteLineEnd();
     Window->Logbook()->Follow();
     EXPECT_EQ(Window->Logbook()->toPlainText().toStdString(), "first record\nsecond record\n");
     Window->DispatchCommand(cmWriteLog);
     EXPECT_FALSE(Checked(cmWriteLog));
-    EXPECT_FALSE(Engine().LogBook->IsOpen());
+    EXPECT_FALSE(TBufferIOTestAccess::LogBook(Engine()).IsOpen());
 }
 
 TEST_F(StretchWindowTest, DroppedMoviesPlayAndNameTheCaption) {
     const std::string red = Movie("red.img", {{3, 2}, {3, 2}, {3, 2}});
     const std::string green = Movie("green.img", {{12, 2}, {12, 2}});
     Play({red, green});
-    EXPECT_EQ(Engine().CurrentKind.load(), rkIMG);
+    EXPECT_EQ(Engine().MovieKind(), rkIMG);
     EXPECT_EQ(Caption(), "red.img [play]");
     EXPECT_EQ(Timers.Periods(), std::vector<unsigned>{20});
     EXPECT_TRUE(Window->ScreenSaverSuppressed());
@@ -296,7 +311,7 @@ TEST_F(StretchWindowTest, MovieCommandsMoveThroughTheSequence) {
     Key(&Window->View(), Qt::Key_PageDown);
     EXPECT_EQ(Index(), 2);
     EXPECT_EQ(Caption(), "two.img [play]");
-    EXPECT_EQ(Engine().EndMovie.load(), 0);
+    EXPECT_EQ(TBufferIOTestAccess::EndMovie(Engine()), 0);
     Window->DispatchCommand(cmNextMovie);
     EXPECT_EQ(Caption(), "three.img [play]");
     Key(&Window->View(), Qt::Key_PageUp);
@@ -306,7 +321,46 @@ TEST_F(StretchWindowTest, MovieCommandsMoveThroughTheSequence) {
     EXPECT_EQ(Caption(), "one.img [play]");
     Window->DispatchCommand(cmFirstFrame);  // the same movie again
     EXPECT_EQ(Index(), 1);
-    EXPECT_EQ(Engine().CurrentKind.load(), rkIMG);
+    EXPECT_EQ(Engine().MovieKind(), rkIMG);
+}
+
+// First movie selects position 1 and opens it in one step. The reader, playing backward through
+// one-frame movies, moves the selection at the end of every pass; it must not slip in between
+// (from position 0 it would land on the last movie, which would then start instead).
+TEST_F(StretchWindowTest, FirstMovieInBackwardPlayStartsTheFirstEntry) {
+    std::vector<std::string> names;
+    for (uint8_t i = 0; i < 4; ++i)
+        names.push_back(
+            Movie("m" + std::to_string(i) + ".img", {{static_cast<uint8_t>(i + 3), 1}}));
+    Window->DispatchCommand(cmForward);  // backward
+    Play(names);
+    // The first frame queued after the start names the movie that was opened (frames queued
+    // before it lost their sequence position at the start).
+    auto firstStarted = [this] {
+        TFrameRing& ring = Ring();
+        std::lock_guard lock(ring.Lock);
+        for (int32_t n = 0, at = ring.QueueHead; n < ring.QueueCount;
+             ++n, at = (at + 1) % RingSlots)
+            if (const int32_t index = ring.Slots[ring.Queue[at]].SequenceIndex.load(); index != 0)
+                return index;
+        return 0;
+    };
+    for (int round = 0; round < 200; ++round) {
+        // Free most of the ring, so that the reader is busy stepping when the command comes.
+        for (int i = 0; i < 30; ++i) Timers.Tick();
+        QCoreApplication::processEvents();
+        Window->DispatchCommand(cmFirstMovie);
+        int32_t started = 0;
+        for (int tries = 0; tries < 2000 && (started = firstStarted()) == 0; ++tries) {
+            // Only a frame seen as old is ticked away: with the queue empty, wait for the reader.
+            if (Ring().QueueCount.load() > 0)
+                Timers.Tick();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(started, 1) << "round " << round;
+    }
 }
 
 TEST_F(StretchWindowTest, SingleMovieNextAndPreviousChangeNothing) {
@@ -315,7 +369,7 @@ TEST_F(StretchWindowTest, SingleMovieNextAndPreviousChangeNothing) {
     Window->DispatchCommand(cmPreviousMovie);
     EXPECT_EQ(Index(), 1);
     EXPECT_EQ(Caption(), "only.img [play]");
-    EXPECT_EQ(Engine().CurrentKind.load(), rkIMG);
+    EXPECT_EQ(Engine().MovieKind(), rkIMG);
 }
 
 TEST_F(StretchWindowTest, ManualSteps) {
@@ -353,10 +407,10 @@ TEST_F(StretchWindowTest, KeysFromTheStatisticWindow) {
     EXPECT_TRUE(Checked(cmGammaCorrection));
     EXPECT_TRUE(Checked(cmBackgroundPicture));
     EXPECT_EQ(Window->Logbook(), nullptr);
-    EXPECT_EQ(Ring().Pause.load(), 0);
+    EXPECT_FALSE(Engine().IsPaused());
     // Virtual-key entries act on the player window.
     Key(statistic, Qt::Key_Space);
-    EXPECT_EQ(Ring().Pause.load(), -1);
+    EXPECT_TRUE(Engine().IsPaused());
     Key(statistic, Qt::Key_PageDown);
     EXPECT_EQ(Index(), 2);
     Key(statistic, Qt::Key_F5);
@@ -366,7 +420,7 @@ TEST_F(StretchWindowTest, KeysFromTheStatisticWindow) {
     Key(&Window->View(), Qt::Key_B, Qt::ShiftModifier, "B");
     EXPECT_FALSE(Checked(cmBackgroundPicture));
     Key(&Window->View(), Qt::Key_P, Qt::ControlModifier, "\x10");
-    EXPECT_EQ(Ring().Pause.load(), 0);
+    EXPECT_FALSE(Engine().IsPaused());
 }
 
 TEST_F(StretchWindowTest, AKnownFrameAppearsAtThePanelWhenTaken) {

@@ -15,22 +15,20 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/IOError.h"
 #include "engine/AudioPlayWave.h"
 #include "engine/AvOffsetMeter.h"
 #include "engine/BufferIO.h"
-#include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
 #include "platform/audio/WaveDevice.h"
-#include "sequence/RollsOrderLFN.h"
+#include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 
 namespace torvane::tool {
@@ -113,14 +111,15 @@ class TSampledTimers : public TTimerService {
 
     explicit TSampledTimers(TTimerService& inner) : Inner_(inner) {}
 
-    // Before the timer starts: the ring to watch and the wave output to ask.
-    void Attach(TFrameRing& ring, const TAudioPlayWave& audio) {
-        Audio_ = &audio;
-        ring.OnTake = [this, &ring](int32_t slot) {
+    // Before the timer starts: the engine to watch and its wave output to ask.
+    void Attach(TBufferIO& engine) {
+        Audio_ = &engine.WaveOutput();
+        engine.SetOnTake([this, &engine](int32_t slot) {
             if (slot < 0) return;
-            Sequence_ = ring.Slots[slot].SequenceIndex.load();
-            Frame_ = ring.Slots[slot].FrameNumber;  // the slot is the tick's until announced
-        };
+            const TBufferIO::TSlotInfo info = engine.SlotInfo(slot);  // the tick's until announced
+            Sequence_ = info.SequenceIndex;
+            Frame_ = info.FrameNumber;
+        });
     }
     uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override {
         return Inner_.SetEvent(periodMs, [this, tick = std::move(tick)] {
@@ -160,23 +159,16 @@ class TAvProbe {
 
     // Delivers the slot, noting the sound it carries (the decoder owns it until the delivery).
     void Deliver(TBufferIO& engine, int32_t slotIndex) {
-        const TFrameSlot& slot = engine.Ring->Slots[slotIndex];
-        const int32_t sequence = slot.SequenceIndex.load();
-        const int32_t frame = slot.FrameNumber;
-        TDecoderMovie& decoder = *engine.Decoders[TBufferIO::DecoderOfFlags(slot.Flags.load())];
-        const TWaveFormatEx* format = nullptr;
-        TWaveBlock* block = nullptr;
-        decoder.GetSound(format, block, slot);
-        const std::optional<TWaveFormatEx> started =
-            format ? std::optional<TWaveFormatEx>(*format) : std::nullopt;
-        const int32_t firstSample = block ? block->FirstSample : 0;
-        const uint32_t bytes = block ? block->Header.BufferLength : 0;
+        const TBufferIO::TSlotInfo slot = engine.SlotInfo(slotIndex);
+        const TBufferIO::TSlotSound sound = engine.SlotSound(slotIndex);
         engine.DeliverFrame(slotIndex);
-        if (started && engine.Audio->Active) {
-            Meter_.SoundStarted(*started, sequence, FramePeriod(engine, sequence));
+        const bool active = engine.WaveOutput().Active;
+        if (sound.Format && active) {
+            Meter_.SoundStarted(*sound.Format, slot.SequenceIndex,
+                                FramePeriod(engine, slot.SequenceIndex));
         }
-        Meter_.FrameDelivered(sequence, frame);
-        if (bytes > 0 && engine.Audio->Active) Meter_.BlockQueued(firstSample, bytes);
+        Meter_.FrameDelivered(slot.SequenceIndex, slot.FrameNumber);
+        if (sound.Bytes > 0 && active) Meter_.BlockQueued(sound.FirstSample, sound.Bytes);
     }
 
     // The ticks noted since the last call.
@@ -203,13 +195,9 @@ class TAvProbe {
   private:
     // The frame period of the AVI movie at the sequence position, when the engine is still on
     // it (the reader may have moved on past a short movie); 0 leaves the movie unmeasured.
-    static double FramePeriod(TBufferIO& engine, int32_t sequence) {
-        auto lock = engine.LockEngine();
-        const TDecoderMovie& avi = *engine.Decoders[rkAVI];
-        if (engine.CurrentKind.load() != rkAVI || engine.Sequence->Index != sequence ||
-            avi.MovieRate <= 0.0f)
-            return 0.0;
-        return 1000.0 / avi.MovieRate;
+    static double FramePeriod(const TBufferIO& engine, int32_t sequence) {
+        const float rate = engine.AviMovieRate(sequence);
+        return rate > 0.0f ? 1000.0 / rate : 0.0;
     }
 
     TAvOffsetMeter Meter_;
@@ -219,9 +207,8 @@ class TAvProbe {
 
 void Deliver(TBufferIO& engine, const TWindowMessage& message, TPlayCounts& counts, TAvProbe* av) {
     if (message.Message == WM_FRAMEREADY) {
-        const TFrameSlot& slot = engine.Ring->Slots[message.LParam];
-        std::printf("shown %d %d %d\n", slot.SequenceIndex.load(), slot.FrameNumber,
-                    slot.HoldCount);
+        const TBufferIO::TSlotInfo slot = engine.SlotInfo(static_cast<int32_t>(message.LParam));
+        std::printf("shown %d %d %d\n", slot.SequenceIndex, slot.FrameNumber, slot.HoldCount);
         ++counts.Shown;
         try {
             if (av) {
@@ -230,12 +217,12 @@ void Deliver(TBufferIO& engine, const TWindowMessage& message, TPlayCounts& coun
                 engine.DeliverFrame(static_cast<int32_t>(message.LParam));
             }
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "torvane-tool play: %s\n", error.what());
+            std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(error.what()).c_str());
         }
     } else if (message.Message == WM_FRAMETICK) {
         if (message.WParam == 0 && counts.Shown > 0) ++counts.MissesAfterFirst;
     } else if (message.Message == MM_WOM_DONE) {
-        engine.Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
+        engine.WaveBlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
     }
 }
 
@@ -248,17 +235,17 @@ int RunPlay(const TArgs& args) {
     TSampledTimers timers(posixTimers);
     TBufferIO engine(&window, options.Av ? static_cast<TTimerService&>(timers) : posixTimers,
                      std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
-    if (options.Av) timers.Attach(*engine.Ring, *engine.Audio);
-    engine.Backward = options.Backward;
-    if (options.Log && !engine.LogBook->OpenLog()) {
-        std::fprintf(stderr, "torvane-tool play: cannot open the log file; logging stays off\n");
+    if (options.Av) timers.Attach(engine);
+    engine.SetBackward(options.Backward);
+    if (options.Log && !engine.StartLogging()) {
+        std::fprintf(stderr, "torvane-tool play: %s; logging stays off\n",
+                     EscapeName(engine.LogOpenError()).c_str());
     }
     try {
-        auto lock = engine.LockEngine();
-        engine.Sequence->AddDropped(options.Names);
-    } catch (const TIOError& error) {
+        engine.AddDropped(options.Names);
+    } catch (const std::runtime_error& error) {
         // As the window does: the error is reported and the movies added before it stay.
-        std::fprintf(stderr, "torvane-tool play: %s\n", error.what());
+        std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(error.what()).c_str());
     }
     if (!engine.StartSequence(options.MaxBlocks)) {
         std::fprintf(stderr, "torvane-tool play: nothing could be started\n");
@@ -270,22 +257,22 @@ int RunPlay(const TArgs& args) {
     std::unique_ptr<TAvProbe> av;
     if (options.Av) av = std::make_unique<TAvProbe>(options.AvTrace);
     long ticks = 0;
-    uint16_t lastTickCount = engine.Ring->TickCount.load();
+    uint16_t lastTickCount = engine.Statistics().TickCount;
     while (ticks < options.Ticks) {
         if (auto message = window.WaitTake(std::chrono::milliseconds(5))) {
             if (av) av->Sample(timers);  // the ticks noted before this message
             Deliver(engine, *message, counts, av.get());
         }
-        const uint16_t tickCount = engine.Ring->TickCount.load();
+        const uint16_t tickCount = engine.Statistics().TickCount;
         ticks += static_cast<uint16_t>(tickCount - lastTickCount);  // 16-bit counter wraps
         lastTickCount = tickCount;
     }
-    const int fails = engine.Ring->FailCount.load();
+    const int fails = engine.Statistics().FailCount;
     std::printf("ticks %ld shown %ld missed %ld fails %d\n", options.Ticks, counts.Shown,
                 counts.MissesAfterFirst, fails);
     if (av) {
         av->Sample(timers);
-        av->Print(*engine.Audio);
+        av->Print(engine.WaveOutput());
     }
     std::fflush(stdout);
     return 0;

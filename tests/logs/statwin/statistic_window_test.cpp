@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QPaintEvent>
 
+#include "engine/FrameRing.h"
 #include "logs/statwin/StatisticWindow.h"
 #include "tests/support/QtApplicationEnvironment.h"
 
@@ -37,7 +38,7 @@ void TroubledRing(TFrameRing& ring) {
 TEST(StatisticValues, RingInAKnownState) {
     TFrameRing ring;
     TroubledRing(ring);
-    const auto lines = TStatisticWindow::ReadValues(ring);
+    const auto lines = TStatisticWindow::ReadValues(ReadStatistics(ring));
     EXPECT_EQ(lines[0], (std::vector<TValue>{{1, true}, {30, false}, {40000 & 0x7FFF, false}}));
     EXPECT_EQ(lines[1], (std::vector<TValue>{{0, false}, {-12300, true}}));
     EXPECT_EQ(lines[2], (std::vector<TValue>{{5, false}, {4, false}}));
@@ -52,7 +53,7 @@ TEST(StatisticValues, RingInAKnownState) {
     ring.Queue[4] = -1;
     ring.MissCount = 1;
     ring.FailCount = 0;
-    const auto next = TStatisticWindow::ReadValues(ring);
+    const auto next = TStatisticWindow::ReadValues(ReadStatistics(ring));
     EXPECT_EQ(next[0][0], (TValue{2, false}));
     EXPECT_EQ(next[0][1], (TValue{21, true}));
     EXPECT_EQ(next[1], (std::vector<TValue>{{3, true}, {0, false}}));
@@ -100,7 +101,7 @@ TEST_F(StatisticWindowTest, OneInstanceWhileItLives) {
 }
 
 TEST_F(StatisticWindowTest, ValuesDrawnInTheirColours) {
-    Window.Ring = &Ring;
+    Window.Statistics = [this] { return ReadStatistics(Ring); };
     Window.show();
     QCoreApplication::processEvents();
     const QImage image = Window.View()->grab().toImage();
@@ -148,7 +149,7 @@ TEST_F(StatisticWindowTest, WithoutRingOnlyLabels) {
 }
 
 TEST_F(StatisticWindowTest, UpdateNowRedrawsOnlyTheValueColumnOnceTheFontIsKnown) {
-    Window.Ring = &Ring;
+    Window.Statistics = [this] { return ReadStatistics(Ring); };
     Window.show();
     QCoreApplication::processEvents();
     Paints.Areas.clear();
