@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,7 +37,9 @@ TExportDialog::TExportDialog(const TExportSettings& initial, QWidget* parent)
     form->addRow("", Panel_);
     form->addRow("S&cale:", Scale_);
     form->addRow("P&asses of each movie:", Passes_);
-    form->addRow("&File:", fileRow);
+    auto* fileLabel = new QLabel("&File:", this);
+    fileLabel->setBuddy(File_);
+    form->addRow(fileLabel, fileRow);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText("&Export");
     auto* layout = new QVBoxLayout(this);
