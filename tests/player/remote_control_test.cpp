@@ -147,6 +147,12 @@ TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {
     ASSERT_TRUE(Client.connect(QString(), QString::fromLatin1(bus::ObjectPath),
                                "org.freedesktop.DBus.Properties", "PropertiesChanged", &recorder,
                                SLOT(PropertiesChanged(QString, QVariantMap, QStringList))));
+    // What the opening reported may still be on its way: a call's answer comes after it.
+    Call(QString::fromLatin1(bus::MprisService), bus::RootInterface, "Raise", {});
+    QCoreApplication::processEvents();
+    recorder.Titles.clear();
+    recorder.Signals = 0;
+
     Window->DispatchCommand(cmNextMovie);  // Page Down in the window
     ASSERT_TRUE(WaitFor([&] { return recorder.Titles.size() == 1; }));
     EXPECT_EQ(recorder.Titles, QStringList{"two.img"});
@@ -162,7 +168,7 @@ TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.Signals, before);
 
-    Window->DispatchCommand(cmPreviousMovie);
+    Window->DispatchCommand(cmFirstMovie);  // Ctrl+Home
     ASSERT_TRUE(WaitFor([&] { return recorder.Titles.size() == 2; }));
     EXPECT_EQ(recorder.Titles.back(), "one.img");
 }
