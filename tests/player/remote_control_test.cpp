@@ -154,7 +154,8 @@ TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {
     recorder.Signals = 0;
 
     Window->DispatchCommand(cmNextMovie);  // Page Down in the window
-    ASSERT_TRUE(WaitFor([&] { return recorder.Titles.size() == 1; }));
+    // One signal for the MPRIS player, one for the player's own interface.
+    ASSERT_TRUE(WaitFor([&] { return recorder.Signals == 2; }));
     EXPECT_EQ(recorder.Titles, QStringList{"two.img"});
 
     // Frames go by: nothing more to report.
