@@ -5,9 +5,9 @@
 #include <thread>
 
 #include <QCheckBox>
-#include <QDir>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QFile>
@@ -39,9 +39,22 @@ std::string LocalName(const QString& name) {
     return QFile::encodeName(name).toStdString();
 }
 
-QRegularExpression NumberedName() {
-    // A number of at least two digits right before the extension.
-    return QRegularExpression(QStringLiteral("^(.*\\D|)(\\d{2,9})(\\.[^./]+)$"));
+QRegularExpression NumberedPicture() {
+    // A number of at least two digits right before a still picture's extension.
+    return QRegularExpression(
+        QStringLiteral("^(.*\\D|)(\\d{2,9})(\\.(?:png|jpe?g|bmp|tiff?|webp|ppm|pgm|tga))$"),
+        QRegularExpression::CaseInsensitiveOption);
+}
+
+// The name with its frame number one higher: the next picture of a series.
+QString NextInSeries(const QString& source) {
+    const QRegularExpressionMatch match = NumberedPicture().match(source);
+    if (!match.hasMatch()) return {};
+    const int width = static_cast<int>(match.capturedLength(2));
+    return match.captured(1) +
+           QStringLiteral("%1").arg(match.captured(2).toLongLong() + 1, width, 10,
+                                    QLatin1Char('0')) +
+           match.captured(3);
 }
 
 }  // namespace
@@ -60,7 +73,9 @@ TMakeMovieDialog::TMakeMovieDialog(const QString& source, QWidget* parent)
     auto* outputRow = new QHBoxLayout;
     outputRow->addWidget(Output_);
     outputRow->addWidget(browse);
-    form->addRow(tr("&IMG movie:"), outputRow);
+    auto* outputLabel = new QLabel(tr("&IMG movie:"));
+    outputLabel->setBuddy(Output_);
+    form->addRow(outputLabel, outputRow);
 
     Rate_ = new QComboBox;
     Rate_->addItem(tr("50 ticks a second (20 ms)"));
@@ -83,10 +98,11 @@ TMakeMovieDialog::TMakeMovieDialog(const QString& source, QWidget* parent)
     SeriesRate_->setRange(0.5, 100);
     SeriesRate_->setValue(25);
     SeriesRate_->setSuffix(tr(" pictures a second"));
+    // Offered for a numbered picture; chosen at first when the next picture is there too.
     const bool numbered = !SeriesPattern(source).isEmpty();
     Series_->setEnabled(numbered);
-    Series_->setChecked(numbered);
-    SeriesRate_->setEnabled(numbered);
+    Series_->setChecked(numbered && QFileInfo::exists(NextInSeries(source)));
+    SeriesRate_->setEnabled(Series_->isChecked());
     connect(Series_, &QCheckBox::toggled, SeriesRate_, &QWidget::setEnabled);
     auto* seriesRow = new QHBoxLayout;
     seriesRow->addWidget(Series_);
@@ -102,7 +118,7 @@ TMakeMovieDialog::TMakeMovieDialog(const QString& source, QWidget* parent)
 }
 
 QString TMakeMovieDialog::SeriesPattern(const QString& source) {
-    const QRegularExpressionMatch match = NumberedName().match(source);
+    const QRegularExpressionMatch match = NumberedPicture().match(source);
     if (!match.hasMatch()) return {};
     return match.captured(1) + QStringLiteral("%0") + QString::number(match.capturedLength(2)) +
            QStringLiteral("d") + match.captured(3);
@@ -155,9 +171,10 @@ TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
         totalMs = std::llround(total * 1000);
     };
 
-    QProgressDialog progress(QObject::tr("Making %1...")
-                                 .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName()),
-                             QObject::tr("Cancel"), 0, 1000, parent);
+    QProgressDialog progress(
+        QObject::tr("Making %1...")
+            .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName()),
+        QObject::tr("Cancel"), 0, 1000, parent);
     progress.setWindowTitle(QString::fromLatin1(Caption));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
@@ -178,9 +195,10 @@ TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
         } else {
             progress.setMaximum(0);  // a busy bar: the length is not known
         }
-        progress.setLabelText(QObject::tr("Making %1... %2 s of the source done")
-                                  .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName())
-                                  .arg(done / 1000.0, 0, 'f', 1));
+        progress.setLabelText(
+            QObject::tr("Making %1... %2 s of the source done")
+                .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName())
+                .arg(done / 1000.0, 0, 'f', 1));
     });
 
     std::jthread worker([&] {
@@ -188,8 +206,8 @@ TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
             outcome.Result = TMovieMaker::Make(options, hooks);
             outcome.Kind = TMakeOutcome::Made;
         } catch (const TEncodeError& error) {
-            outcome.Kind =
-                error.Kind == TEncodeError::Cancelled ? TMakeOutcome::Cancelled : TMakeOutcome::Failed;
+            outcome.Kind = error.Kind == TEncodeError::Cancelled ? TMakeOutcome::Cancelled
+                                                                 : TMakeOutcome::Failed;
             outcome.Message = error.what();
         } catch (const std::exception& error) {
             outcome.Message = error.what();

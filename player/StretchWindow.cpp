@@ -27,6 +27,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
 #include "player/LogbookWindow.h"
+#include "player/MakeMovieDialog.h"
 #include "resources/Commands.h"
 #include "resources/MenuTable.h"
 #include "resources/StringTable.h"
@@ -271,6 +272,9 @@ void TStretchWindow::Command(int command) {
             break;
         case cmOpen:
             OpenDialog();
+            break;
+        case cmMakeMovie:  // the new movie then opens as a chosen file would
+            if (const auto made = MakeImgMovie(this)) OpenNames(DialogNames({1, *made}));
             break;
         case cmNextFrame:
         case cmNextKeyFrame:
