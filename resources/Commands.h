@@ -34,9 +34,10 @@ constexpr int cmPreviousMovie = 122;
 constexpr int cmFirstMovie = 123;
 constexpr int cmFirstFrame = 124;
 constexpr int cmWriteLog = 125;
-constexpr int cmMinimize = 126;   // key Shift+Esc only
-constexpr int cmEscape = 127;     // key Esc only
-constexpr int cmMakeMovie = 134;  // File > Make IMG movie...: encode a video into an IMG movie
+constexpr int cmMinimize = 126;    // key Shift+Esc only
+constexpr int cmEscape = 127;      // key Esc only
+constexpr int cmCheckMovie = 130;  // File > Check movie...: flashes and brightness
+constexpr int cmMakeMovie = 134;   // File > Make IMG movie...: encode a video into an IMG movie
 
 // The statistic window.
 constexpr int cmStatUpdateNow = 118;
