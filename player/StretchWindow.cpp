@@ -26,6 +26,7 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
+#include "player/ExportJob.h"
 #include "player/CheckReportWindow.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
@@ -276,6 +277,9 @@ void TStretchWindow::Command(int command) {
             break;
         case cmMakeMovie:  // the new movie then opens as a chosen file would
             if (const auto made = MakeImgMovie(this)) OpenNames(DialogNames({1, *made}));
+            break;
+        case cmExportVideo:
+            ExportVideo(*this);
             break;
         case cmNextFrame:
         case cmNextKeyFrame:

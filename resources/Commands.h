@@ -34,8 +34,9 @@ constexpr int cmPreviousMovie = 122;
 constexpr int cmFirstMovie = 123;
 constexpr int cmFirstFrame = 124;
 constexpr int cmWriteLog = 125;
-constexpr int cmMinimize = 126;    // key Shift+Esc only
-constexpr int cmEscape = 127;      // key Esc only
+constexpr int cmMinimize = 126;  // key Shift+Esc only
+constexpr int cmEscape = 127;    // key Esc only
+constexpr int cmExportVideo = 135;
 constexpr int cmCheckMovie = 130;  // File > Check movie...: flashes and brightness
 constexpr int cmMakeMovie = 134;   // File > Make IMG movie...: encode a video into an IMG movie
 

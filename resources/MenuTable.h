@@ -44,6 +44,7 @@ inline constexpr TMenuEntry MenuMIVO[] = {
     menu::Popup("&File"),
     menu::Item(cmOpen, "&Open...", "Ctrl+O"),
     menu::Item(cmMakeMovie, "&Make IMG movie..."),
+    menu::Item(cmExportVideo, "&Export video..."),
     menu::Item(cmCheckMovie, "&Check movie..."),
     menu::Separator(),
     menu::Item(cmFirstFrame, "&First frame", "HOME"),
