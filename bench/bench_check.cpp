@@ -71,11 +71,12 @@ void Measure(const char* label, const std::string& path, uint8_t kind, int round
         }
         const double playing = static_cast<double>(ticks) * tickMs / 1000.0;
         const double checking = Median(seconds);
+        const double processor = Median(cpu);
         std::printf(
-            "%-4s rate %-4s ticks %7lld  playing %7.1f s  checking %6.2f s (median of %d)"
-            "  ratio %6.1f x\n",
+            "%-4s rate %-4s ticks %7lld  playing %6.1f s  checking %6.2f s, processor "
+            "%6.2f s (medians of %d)  ratio %6.1f x, by processor time %6.1f x\n",
             label, options.RateName().c_str(), static_cast<long long>(ticks), playing, checking,
-            rounds, playing / checking);
+            processor, rounds, playing / checking, playing / processor);
     }
 }
 
