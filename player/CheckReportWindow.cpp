@@ -129,6 +129,10 @@ void TCheckReportWindow::Join() {
 void TCheckReportWindow::CheckNames(const std::vector<std::string>& names) {
     Stop();
     Join();
+    ++Run_;  // a stopped check's end, still on its way, changes nothing
+    Done_ = true;
+    Progress_.reset();
+    ProgressTimer_.stop();
     Rows_.clear();
     Table_->clear();
     Arrived_.clear();
@@ -144,8 +148,10 @@ void TCheckReportWindow::CheckNames(const std::vector<std::string>& names) {
     Done_ = false;
     TCheckOptions options;
     options.GammaCorrection = GammaCorrection;
-    Worker_ = std::jthread(
-        [this, names, options](std::stop_token stop) { Run(std::move(stop), names, options); });
+    const int run = ++Run_;
+    Worker_ = std::jthread([this, run, names, options](std::stop_token stop) {
+        Run(std::move(stop), run, names, options);
+    });
 
     Progress_ = std::make_unique<QProgressDialog>("Checking...", "Cancel", 0, ProgressSteps, this);
     Progress_->setWindowTitle("Check before showing");
@@ -159,11 +165,12 @@ void TCheckReportWindow::CheckNames(const std::vector<std::string>& names) {
 }
 
 // The checking thread.
-void TCheckReportWindow::Run(std::stop_token stop, std::vector<std::string> names,
+void TCheckReportWindow::Run(std::stop_token stop, int run, std::vector<std::string> names,
                              TCheckOptions options) {
-    auto finish = [this](bool stopped, QString error) {
+    auto finish = [this, run](bool stopped, QString error) {
         QMetaObject::invokeMethod(
-            this, [this, stopped, error] { Finished(stopped, error); }, Qt::QueuedConnection);
+            this, [this, run, stopped, error] { Finished(run, stopped, error); },
+            Qt::QueuedConnection);
     };
     std::vector<TRollEntry> movies;
     try {
@@ -226,7 +233,8 @@ void TCheckReportWindow::ShowProgress() {
     }
 }
 
-void TCheckReportWindow::Finished(bool stopped, const QString& error) {
+void TCheckReportWindow::Finished(int run, bool stopped, const QString& error) {
+    if (run != Run_) return;  // the end of a check that a newer one replaced
     Join();
     ShowProgress();
     ProgressTimer_.stop();

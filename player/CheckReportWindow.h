@@ -73,9 +73,11 @@ class TCheckReportWindow : public QDialog {
   private:
     void ChooseFiles();
     void Join();
-    void Run(std::stop_token stop, std::vector<std::string> names, TCheckOptions options);
+    // The checking thread's work; `run` numbers the check, so that the end of one that was
+    // replaced meanwhile is passed over.
+    void Run(std::stop_token stop, int run, std::vector<std::string> names, TCheckOptions options);
     void ShowProgress();
-    void Finished(bool stopped, const QString& error);
+    void Finished(int run, bool stopped, const QString& error);
     void AddRow(const TRow& row);
     void ShowVerdict();
 
@@ -86,6 +88,7 @@ class TCheckReportWindow : public QDialog {
     QTimer ProgressTimer_;
     std::vector<TRow> Rows_;  // window thread
     bool Stopped_ = false;
+    int Run_ = 0;  // the number of the latest check
     QString Error_;
 
     // Shared with the worker.

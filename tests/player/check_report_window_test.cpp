@@ -86,6 +86,16 @@ TEST_F(CheckReportWindowTest, AStoppedCheckSaysSo) {
     EXPECT_LT(Report.Rows().size(), 4u);
 }
 
+TEST_F(CheckReportWindowTest, ANewCheckReplacesARunningOne) {
+    const TTempFile longMovie(Flashing(120).Bytes());
+    Report.CheckNames({longMovie.Path()});
+    Check({Passes.Path()});
+    EXPECT_EQ(Report.Verdict(), "Passes");
+    EXPECT_EQ(Report.Rows().size(), 2u);
+    QCoreApplication::processEvents();  // the replaced check's end, if still queued
+    EXPECT_EQ(Report.Verdict(), "Passes");
+}
+
 class CheckMenuTest : public test::WindowTest {};
 
 TEST_F(CheckMenuTest, TheMenuItemChecksTheMovieOnScreen) {
