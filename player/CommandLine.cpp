@@ -98,7 +98,8 @@ std::string TCommandLine::HelpText() {
            "  --                   every argument after it is a NAME\n"
            "\n"
            "Qt's own options (-platform, -style, ...) are accepted as well.\n"
-           "Exit status: 0 when the window was closed, 2 for a mistake on the command line.\n";
+           "Exit status: 0 when the window was closed, 2 for a mistake on the command line,\n"
+           "3 when no display could be opened.\n";
 }
 
 std::string TCommandLine::VersionText() {
