@@ -399,6 +399,14 @@ std::string TBufferIO::LogFileName() const {
     return LogBook->IsOpen() ? LogBook->FileName() : std::string();
 }
 
+std::string TBufferIO::LogPath() const {
+    return LogBook->LogPath();
+}
+
+std::string TBufferIO::LogOpenError() const {
+    return LogBook->OpenError();
+}
+
 // --- The sequence and the movie on screen --------------------------------------------------
 
 int32_t TBufferIO::MovieCount() const {

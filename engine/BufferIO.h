@@ -138,6 +138,10 @@ class TBufferIO {
     bool StartLogging();   // true when the log is open
     // The open log file's name; empty while logging is off.
     std::string LogFileName() const;
+    // The log file's full path: the open one, or the one logging would open now.
+    std::string LogPath() const;
+    // Why switching logging on failed last, naming the file; empty after it succeeded.
+    std::string LogOpenError() const;
 
     // --- The sequence and the movie on screen ---
     int32_t MovieCount() const;

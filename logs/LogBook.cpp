@@ -1,13 +1,17 @@
 #include "logs/LogBook.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "common/DiagnosticOutput.h"
 #include "common/IOError.h"
 #include "platform/Clock.h"
-#include "platform/DirectorySearch.h"
+#include "platform/PathParts.h"
 #include "platform/TimeText.h"
 
 namespace torvane {
@@ -19,6 +23,12 @@ std::string DayFileName(const TLocalTime& day) {
     char name[32];
     std::snprintf(name, sizeof name, "L%02d%02d%02d.LOG", day.Year % 100, day.Month, day.Day);
     return name;
+}
+
+std::string AbsolutePath(const std::string& name) {
+    std::error_code error;
+    const auto path = std::filesystem::absolute(name, error);
+    return error ? name : path.string();
 }
 
 // Fields 2 to 8 of the movie record: " <seconds><hour:3>:<min>:<sec> #<number>".
@@ -33,6 +43,20 @@ std::string RecordTail(uint32_t prevStamp, uint32_t curStamp, double endTime, in
     return tail;
 }
 
+// Writes all of text; 0, or the errno of the failure. A record fits one write: the loop goes
+// on only after a short write, which comes just before an error (a full disk).
+int WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+    return 0;
+}
+
 }  // namespace
 
 TLogBook::~TLogBook() {
@@ -41,46 +65,84 @@ TLogBook::~TLogBook() {
 
 bool TLogBook::OpenLog() {
     if (IsOpen()) return true;
-    std::string name = DayFileName(LocalNow());
+    const std::string name = DayFileName(LocalNow());
+    const std::string fullPath = AbsolutePath(name);
     // Appending creates a missing file; a file that cannot be appended to cannot be replaced
     // either, so there is no second attempt that could only destroy earlier records.
-    File_.reset(std::fopen(name.c_str(), "ab"));
-    if (File_) FileName_ = std::move(name);
-    return IsOpen();
+    std::string reason;
+    File_ = OpenRegularFile(name, O_WRONLY | O_APPEND | O_CREAT, reason);
+    if (!File_) {
+        OpenError_ = "Cannot write the log file " + fullPath + ": " + reason;
+        return false;
+    }
+    FileName_ = name;
+    FullPath_ = fullPath;
+    OpenError_.clear();
+    Pending_.clear();
+    ReportedError_ = 0;
+    return true;
 }
 
 void TLogBook::CloseLog() {
     if (!File_) return;
-    std::FILE* file = File_.release();
-    if (std::fclose(file) != 0) {
-        DiagWriteLine("Closing " + FileName_ + " failed: " + std::strerror(errno));
+    if (!Pending_.empty()) {
+        // A record left without its end: keep its text all the same.
+        const int error = WriteAll(File_.Get(), Pending_);
+        if (error != 0) DiagWriteLine("Writing " + FullPath_ + " failed: " + std::strerror(error));
+        Pending_.clear();
+    }
+    if (const int error = File_.Reset(); error != 0) {
+        DiagWriteLine("Closing " + FullPath_ + " failed: " + std::strerror(error));
     }
     FileName_.clear();
+    FullPath_.clear();
+    ReportedError_ = 0;
 }
 
-void TLogBook::WriteFile(std::string_view text) {
-    if (!File_) return;
-    const bool written = std::fwrite(text.data(), 1, text.size(), File_.get()) == text.size();
-    if (!written || std::fflush(File_.get()) != 0) {
-        const int error = errno;
-        std::clearerr(File_.get());
-        throw TIOError("writing", FileName_, error);
+std::string TLogBook::LogPath() const {
+    return IsOpen() ? FullPath_ : AbsolutePath(DayFileName(LocalNow()));
+}
+
+void TLogBook::AddToRecord(std::string_view text) {
+    if (IsOpen()) Pending_.append(text);
+}
+
+void TLogBook::WriteRecord() {
+    if (!IsOpen()) return;
+    std::string record;
+    record.swap(Pending_);
+    const int error = WriteAll(File_.Get(), record);
+    if (error == 0) {
+        ReportedError_ = 0;
+        return;
     }
+    ReportWriteError(error);
+}
+
+void TLogBook::ReportWriteError(int error) {
+    const TIOError failure("writing", FileName_, error);
+    if (error == ReportedError_) {
+        // Shown once already; a box for each record would only pile up.
+        DiagWriteLine(failure.what());
+        return;
+    }
+    ReportedError_ = error;
+    throw failure;
 }
 
 void TLogBook::WriteText(std::string_view text) {
-    WriteFile(text);
+    AddToRecord(text);
     DiagWrite(text);
 }
 
 void TLogBook::WriteNumber(int32_t number) {
     const std::string text = std::to_string(number);
     DiagWrite(text);
-    WriteFile(text);
+    AddToRecord(text);
 }
 
 void TLogBook::WriteName(std::string_view name) {
-    WriteFile(name);
+    AddToRecord(name);
     std::string shown(FileNamePart(name));
     if (!shown.empty() && shown.back() == '\0') shown.pop_back();
     if (shown.size() < DiagNameWidth) shown.append(DiagNameWidth - shown.size(), ' ');
@@ -88,8 +150,9 @@ void TLogBook::WriteName(std::string_view name) {
 }
 
 void TLogBook::WriteLineEnd() {
-    WriteFile("\r\n");
+    AddToRecord("\r\n");
     DiagWriteLine("");
+    WriteRecord();
 }
 
 void TLogBook::Record(uint32_t prevStamp, uint32_t curStamp, double endTime,
@@ -104,13 +167,14 @@ void TLogBook::Record(uint32_t prevStamp, uint32_t curStamp, double endTime,
     }
     const std::string tail =
         RecordTail(prevStamp, curStamp, endTime, named ? entry->Number : position);
-    WriteFile(tail + "\r\n");
+    AddToRecord(tail + "\r\n");
     if (named) {
         DiagWrite(tail);
         DiagWriteLine("[" + std::to_string(position) + " " + FormatTimeOfDay(entry->Time) + "]");
     } else {
         DiagWriteLine(tail);
     }
+    WriteRecord();
 }
 
 }  // namespace torvane

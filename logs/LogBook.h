@@ -4,20 +4,26 @@
 // not.
 //
 // Log file: "L" + YYMMDD + ".LOG" in the current directory, the date taken when logging is switched
-// on (records after midnight stay in that file). Opened for appending, created when missing. Lines
-// end with CR LF; every write is flushed at once.
+// on (records after midnight stay in that file). Opened for appending, created when missing; only
+// a regular file is used (a FIFO or device of that name is refused without blocking). Lines end
+// with CR LF. Each record (the text up to and including its CR LF) reaches the file with one
+// write(2) on the file opened for appending, so players appending to the same day's log never
+// interleave their records, and the file is complete up to the last record at any moment.
+//
+// Write errors: the first failed write throws TIOError (the caller's error handling shows it);
+// while the same error repeats, it goes to the diagnostic output only and the record is lost. A
+// write that succeeds, or logging switched off and on, makes the next error throw again. The file
+// stays open and logging stays on.
 //
 // Threads: window thread only (the engine's movie records, list reading, the logging command). No
-// lock. A failed write or flush throws TIOError; the file stays open and logging stays on.
+// lock.
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "common/FileHandle.h"
 #include "common/RollEntry.h"
+#include "platform/RegularFile.h"
 
 namespace torvane {
 
@@ -29,13 +35,19 @@ class TLogBook {
     TLogBook& operator=(const TLogBook&) = delete;
 
     // Switches logging on: opens the day's file for appending (creating it). Returns IsOpen; a
-    // file that cannot be opened leaves logging off without a message.
+    // file that cannot be opened leaves logging off, and OpenError says why.
     bool OpenLog();
     // Switches logging off. A failure to close goes to the diagnostic output.
     void CloseLog();
-    bool IsOpen() const { return File_ != nullptr; }
-    // The name of the open log file; empty while logging is off.
+    bool IsOpen() const { return static_cast<bool>(File_); }
+    // The name of the open log file as it was opened ("L261216.LOG"); empty while logging is off.
     const std::string& FileName() const { return FileName_; }
+    // The full path of the log file: the open one, or while logging is off the one OpenLog would
+    // open now (today's name in the current directory).
+    std::string LogPath() const;
+    // Why the last OpenLog failed, naming the file ("Cannot write the log file <path>: <reason>");
+    // empty after one that succeeded.
+    const std::string& OpenError() const { return OpenError_; }
 
     // The text as it is: to the log file when logging is on, and to the diagnostic output.
     void WriteText(std::string_view text);
@@ -44,7 +56,8 @@ class TLogBook {
     // The whole name to the log file; the file-name part padded with blanks to 12 characters to
     // the diagnostic output.
     void WriteName(std::string_view name);
-    // The end of a record: CR LF to the log file, a line end to the diagnostic output.
+    // The end of a record: CR LF to the log file, a line end to the diagnostic output. The file
+    // receives the record's text, written since the last record end, here, in one write.
     void WriteLineEnd();
 
     // The movie record of a pass that has ended:
@@ -56,10 +69,16 @@ class TLogBook {
                 int32_t position);
 
   private:
-    void WriteFile(std::string_view text);  // to the log file when open; throws TIOError
+    void AddToRecord(std::string_view text);  // to the record being built while logging is on
+    void WriteRecord();                       // the record built so far, in one write
+    void ReportWriteError(int error);
 
-    TFileHandle File_;
+    TFileDescriptor File_;
     std::string FileName_;
+    std::string FullPath_;
+    std::string OpenError_;
+    std::string Pending_;    // the record being built
+    int ReportedError_ = 0;  // errno of the write error reported last; 0 after a good write
 };
 
 }  // namespace torvane

@@ -60,15 +60,6 @@ std::vector<std::string> ScanFolder(const std::string& folder, std::string_view 
 
 }  // namespace
 
-std::string_view FolderPart(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
-}
-
-std::string_view FileNamePart(std::string_view path) {
-    return path.substr(FolderPart(path).size());
-}
-
 std::vector<std::string> FindFiles(std::string_view pattern) {
     if (pattern.find('\0') != std::string_view::npos) return {};
     const std::string folder(FolderPart(pattern));

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PathParts.h"
+
 namespace torvane {
 
 // The names (last component only, spelt as the folder lists them) of the files that match the
@@ -18,11 +20,5 @@ namespace torvane {
 // pattern is looked up in the current directory. Empty when nothing matches, when the folder
 // cannot be read, or when the pattern contains a NUL character.
 std::vector<std::string> FindFiles(std::string_view pattern);
-
-// The folder part of a path: everything up to and including the last '/'; empty when none.
-std::string_view FolderPart(std::string_view path);
-
-// The last component of a path: everything after the last '/'.
-std::string_view FileNamePart(std::string_view path);
 
 }  // namespace torvane

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/PathParts.h"
+
 namespace torvane {
 namespace {
 
@@ -15,9 +17,7 @@ std::string RealFolder() {
     std::vector<char> buffer(4096);
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return {};
-    std::string path(buffer.data(), static_cast<size_t>(length));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+    return std::string(FolderPart({buffer.data(), static_cast<size_t>(length)}));
 }
 
 }  // namespace

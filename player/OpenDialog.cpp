@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 
+#include "platform/PathParts.h"
 #include "resources/StringTable.h"
 
 namespace torvane {
@@ -74,8 +75,7 @@ std::unique_ptr<QFileDialog> CreateOpenDialog(QWidget* parent) {
 TDialogNames DialogNames(const std::vector<std::string>& files) {
     if (files.empty()) return {};
     if (files.size() == 1) {
-        const std::size_t slash = files.front().find_last_of('/');
-        return {files.front(), slash == std::string::npos ? 0u : static_cast<unsigned>(slash + 1)};
+        return {files.front(), static_cast<unsigned>(FolderPart(files.front()).size())};
     }
     std::string folder = FolderOf(files.front());
     auto holdsAll = [&] {

@@ -22,8 +22,8 @@
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
 #include "logs/statwin/StatisticWindow.h"
-#include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
+#include "platform/PathParts.h"
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
@@ -203,8 +203,7 @@ std::string TStretchWindow::CaptionText(const std::string* name, int32_t pause) 
     const std::string state = CutText(pause < 0 ? strings::Pause : strings::Play, MaxStateWord);
     std::string part;
     if (name) {
-        const std::size_t slash = name->find_last_of('/');
-        part = slash == std::string::npos ? *name : name->substr(slash + 1);
+        part = FileNamePart(*name);
     } else {
         part = CutText(strings::ContactLine, MaxNamePart);
     }
@@ -370,6 +369,8 @@ void TStretchWindow::Command(int command) {
             break;
         case cmWriteLog:
             CheckItem(cmWriteLog, engine.ToggleLogging());
+            if (!engine.Logging() && !engine.LogOpenError().empty())
+                ShowBox(engine.LogOpenError(), InitialCaption, MB_ICONERROR);
             break;
         case cmMinimize:
             QMetaObject::invokeMethod(this, &QWidget::showMinimized, Qt::QueuedConnection);
@@ -442,11 +443,7 @@ void TStretchWindow::ShowStatistic() {
 }
 
 std::string TStretchWindow::LogFileName() const {
-    if (std::string open = Engine_->LogFileName(); !open.empty()) return open;
-    const TLocalTime day = LocalNow();
-    char name[32];
-    std::snprintf(name, sizeof name, "L%02d%02d%02d.LOG", day.Year % 100, day.Month, day.Day);
-    return name;
+    return Engine_->LogPath();
 }
 
 void TStretchWindow::ShowLogbook() {

@@ -46,7 +46,7 @@ bool TListFileReader::ReadLine(std::string& line) {
         const size_t available = Filled_ - Position_;
         const char* stop = nullptr;
         for (size_t i = 0; i < available; ++i) {
-            if (begin[i] == '\r' || begin[i] == EndOfFile) {
+            if (begin[i] == '\r' || begin[i] == '\n' || begin[i] == EndOfFile) {
                 stop = begin + i;
                 break;
             }
@@ -63,8 +63,8 @@ bool TListFileReader::ReadLine(std::string& line) {
             Ended_ = true;
             return true;
         }
-        ++Position_;  // the CR
-        if (Peek() == '\n') ++Position_;
+        ++Position_;  // the CR or LF
+        if (*stop == '\r' && Peek() == '\n') ++Position_;
         return true;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// TListFileReader: reads a list file line by line. A line ends at CR; an LF directly after the CR
-// is skipped, an LF anywhere else is an ordinary character of the line. The character 26 (Ctrl-Z)
-// ends the file. Lines have no length limit. Bytes are passed on as they are.
+// TListFileReader: reads a list file line by line. A line ends at CR LF (Windows), at CR alone or
+// at LF alone (Linux): an LF directly after a CR belongs to that CR's line end. The character 26
+// (Ctrl-Z) ends the file. Lines have no length limit. Bytes are passed on as they are.
 //
 // Owned by the one list reading that opens it; not shared between threads.
 

@@ -11,13 +11,17 @@ constexpr uint64_t TooLarge = uint64_t{1} << 32;  // any value from here on has 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
+// Lists written on Linux often hold a tab where a Windows editor wrote a space.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 bool IsRunChar(char c) {
     return IsDigit(c) || c == '.' || c == '/' || c == ':' || c == '\\';
 }
 
 size_t TrimmedLength(std::string_view text) {
     size_t length = text.size();
-    while (length > 0 && text[length - 1] == ' ') --length;
+    while (length > 0 && IsBlank(text[length - 1])) --length;
     return length;
 }
 
@@ -65,7 +69,7 @@ TListLine ParseListLine(std::string_view line) {
     parts.NameLength = end;
     size_t start = end;
     while (start > 0 && IsRunChar(line[start - 1])) --start;
-    if (start == end || start == 0 || line[start - 1] != ' ') return parts;
+    if (start == end || start == 0 || !IsBlank(line[start - 1])) return parts;
     parts.HasRun = true;
     const double time = RunTime(line.substr(start, end - start));
     if (time < 0) return parts;

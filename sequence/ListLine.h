@@ -9,7 +9,7 @@
 // large for 32 bits never wrap: they are simply too large.
 //
 // The name part is the text before the run when the time is valid, else the whole line; trailing
-// blanks are removed, leading ones kept. A blank is the space character. Thread-safe.
+// blanks are removed, leading ones kept. A blank is a space or a tab. Thread-safe.
 
 #include <cstddef>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "sequence/RollsOrder.h"
 
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -11,6 +11,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/ExecutablePath.h"
 #include "platform/TimeText.h"
+#include "sequence/ExpansionLimitError.h"
 #include "sequence/ListFileReader.h"
 #include "sequence/ListLine.h"
 #include "sequence/NameKind.h"
@@ -35,7 +36,36 @@ int Sign(int value) {
     return (value > 0) - (value < 0);
 }
 
+// Whether a list line's time is strictly nearer to the opening time than the best so far. Whole
+// milliseconds: as fractions of a day, two equally near times can come out unequal.
+bool NearerThanBest(double lineTime, double bestTime, double listStart) {
+    const int64_t start = MillisecondsOfDay(listStart);
+    return std::llabs(MillisecondsOfDay(lineTime) - start) <
+           std::llabs(MillisecondsOfDay(bestTime) - start);
+}
+
 }  // namespace
+
+// Marks the outermost call of an addition: it starts the addition's counts; nested calls share
+// them.
+class TRollsOrder::TAdditionScope {
+  public:
+    explicit TAdditionScope(TRollsOrder& order) : Order_(order), Outermost_(!order.Adding_) {
+        if (!Outermost_) return;
+        Order_.Adding_ = true;
+        Order_.ListReads_ = 0;
+        Order_.EntriesAdded_ = 0;
+    }
+    ~TAdditionScope() {
+        if (Outermost_) Order_.Adding_ = false;
+    }
+    TAdditionScope(const TAdditionScope&) = delete;
+    TAdditionScope& operator=(const TAdditionScope&) = delete;
+
+  private:
+    TRollsOrder& Order_;
+    bool Outermost_;
+};
 
 // --- Navigation ---
 
@@ -150,7 +180,7 @@ TRollsOrder::TFound TRollsOrder::Search(const std::string& pattern) {
 
 bool TRollsOrder::AutoInsert(const std::string& pattern, int32_t number, double time) {
     if (Budget < 0) return false;
-    if (Budget >= FileHandleBudget) ListReads_ = 0;
+    const TAdditionScope addition(*this);
     const uint8_t kind = KindOfName(pattern);
     if (kind == rkNone) return false;  // whatever it matches adds nothing
     const TFound found = Search(pattern);
@@ -163,7 +193,8 @@ bool TRollsOrder::AutoInsert(const std::string& pattern, int32_t number, double 
     for (const std::string& name : found.Names) {
         path.resize(folderLength);
         path += name;
-        const bool stored = kind == rkList ? LstFileOpen(path) : AddEntry(path, kind, time, number);
+        const bool stored =
+            kind == rkList ? LstFileOpen(path) : AddCounted(path, kind, time, number);
         added = added || stored;
     }
     return added;
@@ -188,7 +219,7 @@ bool TRollsOrder::InsertLine(const std::string& name, int32_t lineNo, const std:
 
 bool TRollsOrder::LstFileOpen(const std::string& fileName) {
     if (fileName.empty()) return false;
-    if (Budget >= FileHandleBudget) ListReads_ = 0;
+    const TAdditionScope addition(*this);
     if (ListReads_ >= ListReadLimit) return false;
     ++ListReads_;
     BeginAdd();
@@ -212,7 +243,7 @@ bool TRollsOrder::LstFileOpen(const std::string& fileName) {
         line.resize(parts.NameLength);
         if (InsertLine(line, lineNo, listFolder, LineTime)) added = true;
         // A timed line competes with its own time, also when it named a nested list.
-        if (parts.HasTime && std::fabs(parts.Time - ListStart) < std::fabs(BestTime - ListStart)) {
+        if (parts.HasTime && NearerThanBest(parts.Time, BestTime, ListStart)) {
             BestTime = parts.Time;
             Index = Count();
         }
@@ -232,8 +263,16 @@ void TRollsOrder::TraceSelection(int32_t lineCount) const {
                   "] Time: " + FormatTimeOfDay(BestTime) + "[" + FormatTimeOfDay(ListStart) + "]");
 }
 
+bool TRollsOrder::AddCounted(const std::string& name, uint8_t kind, double time, int32_t number) {
+    if (EntriesAdded_ >= EntryLimit) throw TExpansionLimitError(EntryLimit);
+    if (!AddEntry(name, kind, time, number)) return false;
+    ++EntriesAdded_;
+    return true;
+}
+
 bool TRollsOrder::AddNameGroup(const std::vector<std::string_view>& names,
                                std::string_view prefix) {
+    const TAdditionScope addition(*this);
     BeginAdd();
     bool added = false;
     int32_t number = 0;

@@ -36,9 +36,13 @@ constexpr int32_t FileHandleBudget = 192;
 // 23:59:59.999 as a fraction of a day: where the time contest of list lines starts.
 constexpr double LatestTimeOfDay = 0.999999988425926;
 
-// The most list files one top-level expansion reads. The nesting budget bounds only the depth; a
-// list naming itself twice would otherwise be read 2^192 times.
+// The most list files one addition reads. The nesting budget bounds only the depth; a list naming
+// itself twice would otherwise be read 2^192 times.
 constexpr int32_t DefaultListReadLimit = 4096;
+
+// The most entries one addition adds, far beyond any show: a few lists multiplying a pattern could
+// otherwise add many millions.
+constexpr int32_t DefaultEntryLimit = 1000000;
 
 class TRollsOrder {
   public:
@@ -56,7 +60,8 @@ class TRollsOrder {
     bool SameEntry = false;             // the last move landed on an entry naming the same file
     TLogBook* LogBook = nullptr;        // receives the list-source records; may be null
     int32_t Budget = FileHandleBudget;  // remaining nesting budget
-    int32_t ListReadLimit = DefaultListReadLimit;  // list files one expansion reads at most
+    int32_t ListReadLimit = DefaultListReadLimit;  // list files one addition reads at most
+    int32_t EntryLimit = DefaultEntryLimit;        // entries one addition adds at most
 
     // --- Navigation: each returns the new current entry's kind, or rkNone. ---
 
@@ -93,8 +98,10 @@ class TRollsOrder {
 
     // Appends the movies a name or pattern stands for and reads the list files it names, each
     // entry with the given number and time. True when at least one entry was added. Throws
-    // TIOError when a list file cannot be read or the log file cannot be written; entries added
-    // until then stay.
+    // TIOError when a list file cannot be read or the log file cannot be written, and
+    // TExpansionLimitError when the addition would add more than EntryLimit entries; entries
+    // added until then stay. One addition is one call of AddNames or AddDropped, or one call of
+    // AutoInsert or LstFileOpen made outside them.
     bool AutoInsert(const std::string& pattern, int32_t number, double time);
     // Reads a list file (see sequence/ListLine.h and sequence/ListFileReader.h for its format),
     // writes its list-source record to LogBook first, and moves Index to the entry whose line time
@@ -112,6 +119,8 @@ class TRollsOrder {
     bool AddNameGroup(const std::vector<std::string_view>& names, std::string_view prefix);
 
   private:
+    class TAdditionScope;
+
     struct TFound {
         std::string Folder;  // the folder part of the pattern that matched, as named
         std::vector<std::string> Names;
@@ -124,9 +133,13 @@ class TRollsOrder {
     bool InsertLine(const std::string& name, int32_t lineNo, const std::string& listFolder,
                     double time);
     void TraceSelection(int32_t lineCount) const;
+    // AddEntry within the addition's entry limit; throws TExpansionLimitError beyond it.
+    bool AddCounted(const std::string& name, uint8_t kind, double time, int32_t number);
 
     std::vector<std::unique_ptr<TRollEntry>> Entries_;
-    int32_t ListReads_ = 0;  // list files read by the running top-level expansion
+    bool Adding_ = false;       // an addition is running
+    int32_t ListReads_ = 0;     // list files read by the running addition
+    int32_t EntriesAdded_ = 0;  // entries added by the running addition
 };
 
 }  // namespace torvane

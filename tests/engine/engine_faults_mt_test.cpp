@@ -23,6 +23,7 @@
 #include "tests/support/AviWriter.h"
 #include "tests/support/EngineAccess.h"
 #include "tests/support/FakeWaveDevice.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
@@ -247,22 +248,23 @@ TEST_F(EngineFaultsTest, AviFramesThatFailToDecodeInTheMiddleArePassedOver) {
     EXPECT_GE(fake->WrittenBytes, uint64_t(2 * 40 * 8000 / 25) - 1024);
 }
 
-TEST_F(EngineFaultsTest, LogFileOnAFullDeviceReportsEachRecordAndLosesNothingElse) {
+TEST_F(EngineFaultsTest, LogFileOnAFullDiskReportsTheErrorOnceAndLosesNothingElse) {
     test::TFixedClock clock(1000, {2026, 12, 16, 14, 5, 7, 0});
     test::TCurrentDirectory inFolder(Folder.Path());
-    std::filesystem::create_symlink("/dev/full", Folder.Path() / "L261216.LOG");
     Folder.Write("a.img", ImgMovie(1, 3));
     Folder.Write("b.img", ImgMovie(1, 2));
     Create();
     ASSERT_TRUE(Engine->StartLogging());
+    const test::TFileSizeLimit diskFull;
     Open({"a.img", "b.img"});
     ASSERT_TRUE(Engine->StartSequence(0));
     Ticks(50);
-    // Every pass after the first ends in a record, and each record fails to be written.
+    // Every pass after the first ends in a record, and each record fails to be written; the
+    // failure is raised once, its repeats go to the diagnostic output only.
     int records = 0;
     for (std::size_t i = 1; i < Shown.size(); ++i) records += Shown[i].Frame == 1;
     EXPECT_GT(records, 5);
-    EXPECT_EQ(IOErrors, records);
+    EXPECT_EQ(IOErrors, 1);
     // Nothing else is lost: the frames follow each other, and every slot went back to the ring.
     const int32_t numbers[5] = {1, 2, 0, 1, 0};  // a pass's last IMG frame is numbered 0
     for (std::size_t i = 0; i < Shown.size(); ++i) {

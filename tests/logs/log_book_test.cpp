@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "common/IOError.h"
 #include "logs/LogBook.h"
 #include "tests/support/DiagnosticCapture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -36,6 +40,7 @@ TEST_F(LogBookTest, FileIsNamedAfterTheDayLoggingIsSwitchedOn) {
     ASSERT_TRUE(LogBook.OpenLog());
     EXPECT_TRUE(LogBook.IsOpen());
     EXPECT_EQ(LogBook.FileName(), "L020305.LOG");
+    EXPECT_EQ(LogBook.LogPath(), (Folder.Path() / "L020305.LOG").string());
     EXPECT_TRUE(LogBook.OpenLog());  // already on: same file
     // Past midnight the records still go to the day it was switched on.
     Clock.SetLocal({2002, 3, 6, 0, 1, 0, 0});
@@ -44,6 +49,7 @@ TEST_F(LogBookTest, FileIsNamedAfterTheDayLoggingIsSwitchedOn) {
     EXPECT_FALSE(LogBook.IsOpen());
     EXPECT_EQ(Folder.Read("L020305.LOG"), "late");
     EXPECT_FALSE(std::filesystem::exists(Folder.Path() / "L020306.LOG"));
+    EXPECT_EQ(LogBook.LogPath(), (Folder.Path() / "L020306.LOG").string());  // where it would go
     ASSERT_TRUE(LogBook.OpenLog());
     EXPECT_EQ(LogBook.FileName(), "L020306.LOG");
 }
@@ -115,21 +121,62 @@ TEST_F(LogBookTest, FolderWhereTheFileCannotBeCreatedLeavesLoggingOff) {
     EXPECT_FALSE(LogBook.OpenLog());
 }
 
-TEST_F(LogBookTest, WriteToAFullDeviceRaisesAndKeepsTheFileOpen) {
-    std::filesystem::create_symlink("/dev/full", Folder.Path() / "L261216.LOG");
+// A full disk fails every record: the first failure is raised (and shown), the repeats only go
+// to the diagnostic output, until a write succeeds or logging is switched off and on.
+TEST_F(LogBookTest, WriteErrorIsRaisedOnceWhileItRepeats) {
     ASSERT_TRUE(LogBook.OpenLog());
     const TRollEntry entry{"a.img", 0, 1, rkIMG};
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    auto record = [&] { LogBook.Record(0, 20, At(9, 0, 0), &entry, 1); };
+    auto raised = [&](const std::function<void()>& write) {
         try {
-            LogBook.Record(0, 20, At(9, 0, 0), &entry, 1);
-            FAIL() << "no error raised";
+            write();
         } catch (const TIOError& error) {
             EXPECT_EQ(error.FileName(), "L261216.LOG");
-            EXPECT_NE(std::string(error.what()).find("L261216.LOG"), std::string::npos);
+            return true;
         }
+        return false;
+    };
+    {
+        const test::TFileSizeLimit diskFull;
+        EXPECT_TRUE(raised(record));
+        EXPECT_FALSE(raised(record));
+        EXPECT_FALSE(raised([&] {
+            LogBook.WriteText("#Source: ");
+            LogBook.WriteLineEnd();
+        }));
         EXPECT_TRUE(LogBook.IsOpen());
+        EXPECT_NE(Diagnostics.Text().find("I/O error writing L261216.LOG"), std::string::npos);
     }
-    EXPECT_THROW(LogBook.WriteNumber(1), TIOError);
+    EXPECT_FALSE(raised(record));  // the disk has room again
+    {
+        const test::TFileSizeLimit diskFull(Written().size());
+        EXPECT_TRUE(raised(record));
+        EXPECT_FALSE(raised(record));
+        LogBook.CloseLog();
+        ASSERT_TRUE(LogBook.OpenLog());
+        EXPECT_TRUE(raised(record));
+    }
+    EXPECT_EQ(Written(), "a.img\0 0.020  9:0:0 #1\r\n"s);  // only the record written with room
+}
+
+TEST_F(LogBookTest, DayLogThatIsNoRegularFileIsRefusedWithoutBlocking) {
+    const std::string path = (Folder.Path() / "L261216.LOG").string();
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "device");
+        std::filesystem::remove(path);
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_symlink("/dev/null", path);
+        }
+        EXPECT_FALSE(LogBook.OpenLog());
+        EXPECT_FALSE(LogBook.IsOpen());
+        EXPECT_EQ(LogBook.OpenError(),
+                  "Cannot write the log file " + path + ": not a regular file");
+    }
+    std::filesystem::remove(path);
+    ASSERT_TRUE(LogBook.OpenLog());
+    EXPECT_EQ(LogBook.OpenError(), "");
 }
 
 }  // namespace

@@ -263,7 +263,8 @@ TEST_F(StretchWindowTest, LoggingAndTheLogbookWindow) {
     Window->DispatchCommand(cmWriteLog);
     EXPECT_TRUE(Checked(cmWriteLog));
     ASSERT_TRUE(TBufferIOTestAccess::LogBook(Engine()).IsOpen());
-    const std::string file = TBufferIOTestAccess::LogBook(Engine()).FileName();
+    const std::string file =
+        (Folder.Path() / TBufferIOTestAccess::LogBook(Engine()).FileName()).string();
     TBufferIOTestAccess::LogBook(Engine()).WriteText("first record");
     TBufferIOTestAccess::LogBook(Engine()).WriteLineEnd();
     Window->DispatchCommand(cmLogbook);

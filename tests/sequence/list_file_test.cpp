@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "common/IOError.h"
+#include "sequence/ExpansionLimitError.h"
 #include "tests/sequence/SequenceFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace torvane {
 namespace {
@@ -15,22 +17,43 @@ using Strings = std::vector<std::string>;
 
 class ListFileTest : public test::SequenceFixture {};
 
-TEST_F(ListFileTest, LinesEndAtCarriageReturnOnly) {
+TEST_F(ListFileTest, LinesEndAtCrLfCrAloneOrLfAlone) {
     for (const char* name : {"a.img", "b.img", "c.img", "d.img", "e.img", "f.img", "g.img"}) {
         Folder.Touch(name);
     }
-    Folder.Touch("c.img\nd.img");  // a lone LF is part of the line, so of the name
     Folder.Write("l.lst",
-                 "a.img\r\n"       // 1: CR LF
-                 "b.img\r"         // 2: CR alone
-                 "c.img\nd.img\r"  // 3: LF inside the line
-                 "\r\n"            // 4: empty, still counted
-                 "\n\r"            // 5: a line holding one LF names nothing
-                 "e.img\r\n"       // 6
-                 "f.img\x1a\r\n"   // 7: Ctrl-Z ends the file
+                 "a.img\r\n"      // 1: CR LF
+                 "b.img\r"        // 2: CR alone
+                 "c.img\n"        // 3: LF alone
+                 "\r\n"           // 4: empty, still counted
+                 "\n"             // 5: empty
+                 "d.img\n\r"      // 6, then 7: an empty line ended by its CR
+                 "e.img\r\r\n"    // 8, then 9: empty
+                 "f.img\x1a\r\n"  // 10: Ctrl-Z ends the file
                  "g.img\r\n");
     EXPECT_TRUE(Sequence.LstFileOpen("l.lst"));
-    EXPECT_EQ(Entries(), (Strings{"a.img#1", "b.img#2", "c.img\nd.img#3", "e.img#6", "f.img#7"}));
+    EXPECT_EQ(Entries(),
+              (Strings{"a.img#1", "b.img#2", "c.img#3", "d.img#6", "e.img#8", "f.img#10"}));
+}
+
+// The same list as Windows, old Mac and Linux editors write it, with a space or a tab before
+// the times: the same entries, times and start.
+TEST_F(ListFileTest, ListsReadAlikeWhateverTheirLineEndsAndBlanks) {
+    for (const char* name : {"a.img", "b.img", "c.img"}) Folder.Touch(name);
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+        for (const char* blank : {" ", "\t"}) {
+            SCOPED_TRACE(testing::PrintToString(std::string(end) + blank));
+            const std::string b = blank, e = end;
+            Folder.Write("day.lst", "a.img" + b + "08:00" + e + "b.img" + b + "12:00" + b + e +
+                                        "c.img" + b + b + "12:30" + e);
+            OpenedAt(12, 10);
+            Open("day.lst");
+            EXPECT_EQ(Entries(), (Strings{"a.img#1", "b.img#2", "c.img#3"}));
+            EXPECT_EQ(Sequence.Index, 2);
+            ASSERT_EQ(Sequence.Count(), 3);
+            EXPECT_EQ(std::llround(Sequence.EntryAt(3)->Time * 1440), 12 * 60 + 30);
+        }
+    }
 }
 
 TEST_F(ListFileTest, LastLineNeedsNoEndAndLinesHaveNoLengthLimit) {
@@ -204,6 +227,31 @@ TEST_F(ListFileTest, ContestFirstOfEqualsNestedListsAndTheirNamingLine) {
     }
 }
 
+// Equally near lines: the first wins, also where the distances as fractions of a day differ in
+// their last bits.
+TEST_F(ListFileTest, EquallyNearLinesLetTheFirstWin) {
+    Folder.Touch("a.img");
+    Folder.Touch("b.img");
+    struct TCase {
+        int Hour, Minute;  // the list's opening time
+        const char* List;
+    };
+    const TCase cases[] = {
+        {12, 0, "a.img 11:00\r\nb.img 13:00\r\n"},
+        {18, 30, "a.img 17:15\r\nb.img 19:45\r\n"},
+        {6, 0, "a.img 05:00\r\nb.img 07:00\r\n"},
+        {12, 0, "a.img 11:59:59.999\r\nb.img 12:00:00.001\r\n"},
+        {12, 0, "a.img 13:00\r\nb.img 11:00\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.List);
+        Folder.Write("tie.lst", c.List);
+        OpenedAt(c.Hour, c.Minute);
+        Open("tie.lst");
+        EXPECT_EQ(Sequence.Index, 1);
+    }
+}
+
 TEST_F(ListFileTest, WithoutReplaceOnOpenTheContestGoesOnFromTheEarlierBest) {
     for (const char* name : {"a.img", "b.img", "c.img"}) Folder.Touch(name);
     Folder.Write("first.lst", "a.img 12:00\r\n");
@@ -242,15 +290,47 @@ TEST_F(ListFileTest, ReadErrorRaisesNamingTheFile) {
 TEST_F(ListFileTest, LogWriteErrorEndsTheAdditionKeepsEntriesAndRestoresTheBudget) {
     Folder.Touch("a.img");
     Folder.Write("l.lst", "a.img\r\n");
-    std::filesystem::create_symlink("/dev/full", Folder.Path() / "L261216.LOG");
     ASSERT_TRUE(LogBook.OpenLog());
-    EXPECT_THROW(Sequence.AddDropped({"a.img", "l.lst", "a.img"}), TIOError);
+    {
+        const test::TFileSizeLimit diskFull;
+        EXPECT_THROW(Sequence.AddDropped({"a.img", "l.lst", "a.img"}), TIOError);
+    }
     EXPECT_EQ(Entries(), (Strings{"a.img#1"}));
     EXPECT_EQ(Sequence.Budget, FileHandleBudget);
     // The sequence is not left thinking an expansion is running: the next open replaces.
     LogBook.CloseLog();
     Open("a.img");
     EXPECT_EQ(Entries(), (Strings{"a.img#1"}));
+}
+
+// Three short lists that multiply a pattern: 4 x 4 x 40 files would be 640 entries.
+TEST_F(ListFileTest, AnAdditionStopsAtTheEntryLimitAndKeepsWhatItAdded) {
+    for (int i = 0; i < 40; ++i) Folder.Touch("many/m" + std::to_string(100 + i) + ".img");
+    std::string one, two, three;
+    for (int i = 0; i < 4; ++i) {
+        one += "many/*.img\n";
+        two += "one.lst\n";
+        three += "two.lst\n";
+    }
+    Folder.Write("one.lst", one);
+    Folder.Write("two.lst", two);
+    Folder.Write("three.lst", three);
+    Sequence.EntryLimit = 100;
+    try {
+        Open("three.lst");
+        FAIL() << "no error raised";
+    } catch (const TExpansionLimitError& error) {
+        EXPECT_EQ(error.Limit(), 100);
+        EXPECT_NE(std::string(error.what()).find("100"), std::string::npos);
+    }
+    ASSERT_EQ(Sequence.Count(), 100);
+    EXPECT_EQ(Sequence.EntryAt(100)->Name, "many/m119.img");  // the third pass, 20 files in
+    EXPECT_EQ(Sequence.Budget, FileHandleBudget);
+    // The limit is for one addition: the next one may add as many again.
+    Sequence.AutoClear = false;
+    Sequence.EntryLimit = 140;
+    EXPECT_THROW(Sequence.AddDropped({"many/*.img", "three.lst"}), TExpansionLimitError);
+    EXPECT_EQ(Sequence.Count(), 240);
 }
 
 }  // namespace

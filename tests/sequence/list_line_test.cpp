@@ -50,9 +50,14 @@ const TLineCase LineCases[] = {
     {"a.img   ", "a.img", false, false, 0},
     {"   a.img 08:00 ", "   a.img", true, true, At(8, 0)},
     {"  12:30", "  12:30", true, true, At(12, 30)},  // empty name part: line stays whole
+    // a tab is a blank like a space
+    {"a.img\t12:30", "a.img", true, true, At(12, 30)},
+    {"a.img \t 12:30\t", "a.img", true, true, At(12, 30)},
+    {"a.img\t", "a.img", false, false, 0},
+    {"\ta.img", "\ta.img", false, false, 0},
+    {"a.img\t24:00", "a.img\t24:00", true, false, 0},
     // no run
     {"12:30", "12:30", false, false, 0},
-    {"a.img\t12:30", "a.img\t12:30", false, false, 0},
     {"a.img12:30", "a.img12:30", false, false, 0},
     {"dir 2/a.img", "dir 2/a.img", false, false, 0},
     {"", "", false, false, 0},

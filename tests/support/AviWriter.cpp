@@ -223,7 +223,8 @@ int16_t TestSample(int index, int channel) {
 int16_t SpecSample(const TAviAudioSpec& audio, int index, int channel) {
     if (audio.ClickEvery <= 0) return TestSample(index, channel);
     if (index % audio.ClickEvery >= audio.ClickSamples) return 0;
-    return index % 2 ? -20000 : 20000;
+    const int half = std::max(1, audio.ClickCycle / 2);
+    return (index / half) % 2 ? -20000 : 20000;
 }
 
 std::vector<uint8_t> TestPcm(const TAviAudioSpec& audio) {

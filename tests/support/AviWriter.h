@@ -34,6 +34,7 @@ struct TAviAudioSpec {
     // N > 0: instead of the pattern, silence with a click of ClickSamples at samples 0, N, 2N...
     int ClickEvery = 0;
     int ClickSamples = 110;
+    int ClickCycle = 2;  // samples per cycle of the click's square wave (2: the highest pitch)
     int PacketSamples =
         1024;  // samples a packet for codecs without a frame size of their own (PCM)
 };

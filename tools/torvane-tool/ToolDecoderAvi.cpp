@@ -61,7 +61,7 @@ std::string AviDetails(TDecoderMovie& decoder, const TFrameSlot& slot) {
     return PictureDetails(decoder, slot) + SoundDetails(decoder, slot);
 }
 
-const TDecoderKindRegistration registration({".avi", &MakeAvi, &AviDetails});
+const TDecoderKindRegistration registration({rkAVI, &MakeAvi, &AviDetails});
 
 }  // namespace
 }  // namespace torvane::tool

@@ -16,7 +16,7 @@ std::string NoDetails(TDecoderMovie&, const TFrameSlot&) {
     return {};
 }
 
-const TDecoderKindRegistration Img({".img", MakeImg, NoDetails});
+const TDecoderKindRegistration Img({rkIMG, MakeImg, NoDetails});
 
 }  // namespace
 }  // namespace torvane::tool

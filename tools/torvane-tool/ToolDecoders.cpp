@@ -1,7 +1,6 @@
 #include "tools/torvane-tool/ToolDecoders.h"
 
-#include <algorithm>
-#include <cctype>
+#include "sequence/NameKind.h"
 
 namespace torvane::tool {
 
@@ -11,13 +10,9 @@ std::vector<TDecoderKind>& DecoderKinds() {
 }
 
 const TDecoderKind* DecoderKindFor(const std::string& fileName) {
-    const auto dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos) return nullptr;
-    std::string extension = fileName.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const uint8_t movieKind = KindOfName(fileName);
     for (const TDecoderKind& kind : DecoderKinds()) {
-        if (extension == kind.Extension) return &kind;
+        if (movieKind == kind.Kind) return &kind;
     }
     return nullptr;
 }

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include "tools/torvane-tool/EscapeName.h"
+
 namespace torvane::tool {
 
 int TToolErrorBox::Show(const std::string& text, const std::string& caption, unsigned) {
-    std::fprintf(stderr, "torvane-tool: %s: %s\n", caption.c_str(), text.c_str());
+    std::fprintf(stderr, "torvane-tool: %s: %s\n", EscapeName(caption).c_str(),
+                 EscapeName(text).c_str());
     if (!Code_ && caption.starts_with('#')) Code_ = caption.substr(1);
     return IDOK;
 }

@@ -14,6 +14,7 @@
 
 #include "decoders/DecoderMovie.h"
 #include "engine/FrameRing.h"
+#include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 #include "tools/torvane-tool/ToolDecoders.h"
 #include "tools/torvane-tool/ToolErrorBox.h"
@@ -143,7 +144,8 @@ int RunFrames(const TArgs& args) {
     }
     const TDecoderKind* kind = DecoderKindFor(options.File);
     if (!kind) {
-        std::fprintf(stderr, "torvane-tool frames: no decoder for '%s'\n", options.File.c_str());
+        std::fprintf(stderr, "torvane-tool frames: no decoder for '%s'\n",
+                     EscapeName(options.File).c_str());
         return 2;
     }
     return PlayFrames(options, *kind);

@@ -15,11 +15,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/IOError.h"
 #include "engine/AudioPlayWave.h"
 #include "engine/AvOffsetMeter.h"
 #include "engine/BufferIO.h"
@@ -28,6 +28,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
 #include "platform/audio/WaveDevice.h"
+#include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 
 namespace torvane::tool {
@@ -216,7 +217,7 @@ void Deliver(TBufferIO& engine, const TWindowMessage& message, TPlayCounts& coun
                 engine.DeliverFrame(static_cast<int32_t>(message.LParam));
             }
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "torvane-tool play: %s\n", error.what());
+            std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(error.what()).c_str());
         }
     } else if (message.Message == WM_FRAMETICK) {
         if (message.WParam == 0 && counts.Shown > 0) ++counts.MissesAfterFirst;
@@ -237,13 +238,14 @@ int RunPlay(const TArgs& args) {
     if (options.Av) timers.Attach(engine);
     engine.SetBackward(options.Backward);
     if (options.Log && !engine.StartLogging()) {
-        std::fprintf(stderr, "torvane-tool play: cannot open the log file; logging stays off\n");
+        std::fprintf(stderr, "torvane-tool play: %s; logging stays off\n",
+                     EscapeName(engine.LogOpenError()).c_str());
     }
     try {
         engine.AddDropped(options.Names);
-    } catch (const TIOError& error) {
+    } catch (const std::runtime_error& error) {
         // As the window does: the error is reported and the movies added before it stay.
-        std::fprintf(stderr, "torvane-tool play: %s\n", error.what());
+        std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(error.what()).c_str());
     }
     if (!engine.StartSequence(options.MaxBlocks)) {
         std::fprintf(stderr, "torvane-tool play: nothing could be started\n");

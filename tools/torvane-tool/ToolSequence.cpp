@@ -3,17 +3,22 @@
 //   entry <position> <kind> <number> <HH:MM:SS.mmm> <name>
 //   current <Index>
 // --at fixes the time of day "now" (the entries' times, the opening time of list files); --log
-// switches logging on first, so list files read are recorded in the day's log file.
+// switches logging on first, so list files read are recorded in the day's log file. Names are
+// escaped (EscapeName.h). When the addition ends in an error (a list that cannot be read, a log
+// that cannot be written, too many entries), the entries added before it are printed all the
+// same, then the error goes to stderr and the exit status is 1.
 
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "common/IOError.h"
+#include <stdexcept>
+
 #include "logs/LogBook.h"
 #include "platform/Clock.h"
 #include "platform/TimeText.h"
 #include "sequence/RollsOrderLFN.h"
+#include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 
 namespace torvane::tool {
@@ -58,6 +63,18 @@ std::optional<TLocalTime> ParseAt(const std::string& text, TLocalTime day) {
     return day;
 }
 
+void PrintSequence(TRollsOrder& sequence) {
+    std::string name;
+    sequence.SelectCurrent(name);
+    for (int32_t position = 1; position <= sequence.Count(); ++position) {
+        const TRollEntry& entry = *sequence.EntryAt(position);
+        std::printf("entry %d %u %d %s %s\n", position, static_cast<unsigned>(entry.Kind),
+                    entry.Number, FormatTimeOfDayPrecise(entry.Time).c_str(),
+                    EscapeName(entry.Name).c_str());
+    }
+    std::printf("current %d\n", sequence.Index);
+}
+
 int RunSequence(const TArgs& args) {
     bool log = false;
     std::optional<TLocalTime> at;
@@ -91,24 +108,20 @@ int RunSequence(const TArgs& args) {
     sequence.LogBook = &logBook;
     sequence.AutoClear = true;
     if (log && !logBook.OpenLog()) {
-        std::fprintf(stderr,
-                     "torvane-tool sequence: cannot open the log file; logging stays off\n");
+        std::fprintf(stderr, "torvane-tool sequence: %s; logging stays off\n",
+                     EscapeName(logBook.OpenError()).c_str());
     }
+    std::string failure;
     try {
         sequence.AddDropped({args.begin() + static_cast<std::ptrdiff_t>(first), args.end()});
-    } catch (const TIOError& error) {
-        std::fprintf(stderr, "torvane-tool sequence: %s\n", error.what());
-        return 1;
+    } catch (const std::runtime_error& error) {
+        failure = error.what();  // the entries added before it stay
     }
-    std::string name;
-    sequence.SelectCurrent(name);
-    for (int32_t position = 1; position <= sequence.Count(); ++position) {
-        const TRollEntry& entry = *sequence.EntryAt(position);
-        std::printf("entry %d %u %d %s %s\n", position, static_cast<unsigned>(entry.Kind),
-                    entry.Number, FormatTimeOfDayPrecise(entry.Time).c_str(), entry.Name.c_str());
-    }
-    std::printf("current %d\n", sequence.Index);
-    return 0;
+    PrintSequence(sequence);
+    if (failure.empty()) return 0;
+    std::fflush(stdout);
+    std::fprintf(stderr, "torvane-tool sequence: %s\n", EscapeName(failure).c_str());
+    return 1;
 }
 
 const TRegistration Registration({"sequence", SequenceUsage, &RunSequence});

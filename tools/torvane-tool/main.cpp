@@ -6,6 +6,7 @@
 
 #include "platform/ConsoleMessageBox.h"
 #include "platform/MessageBoxService.h"
+#include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 
 namespace torvane::tool {
@@ -25,6 +26,7 @@ int Usage(std::FILE* out) {
     std::sort(subcommands.begin(), subcommands.end(),
               [](const auto& a, const auto& b) { return std::strcmp(a.Name, b.Name) < 0; });
     for (const auto& subcommand : subcommands) std::fprintf(out, "  %s\n", subcommand.Usage);
+    std::fprintf(out, "\n%s", torvane::tool::EscapeNameHelp);
     return out == stdout ? 0 : 2;
 }
 
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     for (const auto& subcommand : torvane::tool::Registry()) {
         if (name == subcommand.Name) return subcommand.Run({argv + 2, argv + argc});
     }
-    std::fprintf(stderr, "torvane-tool: unknown subcommand '%s'\n", name.c_str());
+    std::fprintf(stderr, "torvane-tool: unknown subcommand '%s'\n",
+                 torvane::tool::EscapeName(name).c_str());
     return Usage(stderr);
 }

@@ -1,0 +1,274 @@
+#include "export/MovieExport.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include "export/AvWriter.h"
+#include "export/ExportError.h"
+#include "export/GifWriter.h"
+#include "export/PacedPlayback.h"
+#include "export/RecordingWaveDevice.h"
+#include "presentation/BooksLayout.h"
+#include "presentation/FramePresenter.h"
+
+namespace torvane {
+namespace {
+
+enum class TKind { Mp4, Matroska, WebM, Gif, Unknown };
+
+TKind KindOf(const std::string& output) {
+    std::string extension = std::filesystem::path(output).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".mp4") return TKind::Mp4;
+    if (extension == ".mkv") return TKind::Matroska;
+    if (extension == ".webm") return TKind::WebM;
+    if (extension == ".gif") return TKind::Gif;
+    return TKind::Unknown;
+}
+
+// What the presentation needs of the engine, as the player window gives it. A drawing error is
+// noted for the export to report instead of pausing playback.
+class TEngineFrames : public TFrameSource {
+  public:
+    explicit TEngineFrames(TBufferIO& engine) : Engine_(engine) {}
+    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                  TRect32& area) override {
+        return Engine_.GetFrame(slot, header, rows, area);
+    }
+    uint8_t CurrentKind() const override { return Engine_.MovieKind(); }
+    void PauseForError() override { Failed = true; }
+
+    bool Failed = false;
+
+  private:
+    TBufferIO& Engine_;
+};
+
+// The file being written: a fresh temporary name beside the output, removed unless Commit renamed
+// it to the output.
+class TPartFile {
+  public:
+    explicit TPartFile(const std::string& output) {
+        const std::filesystem::path target(output);
+        const std::filesystem::path folder =
+            target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+        // Created anew (never an existing file), with the permissions of any new file.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && Path_.empty(); ++attempt) {
+            const std::string name =
+                "." + target.filename().string() + ".part-" + std::to_string(random() % 1000000);
+            const std::string path = (folder / name).string();
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                close(fd);
+                Path_ = path;
+            } else if (errno != EEXIST) {
+                throw TExportError("cannot write in " + folder.string() + ": " +
+                                   std::strerror(errno));
+            }
+        }
+        if (Path_.empty()) throw TExportError("cannot write in " + folder.string());
+    }
+    ~TPartFile() {
+        if (!Path_.empty()) unlink(Path_.c_str());
+    }
+    TPartFile(const TPartFile&) = delete;
+    TPartFile& operator=(const TPartFile&) = delete;
+
+    const std::string& Path() const { return Path_; }
+
+    // Renames the finished file to the output; an existing output only when replace is true.
+    void Commit(const std::string& output, bool replace) {
+        int renamed;
+        if (replace) {
+            renamed = std::rename(Path_.c_str(), output.c_str());
+        } else {
+            renamed =
+                renameat2(AT_FDCWD, Path_.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE);
+            if (renamed != 0 && errno == EEXIST)
+                throw TExportError(output + " exists (--force replaces it)");
+            if (renamed != 0 && errno == EINVAL) {  // a file system without the flag
+                renamed = link(Path_.c_str(), output.c_str());
+                if (renamed == 0) unlink(Path_.c_str());
+            }
+        }
+        if (renamed != 0)
+            throw TExportError("cannot write " + output + ": " + std::strerror(errno));
+        Path_.clear();
+    }
+
+  private:
+    std::string Path_;
+};
+
+// exact: the panel's place in the picture, whose colours a GIF keeps exact.
+std::unique_ptr<TExportWriter> MakeWriter(TKind kind, const std::string& path, int width,
+                                          int height, int tickMs, bool sound,
+                                          const TRect32& exact) {
+    switch (kind) {
+        case TKind::Gif: {
+            auto gif = std::make_unique<TGifWriter>(path, width, height, tickMs);
+            gif->SetExactArea(exact.Left, exact.Top, exact.Right - exact.Left,
+                              exact.Bottom - exact.Top);
+            return gif;
+        }
+        case TKind::Mp4:
+            return std::make_unique<TAvWriter>(path, TAvWriter::TContainer::Mp4, width, height,
+                                               tickMs, sound);
+        case TKind::Matroska:
+            return std::make_unique<TAvWriter>(path, TAvWriter::TContainer::Matroska, width, height,
+                                               tickMs, sound);
+        case TKind::WebM:
+            return std::make_unique<TAvWriter>(path, TAvWriter::TContainer::WebM, width, height,
+                                               tickMs, sound);
+        case TKind::Unknown:
+            break;
+    }
+    throw TExportError("unknown kind of video file");
+}
+
+}  // namespace
+
+TMovieExport::TMovieExport(TExportSettings settings, std::span<const uint8_t> books)
+    : Settings_(std::move(settings)), Books_(books) {
+    if (Settings_.Scale == 0) Settings_.Scale = Settings_.Scene ? 4 : 8;
+}
+
+void TMovieExport::Validate() const {
+    const TExportSettings& s = Settings_;
+    if (s.Names.empty()) throw TExportError("no movie named");
+    if (KindOf(s.Output) == TKind::Unknown)
+        throw TExportError(s.Output + ": the name must end in .mp4, .mkv, .webm or .gif");
+    if (s.Rate != 50 && s.Rate != 55) throw TExportError("the rate must be 50 or 55");
+    if (s.Scale < 1 || s.Scale > 16) throw TExportError("the scale must be 1 to 16");
+    if (s.Passes < 1 || s.Passes > 10000) throw TExportError("the passes must be 1 to 10000");
+    if (!(s.Seconds >= 0) || s.Seconds > 24 * 3600.0)
+        throw TExportError("the seconds must be 0 to 86400");
+    std::error_code error;
+    if (std::filesystem::exists(s.Output, error) && !s.Force)
+        throw TExportError(s.Output + " exists (--force replaces it)");
+    if (std::filesystem::is_directory(s.Output, error))
+        throw TExportError(s.Output + " is a folder");
+}
+
+TRect32 TMovieExport::PanelArea() const {
+    if (!Settings_.Scene)
+        return {0, 0, PanelWidth * Settings_.Scale, PanelHeight * Settings_.Scale};
+    const TRect32 panel = ReadBooksLayout(Books_).Panel;
+    const int scale = Settings_.Scale;
+    return {panel.Left * scale, panel.Top * scale, panel.Right * scale, panel.Bottom * scale};
+}
+
+void TMovieExport::PictureSize(int& width, int& height) const {
+    if (Settings_.Scene) {
+        const TBooksLayout layout = ReadBooksLayout(Books_);
+        width = layout.Picture.Right * Settings_.Scale;
+        height = layout.Picture.Bottom * Settings_.Scale;
+    } else {
+        width = PanelWidth * Settings_.Scale;
+        height = PanelHeight * Settings_.Scale;
+    }
+    // The video encoders take pictures of even sizes.
+    width += width & 1;
+    height += height & 1;
+}
+
+std::optional<TExportResult> TMovieExport::Run(const TProgressCallback& progress) {
+    Validate();
+    const TKind kind = KindOf(Settings_.Output);
+    const bool sound = Settings_.Sound && kind != TKind::Gif;
+    int width = 0, height = 0;
+    PictureSize(width, height);
+
+    QImage canvas(width, height, QImage::Format_RGB32);
+    canvas.fill(qGuiApp ? QGuiApplication::palette().color(QPalette::Window) : QColor(Qt::black));
+    std::unique_ptr<TFramePresenter> presenter;
+    std::unique_ptr<TEngineFrames> frames;
+    std::string drawError;
+
+    auto device = sound ? std::make_unique<TRecordingWaveDevice>() : nullptr;
+    TRecordingWaveDevice* track = device.get();
+    TPacedPlayback playback(std::move(device), [&](int32_t slot) {
+        presenter->CurrentSlot = slot;
+        QPainter painter(&canvas);
+        presenter->PaintNewFrame64c(painter, canvas.rect(), nullptr);
+    });
+    frames = std::make_unique<TEngineFrames>(playback.Engine());
+    presenter = std::make_unique<TFramePresenter>(*frames, Books_);
+    presenter->ShowBackground = Settings_.Scene;
+    presenter->StretchToWindow = true;
+    if (qGuiApp) presenter->Font = QGuiApplication::font();
+    presenter->ShowDrawError = [&](const std::string& text) { drawError = text; };
+    if (Settings_.Scene) {
+        QPainter painter(&canvas);
+        presenter->PaintBook(painter, canvas.rect());
+    }
+
+    playback.Start(Settings_.Names, Settings_.Rate, Settings_.Gamma);
+    const int tickMs = playback.TickMs();
+    const int samplesPerTick = TRecordingWaveDevice::TrackRate * tickMs / 1000;
+
+    TPartFile part(Settings_.Output);
+    std::unique_ptr<TExportWriter> writer =
+        MakeWriter(kind, part.Path(), width, height, tickMs, sound, PanelArea());
+
+    const bool bySeconds = Settings_.Seconds > 0;
+    const int64_t totalTicks =
+        bySeconds
+            ? std::max<int64_t>(
+                  1, static_cast<int64_t>(std::ceil(Settings_.Seconds * 1000.0 / tickMs - 1e-9)))
+            : 0;
+    const int64_t passesWanted = static_cast<int64_t>(Settings_.Passes) * playback.Movies();
+    int64_t passes = 0;
+    int64_t endTick = -1;  // passes: the tick after the last one to export
+    int64_t tick = 0;
+    const TPictureView view{canvas.constBits(), width, height,
+                            static_cast<int>(canvas.bytesPerLine())};
+    while (bySeconds ? tick < totalTicks : (endTick < 0 || tick < endTick)) {
+        const TPacedPlayback::TTick step = playback.Step();
+        if (frames->Failed) throw TExportError("cannot draw the frame: " + drawError);
+        if (!bySeconds && step.Taken && step.PassEnded && ++passes == passesWanted)
+            endTick = tick + std::max(step.Hold, 1);
+        std::vector<float> samples;
+        if (track) {
+            track->Play(samplesPerTick);
+            playback.Pump();
+            samples = track->TakeTrack(samplesPerTick);
+        }
+        writer->WriteTick(view, track ? samples.data() : nullptr, track ? samplesPerTick : 0);
+        ++tick;
+        if (progress) {
+            const double fraction =
+                bySeconds ? static_cast<double>(tick) / static_cast<double>(totalTicks)
+                          : static_cast<double>(passes) / static_cast<double>(passesWanted);
+            if (!progress({tick, std::min(fraction, 1.0)})) return std::nullopt;
+        }
+    }
+    writer->Finish();
+    TExportResult result{tick,
+                         static_cast<double>(tick) * tickMs / 1000.0,
+                         width,
+                         height,
+                         writer->VideoCodec(),
+                         writer->AudioCodec()};
+    writer.reset();
+    part.Commit(Settings_.Output, Settings_.Force);
+    return result;
+}
+
+}  // namespace torvane

@@ -1,0 +1,66 @@
+#pragma once
+// The real playback engine (reader thread, decoders, frame ring, wave output) driven one tick at a
+// time by the export instead of the periodic timer. Before each tick it waits until the reader has
+// what the tick needs, so every run shows the same frames at the same ticks: the frame the tick
+// takes is the frame the player shows at that tick. The export thread acts as the player's window
+// thread: it receives the frame announcements, has each taken frame drawn (the `draw` callback,
+// while the slot is still the window's), delivers it (logbook, sound hand-over, release) and hands
+// finished wave blocks back.
+//
+// Threads: every operation on the export's thread; the engine's reader runs on its own.
+// Ownership: owns the engine, its message queue and its timer service.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/BufferIO.h"
+#include "export/SteppedTimerService.h"
+#include "platform/MessageQueue.h"
+#include "platform/audio/WaveDevice.h"
+
+namespace torvane {
+
+class TPacedPlayback {
+  public:
+    // What one tick did.
+    struct TTick {
+        bool Taken = false;      // a new frame went on show
+        bool PassEnded = false;  // it was the last frame of a pass through its movie
+        int32_t Hold = 0;        // its hold count (ticks on show)
+    };
+    // draw: called with the slot taken at a tick, before its delivery. device: the wave device
+    // (null: no sound).
+    TPacedPlayback(std::unique_ptr<TWaveDevice> device, std::function<void(int32_t slot)> draw);
+    ~TPacedPlayback();
+
+    // Adds the names as a drop (movies, list files, patterns), sets the rate (50 or 55 ticks per
+    // second) and the gamma correction, and opens the first movie. Throws TExportError when there
+    // is nothing to play.
+    void Start(const std::vector<std::string>& names, int rate, bool gamma);
+    // Movies in the sequence.
+    int32_t Movies();
+    // The tick's length (ms) at the rate set.
+    int TickMs() const { return TickMs_; }
+    // One tick. Throws TExportError when the engine cannot go on (a movie that cannot be read).
+    TTick Step();
+    // Hands finished wave blocks back (after the device has played).
+    void Pump();
+    // The engine, for drawing its frames (GetFrame, CurrentKind).
+    TBufferIO& Engine() { return *Engine_; }
+
+  private:
+    void WaitForReader();
+    std::string CurrentName();
+
+    TMessageQueue Window_{100000};
+    TSteppedTimerService Timers_;
+    std::unique_ptr<TBufferIO> Engine_;
+    std::function<void(int32_t)> Draw_;
+    int TickMs_ = 20;
+    TTick Last_;
+};
+
+}  // namespace torvane

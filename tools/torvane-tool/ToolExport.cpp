@@ -1,0 +1,173 @@
+// torvane-tool export: writes what the roof shows as a video file (export/MovieExport.h).
+//   export [--scene|--panel] [--scale N] [--rate 50|55] [--passes P | --seconds S] [--no-gamma]
+//          [--no-sound] [--force] NAME... -o OUTPUT
+// Progress on stderr when it is a terminal; at the end one line on stdout:
+//   frames N seconds S size WxH video <codec> audio <codec|none>
+// Bad input: one line on stderr, status 2, no file.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QGuiApplication>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "export/ExportError.h"
+#include "export/MovieExport.h"
+#include "platform/MessageBoxService.h"
+#include "resources/Books.h"
+#include "tools/torvane-tool/Subcommands.h"
+
+namespace torvane::tool {
+namespace {
+
+constexpr const char* ExportUsage =
+    "export [--scene|--panel] [--scale N] [--rate 50|55] [--passes P | --seconds S] [--no-gamma] "
+    "[--no-sound] [--force] NAME... -o OUTPUT";
+
+// Keeps the first box the engine or a decoder asks for, to name the cause of a failure.
+class TFirstBox : public TMessageBoxService {
+  public:
+    int Show(const std::string& text, const std::string& caption, unsigned) override {
+        if (Text.empty()) Text = caption + ": " + text;
+        for (char& c : Text)
+            if (c == '\n' || c == '\r') c = ' ';
+        return IDOK;
+    }
+    std::string Text;
+};
+
+bool ParseLong(const std::string& text, long low, long high, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && value >= low && value <= high;
+}
+
+bool ParseExportOptions(const TArgs& args, TExportSettings& settings, std::string& problem) {
+    bool passesGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        long value = 0;
+        if (arg == "--scene" || arg == "--panel") {
+            settings.Scene = arg == "--scene";
+        } else if (arg == "--scale" && hasValue && ParseLong(args[i + 1], 1, 16, value)) {
+            settings.Scale = static_cast<int>(value);
+            ++i;
+        } else if (arg == "--rate" && hasValue && (args[i + 1] == "50" || args[i + 1] == "55")) {
+            settings.Rate = std::atoi(args[++i].c_str());
+        } else if (arg == "--passes" && hasValue && ParseLong(args[i + 1], 1, 10000, value)) {
+            settings.Passes = static_cast<int>(value);
+            passesGiven = true;
+            ++i;
+        } else if (arg == "--seconds" && hasValue) {
+            char* end = nullptr;
+            settings.Seconds = std::strtod(args[i + 1].c_str(), &end);
+            if (*end != '\0' || !(settings.Seconds > 0) || settings.Seconds > 86400) {
+                problem = "bad --seconds '" + args[i + 1] + "' (more than 0, at most 86400)";
+                return false;
+            }
+            ++i;
+        } else if (arg == "--no-gamma") {
+            settings.Gamma = false;
+        } else if (arg == "--no-sound") {
+            settings.Sound = false;
+        } else if (arg == "--force") {
+            settings.Force = true;
+        } else if (arg == "-o" && hasValue) {
+            settings.Output = args[++i];
+        } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
+            problem = "bad option '" + arg + "'";
+            return false;
+        } else {
+            settings.Names.push_back(arg);
+        }
+    }
+    if (passesGiven && settings.Seconds > 0) {
+        problem = "--passes and --seconds exclude each other";
+        return false;
+    }
+    if (settings.Names.empty() || settings.Output.empty()) {
+        problem = "a NAME and -o OUTPUT are needed";
+        return false;
+    }
+    return true;
+}
+
+// Progress on a terminal, at most a few times a second.
+class TTerminalProgress {
+  public:
+    TTerminalProgress() : Shown_(isatty(STDERR_FILENO) != 0) {}
+    ~TTerminalProgress() {
+        if (Shown_ && Drawn_) std::fputc('\n', stderr);
+    }
+    bool operator()(const TExportProgress& progress) {
+        if (!Shown_) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (Drawn_ && now - Last_ < std::chrono::milliseconds(250)) return true;
+        Last_ = now;
+        Drawn_ = true;
+        std::fprintf(stderr, "\rexport: %lld frames, %3.0f%%",
+                     static_cast<long long>(progress.Frames), progress.Fraction * 100.0);
+        std::fflush(stderr);
+        return true;
+    }
+
+  private:
+    bool Shown_;
+    bool Drawn_ = false;
+    std::chrono::steady_clock::time_point Last_;
+};
+
+int RunExport(const TArgs& args) {
+    TExportSettings settings;
+    std::string problem;
+    if (!ParseExportOptions(args, settings, problem)) {
+        std::fprintf(stderr, "torvane-tool export: %s (usage: torvane-tool %s)\n", problem.c_str(),
+                     ExportUsage);
+        return 2;
+    }
+    // The encoders' and Qt's chatter stays off the terminal: stderr carries progress and errors.
+    av_log_set_level(AV_LOG_ERROR);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "torvane-tool export: %s\n", qPrintable(text));
+    });
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "torvane-tool";
+    static char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+
+    TFirstBox boxes;
+    SetMessageBoxService(&boxes);
+    int status = 0;
+    try {
+        TMovieExport exporter(settings, BooksResource());
+        TTerminalProgress progress;
+        const auto result = exporter.Run(std::ref(progress));
+        if (result) {
+            std::printf("frames %lld seconds %.3f size %dx%d video %s audio %s\n",
+                        static_cast<long long>(result->Frames), result->Seconds, result->Width,
+                        result->Height, result->VideoCodec.c_str(), result->AudioCodec.c_str());
+        }
+    } catch (const TExportError& error) {
+        std::string line = error.what();
+        if (!boxes.Text.empty()) line += " (" + boxes.Text + ")";
+        std::fprintf(stderr, "torvane-tool export: %s\n", line.c_str());
+        status = 2;
+    }
+    SetMessageBoxService(nullptr);
+    return status;
+}
+
+const TRegistration Registration({"export", ExportUsage, RunExport});
+
+}  // namespace
+}  // namespace torvane::tool
