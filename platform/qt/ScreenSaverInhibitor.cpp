@@ -4,7 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
+
+#include "platform/qt/SessionBus.h"
 
 namespace torvane {
 namespace {
@@ -13,24 +14,16 @@ const QString Service = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString Path = QStringLiteral("/org/freedesktop/ScreenSaver");
 const QString Interface = QStringLiteral("org.freedesktop.ScreenSaver");
 
-// Whether a session bus is configured; asking for it otherwise may start one.
-bool SessionBusConfigured() {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
-
-std::unique_ptr<QDBusConnection> SessionBus() {
-    if (!SessionBusConfigured()) return nullptr;
-    auto bus = std::make_unique<QDBusConnection>(QDBusConnection::sessionBus());
-    if (!bus->isConnected()) return nullptr;
-    return bus;
+std::unique_ptr<QDBusConnection> SessionBusConnection() {
+    std::optional<QDBusConnection> bus = SessionBus();
+    if (!bus) return nullptr;
+    return std::make_unique<QDBusConnection>(*bus);
 }
 
 }  // namespace
 
 TScreenSaverInhibitor::TScreenSaverInhibitor(const QString& reason)
-    : Bus_(SessionBus()), Reason_(reason), Context_(std::make_unique<QObject>()) {}
+    : Bus_(SessionBusConnection()), Reason_(reason), Context_(std::make_unique<QObject>()) {}
 
 TScreenSaverInhibitor::TScreenSaverInhibitor(QDBusConnection bus, const QString& reason)
     : Reason_(reason), Context_(std::make_unique<QObject>()) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/generators/PaletteQuantizer.h"
+#include "encoder/PaletteQuantizer.h"
 
 namespace torvane::gen {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/generators/PanelPicture.h"
+#include "encoder/PanelPicture.h"
 
 namespace torvane::gen {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/generators/PanelPicture.h"
+#include "encoder/PanelPicture.h"
 
 namespace torvane::gen {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/generators/PanelPicture.h"
+#include "encoder/PanelPicture.h"
 
 namespace torvane::gen {
 

@@ -5,18 +5,6 @@
 
 namespace torvane::gen {
 
-TRgb Mix(const TRgb& a, const TRgb& b, float t) {
-    return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
-}
-
-TRgb Scale(const TRgb& c, float f) {
-    return {c.R * f, c.G * f, c.B * f};
-}
-
-TRgb Add(const TRgb& a, const TRgb& b) {
-    return {a.R + b.R, a.G + b.G, a.B + b.B};
-}
-
 float Hash01(int x, int y, uint32_t seed) {
     uint32_t h = seed * 0x9E3779B9u ^ static_cast<uint32_t>(x) * 0x85EBCA6Bu ^
                  static_cast<uint32_t>(y) * 0xC2B2AE35u;

@@ -8,15 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "encoder/RgbColour.h"
+
 namespace torvane::gen {
-
-struct TRgb {
-    float R = 0, G = 0, B = 0;  // 0..255, may exceed 255 before clamping
-};
-
-TRgb Mix(const TRgb& a, const TRgb& b, float t);
-TRgb Scale(const TRgb& c, float f);
-TRgb Add(const TRgb& a, const TRgb& b);
 
 // A colour with coverage, returned by shaders; Alpha 0 leaves the sample as it is.
 struct TPaint {

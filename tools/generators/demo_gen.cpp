@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "encoder/ImgEncoder.h"
 #include "tools/generators/AviWriter.h"
 #include "tools/generators/DemoMovies.h"
 #include "tools/generators/ImgChecker.h"
-#include "tools/generators/ImgEncoder.h"
 #include "tools/generators/MelodyMovie.h"
 #include "tools/generators/PngFile.h"
 
+using namespace torvane;
 using namespace torvane::gen;
 
 namespace {

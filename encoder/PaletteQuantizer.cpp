@@ -1,9 +1,9 @@
-#include "tools/generators/PaletteQuantizer.h"
+#include "encoder/PaletteQuantizer.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace torvane::gen {
+namespace torvane {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::vector<uint8_t> TPaletteQuantizer::Dither(const std::vector<TRgb>& pixels, 
     return out;
 }
 
-}  // namespace torvane::gen
+}  // namespace torvane

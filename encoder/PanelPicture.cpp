@@ -1,9 +1,9 @@
-#include "tools/generators/PanelPicture.h"
+#include "encoder/PanelPicture.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace torvane::gen {
+namespace torvane {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::vector<uint8_t> ToRgb(const TPanelPicture& picture) {
     return rgb;
 }
 
-}  // namespace torvane::gen
+}  // namespace torvane

@@ -4,13 +4,14 @@
 // index and take part in the mapping. Single-threaded; plain value type.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
 
-#include "tools/generators/RgbCanvas.h"
+#include "encoder/RgbColour.h"
 
-namespace torvane::gen {
+namespace torvane {
 
 using TRgb8 = std::array<uint8_t, 3>;  // red, green, blue
 
@@ -35,4 +36,4 @@ class TPaletteQuantizer {
     std::map<int, TRgb8> Fixed_;
 };
 
-}  // namespace torvane::gen
+}  // namespace torvane

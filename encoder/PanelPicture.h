@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace torvane::gen {
+namespace torvane {
 
 constexpr int kPanelColumns = 64;
 constexpr int kPanelRows = 40;
@@ -42,4 +42,4 @@ class TPanelPicture {
 // The picture as RGB bytes (no gamma correction), top row first.
 std::vector<uint8_t> ToRgb(const TPanelPicture& picture);
 
-}  // namespace torvane::gen
+}  // namespace torvane

@@ -1,0 +1,159 @@
+#include "encoder/MovieMaker.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "encoder/EncodeError.h"
+#include "encoder/MovieAssembler.h"
+#include "encoder/OutputFile.h"
+#include "encoder/PanelQuantizer.h"
+#include "encoder/PanelScaler.h"
+#include "encoder/VideoSource.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr double kLongest = 1e6;  // seconds; no option goes beyond
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
+// Pictures of the input in turn, each with the input time it covers, cut to the chosen part,
+// made into panel pictures and handed to the assembler.
+class TEncodeRun {
+  public:
+    TEncodeRun(const TEncodeOptions& options, const TEncodeHooks& hooks)
+        : Options_(options),
+          Hooks_(hooks),
+          Scaler_(options.Fit, options.Background),
+          Quantizer_(options.Gamma, options.Dither),
+          Assembler_(options.BlockSeconds * options.TicksPerSecond(), hooks.Frame),
+          StartTick_(Tick(options.Start)),
+          EndTick_(options.Duration > 0 ? Tick(options.Start + options.Duration) : INT64_MAX) {}
+
+    TEncodeResult Run() {
+        const AVRational tickRate = Options_.Rate55 ? AVRational{1000, 18} : AVRational{50, 1};
+        Source_.Open(Options_.Input, Options_.SeriesRate, Options_.Start, tickRate);
+        const double known = Source_.Duration() > 0 ? Source_.Duration() - Options_.Start : 0;
+        Total_ = Options_.Duration > 0 && (known <= 0 || Options_.Duration < known)
+                     ? Options_.Duration
+                     : std::max(known, 0.0);
+        TFramePtr held(av_frame_alloc());
+        if (!held) throw TEncodeError(TEncodeError::Failed, "out of memory");
+        int64_t heldTick = 0, heldLength = 0;
+        int pictures = 0;
+        const AVFrame* frame = nullptr;
+        int64_t tick = 0, length = 0;
+        while (Assembler_.Fits() && Source_.Next(frame, tick, length)) {
+            if (pictures++ > 0) {
+                tick = std::max(tick, heldTick);  // times never go back
+                Cover(*held, heldTick, tick);
+            }
+            av_frame_unref(held.get());
+            if (av_frame_ref(held.get(), frame) < 0)
+                throw TEncodeError(TEncodeError::Failed, "out of memory");
+            heldTick = tick;
+            heldLength = length;
+            if (tick >= EndTick_) break;
+        }
+        if (pictures == 0)
+            throw TEncodeError(TEncodeError::BadInput, Quoted() + ": no picture can be decoded");
+        if (Assembler_.Fits()) {
+            if (pictures == 1)  // a still picture
+                Cover(*held, 0, Tick(Options_.StillSeconds));
+            else
+                Cover(*held, heldTick, heldTick + (heldLength > 0 ? heldLength : LastLength_));
+        }
+        if (!Assembler_.Flush() || !Assembler_.Fits()) {
+            const double fit = Assembler_.FittingTicks() / Options_.TicksPerSecond();
+            throw TEncodeError(TEncodeError::BadInput,
+                               Quoted() + ": too long for an IMG movie (255 blocks); the first " +
+                                   Seconds(fit) + " would fit (--duration)");
+        }
+        const TImgEncoder& encoder = Assembler_.Encoder();
+        if (encoder.Frames() == 0)
+            throw TEncodeError(TEncodeError::BadInput, Quoted() + ": nothing to show in that part");
+        TOutputFile::Write(Options_.Output, encoder.Finish(), Options_.Force);
+        TEncodeResult result;
+        result.Frames = encoder.Frames();
+        result.Ticks = Assembler_.FittingTicks();
+        result.Blocks = encoder.Blocks();
+        result.Bytes = encoder.FileBytes();
+        result.Psnr = Shown_ > 0 ? PsnrSum_ / Shown_ : 0;
+        return result;
+    }
+
+  private:
+    std::string Quoted() const { return "'" + Options_.Input + "'"; }
+
+    int64_t Tick(double seconds) const { return std::llround(seconds * Options_.TicksPerSecond()); }
+
+    // The picture shows from tick position from to to: the part inside the cut is its hold.
+    void Cover(const AVFrame& frame, int64_t from, int64_t to) {
+        if (to > from) LastLength_ = to - from;
+        const int64_t start = std::max(from, StartTick_), end = std::min(to, EndTick_);
+        Report(end);
+        if (end <= start) return;
+        if (!Scaler_.Scale(frame, Linear_))
+            throw TEncodeError(TEncodeError::BadInput,
+                               Quoted() + ": its pictures cannot be converted");
+        const TPanelPicture picture = Quantizer_.Quantize(Linear_);
+        if (!Assembler_.Add(picture, end - start)) return;
+        PsnrSum_ += Quantizer_.Psnr(Linear_, picture);
+        ++Shown_;
+    }
+
+    void Report(int64_t reached) {
+        if (Hooks_.Cancel && Hooks_.Cancel->load(std::memory_order_relaxed))
+            throw TEncodeError(TEncodeError::Cancelled, "cancelled");
+        if (!Hooks_.Progress) return;
+        const double done = std::max<int64_t>(reached - StartTick_, 0) / Options_.TicksPerSecond();
+        Hooks_.Progress(Total_ > 0 ? std::min(done, Total_) : done, Total_);
+    }
+
+    const TEncodeOptions& Options_;
+    const TEncodeHooks& Hooks_;
+    TVideoSource Source_;
+    TPanelScaler Scaler_;
+    TPanelQuantizer Quantizer_;
+    TMovieAssembler Assembler_;
+    TLinearPicture Linear_;
+    int64_t StartTick_, EndTick_;  // the cut, as tick positions
+    int64_t LastLength_ = 2;       // ticks of the last picture whose length is known
+    double Total_ = 0;
+    double PsnrSum_ = 0;
+    int Shown_ = 0;
+};
+
+bool InRange(double value, double low, double high) {
+    return std::isfinite(value) && value >= low && value <= high;
+}
+
+}  // namespace
+
+std::string TMovieMaker::CheckOptions(const TEncodeOptions& options) {
+    if (options.Input.empty()) return "no input";
+    if (options.Output.empty()) return "no output";
+    if (!InRange(options.Start, 0, kLongest)) return "--start must be 0 or more seconds";
+    if (!InRange(options.Duration, 0, kLongest) ||
+        (options.Duration > 0 && options.Duration < 1e-3))
+        return "--duration must be more than 0 seconds";
+    if (!InRange(options.StillSeconds, 0.02, 3600)) return "--still must be 0.02 to 3600 seconds";
+    if (!InRange(options.SeriesRate, 0.01, 1000)) return "--fps must be 0.01 to 1000";
+    if (!InRange(options.BlockSeconds, 0, kLongest)) return "--block-seconds must be 0 or more";
+    return {};
+}
+
+TEncodeResult TMovieMaker::Make(const TEncodeOptions& options, const TEncodeHooks& hooks) {
+    if (const std::string problem = CheckOptions(options); !problem.empty())
+        throw TEncodeError(TEncodeError::BadInput, problem);
+    TOutputFile::Check(options.Output, options.Force);
+    TEncodeRun run(options, hooks);
+    return run.Run();
+}
+
+}  // namespace torvane

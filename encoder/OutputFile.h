@@ -1,0 +1,24 @@
+#pragma once
+// Puts a finished file in place at once: the bytes go to a new hidden file in the target's
+// folder, which is then renamed to the target, so that the target is never seen half written and
+// nothing is left behind when writing fails. An existing target is replaced only when asked;
+// otherwise the rename refuses to overwrite, even a file that appeared meanwhile.
+// Stateless; callable from any thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvane {
+
+class TOutputFile {
+  public:
+    // Throws TEncodeError: BadInput when the target exists (and replace is false) or is not a
+    // regular file, or its folder does not exist; Failed when writing or renaming fails.
+    static void Write(const std::string& target, const std::vector<uint8_t>& bytes, bool replace);
+
+    // The same checks without writing, to refuse before any work is done.
+    static void Check(const std::string& target, bool replace);
+};
+
+}  // namespace torvane

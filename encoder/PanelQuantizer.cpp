@@ -1,0 +1,129 @@
+#include "encoder/PanelQuantizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "decoders/DecoderIMG.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+std::array<float, 3> Oklab(const float* rgb) {
+    const float r = rgb[0], g = rgb[1], b = rgb[2];
+    const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
+    const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
+    const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+    return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+            1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+            0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
+// The level 0..3 of one channel: the upper of the two levels around value where value's share of
+// the way between them exceeds threshold (0..1).
+int OrderedLevel(const std::array<float, 4>& levels, float value, float threshold) {
+    if (value <= levels[0]) return 0;
+    for (int i = 0; i < 3; ++i) {
+        if (value < levels[i + 1]) {
+            const float share = (value - levels[i]) / (levels[i + 1] - levels[i]);
+            return share > threshold ? i + 1 : i;
+        }
+    }
+    return 3;
+}
+
+}  // namespace
+
+TPanelQuantizer::TPanelQuantizer(bool gammaCorrection, TDither dither) : Dither_(dither) {
+    std::array<TRGBQuad, 256> table{};
+    SetPanelColours(std::span<TRGBQuad, 256>(table), gammaCorrection);
+    for (int code = 0; code < 64; ++code) {
+        const TRGBQuad& entry = table[192 + code];
+        Displayed_[code] = {entry.Red, entry.Green, entry.Blue};
+        float linear[3];
+        for (int c = 0; c < 3; ++c) linear[c] = ScreenToLinear(Displayed_[code][c]);
+        Lab_[code] = Oklab(linear);
+    }
+    for (int level = 0; level < 4; ++level) {
+        // Codes 0, 21, 42, 63 hold the same level in all three channels.
+        for (int c = 0; c < 3; ++c) Levels_[c][level] = ScreenToLinear(Displayed_[level * 21][c]);
+    }
+}
+
+uint8_t TPanelQuantizer::Nearest(const float* linear) const {
+    const std::array<float, 3> lab = Oklab(linear);
+    uint8_t best = 0;
+    float bestDistance = 1e30f;
+    for (int code = 0; code < 64; ++code) {
+        const float dl = lab[0] - Lab_[code][0], da = lab[1] - Lab_[code][1],
+                    db = lab[2] - Lab_[code][2];
+        const float d = dl * dl + da * da + db * db;
+        if (d < bestDistance) bestDistance = d, best = static_cast<uint8_t>(code);
+    }
+    return best;
+}
+
+uint8_t TPanelQuantizer::OrderedCode(const float* linear, int x, int y) const {
+    const float threshold = (kBayer[y & 3][x & 3] + 0.5f) / 16.0f;
+    return TPanelPicture::Code(OrderedLevel(Levels_[0], linear[0], threshold),
+                               OrderedLevel(Levels_[1], linear[1], threshold),
+                               OrderedLevel(Levels_[2], linear[2], threshold));
+}
+
+TPanelPicture TPanelQuantizer::Diffuse(const TLinearPicture& picture) const {
+    TLinearPicture work = picture;
+    TPanelPicture out;
+    auto spread = [&](int x, int y, const float* error, float weight) {
+        if (x < 0 || x >= kPanelColumns || y >= kPanelRows) return;
+        float* p = work.Pixel(y * kPanelColumns + x);
+        for (int c = 0; c < 3; ++c) p[c] = std::clamp(p[c] + error[c] * weight, 0.0f, 1.0f);
+    };
+    for (int y = 0; y < kPanelRows; ++y) {
+        const int dir = y % 2 ? -1 : 1;
+        for (int i = 0; i < kPanelColumns; ++i) {
+            const int x = dir > 0 ? i : kPanelColumns - 1 - i;
+            const float* p = work.Pixel(y * kPanelColumns + x);
+            const uint8_t code = Nearest(p);
+            out.Set(x, y, code);
+            float error[3];
+            for (int c = 0; c < 3; ++c) error[c] = p[c] - Levels_[c][(code >> (2 * c)) & 3];
+            spread(x + dir, y, error, 7 / 16.0f);
+            spread(x - dir, y + 1, error, 3 / 16.0f);
+            spread(x, y + 1, error, 5 / 16.0f);
+            spread(x + dir, y + 1, error, 1 / 16.0f);
+        }
+    }
+    return out;
+}
+
+TPanelPicture TPanelQuantizer::Quantize(const TLinearPicture& picture) const {
+    if (Dither_ == TDither::Diffusion) return Diffuse(picture);
+    TPanelPicture out;
+    for (int y = 0; y < kPanelRows; ++y) {
+        for (int x = 0; x < kPanelColumns; ++x) {
+            const float* p = picture.Pixel(y * kPanelColumns + x);
+            out.Set(x, y, Dither_ == TDither::Ordered ? OrderedCode(p, x, y) : Nearest(p));
+        }
+    }
+    return out;
+}
+
+double TPanelQuantizer::Psnr(const TLinearPicture& source, const TPanelPicture& panel) const {
+    double sum = 0;
+    for (int i = 0; i < kPanelPixels; ++i) {
+        const float* p = source.Pixel(i);
+        const auto& shown = Displayed(panel[i]);
+        for (int c = 0; c < 3; ++c) {
+            const double d = LinearToScreen(p[c]) - shown[c];
+            sum += d * d;
+        }
+    }
+    const double mse = sum / (kPanelPixels * 3);
+    if (mse < 1e-10) return 100;
+    return std::min(100.0, 10 * std::log10(255.0 * 255.0 / mse));
+}
+
+}  // namespace torvane

@@ -1,0 +1,82 @@
+#include "remote/MprisPlayerAdaptor.h"
+
+#include "remote/RemoteService.h"
+
+#include "remote/RemoteNames.h"
+#include "remote/RemoteProperties.h"
+
+namespace torvane {
+
+TMprisPlayerAdaptor::TMprisPlayerAdaptor(TRemoteService& service)
+    : QDBusAbstractAdaptor(&service), Service_(service), Target_(service.Target()) {}
+
+QString TMprisPlayerAdaptor::PlaybackStatus() const {
+    return torvane::PlaybackStatus(Target_.State());
+}
+
+QVariantMap TMprisPlayerAdaptor::Metadata() const {
+    return torvane::Metadata(Target_.State());
+}
+
+bool TMprisPlayerAdaptor::CanGoNext() const {
+    return CanChangeMovie(Target_.State());
+}
+
+bool TMprisPlayerAdaptor::CanPlay() const {
+    return torvane::CanPlay(Target_.State());
+}
+
+template <typename F>
+void TMprisPlayerAdaptor::Control(F&& operation) {
+    operation();
+    Service_.Changed();
+}
+
+void TMprisPlayerAdaptor::Next() {
+    Control([this] { Target_.NextMovie(); });
+}
+
+void TMprisPlayerAdaptor::Previous() {
+    Control([this] { Target_.PreviousMovie(); });
+}
+
+void TMprisPlayerAdaptor::Play() {
+    Control([this] { Target_.Play(); });
+}
+
+void TMprisPlayerAdaptor::Pause() {
+    Control([this] { Target_.Pause(); });
+}
+
+void TMprisPlayerAdaptor::PlayPause() {
+    Control([this] { Target_.TogglePause(); });
+}
+
+void TMprisPlayerAdaptor::Stop() {
+    Control([this] { Target_.Stop(); });
+}
+
+void TMprisPlayerAdaptor::Seek(qlonglong) {}
+
+void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
+
+void TMprisPlayerAdaptor::OpenUri(const QString& uri) {
+    if (!IsFileUri(uri)) {
+        Service_.Refuse(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                        QStringLiteral("Only file:// URIs are opened, not '%1'").arg(uri));
+        return;
+    }
+    const std::optional<std::string> name = LocalFileOfUri(uri);
+    if (!name) {
+        Service_.Refuse(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                        QStringLiteral("'%1' does not name a local file").arg(uri));
+        return;
+    }
+    int32_t added = 0;
+    Control([&] { added = Target_.OpenNames({*name}); });
+    if (added == 0)
+        Service_.Refuse(QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"),
+                        QStringLiteral("Nothing to play at '%1'").arg(uri));
+}
+
+}  // namespace torvane

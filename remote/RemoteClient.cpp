@@ -1,0 +1,74 @@
+#include "remote/RemoteClient.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QFile>
+#include <QStringList>
+
+#include "remote/BusNames.h"
+
+namespace torvane {
+namespace {
+
+// The default answer time of Qt D-Bus; the open-movie entry may wait on a box instead.
+constexpr int DefaultTimeoutMs = -1;
+constexpr int NoTimeoutMs = 0x7fffffff;  // D-Bus: wait for ever
+
+QString Text(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+}  // namespace
+
+TRemoteClient::TRemoteClient(QDBusConnection bus) : Bus_(std::move(bus)) {}
+
+bool TRemoteClient::PlayerRuns() const {
+    if (!Bus_.isConnected() || !Bus_.interface()) return false;
+    const QDBusReply<bool> owned =
+        Bus_.interface()->isServiceRegistered(QString::fromLatin1(bus::MprisService));
+    return owned.isValid() && owned.value();
+}
+
+std::optional<QVariantList> TRemoteClient::Call(const char* interface, const char* method,
+                                                const QVariantList& arguments, int timeoutMs) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(bus::MprisService), QString::fromLatin1(bus::ObjectPath),
+        QString::fromLatin1(interface), QString::fromLatin1(method));
+    call.setArguments(arguments);
+    const QDBusMessage reply = Bus_.call(call, QDBus::BlockWithGui, timeoutMs);
+    NoPlayer_ = false;
+    if (reply.type() == QDBusMessage::ReplyMessage) return reply.arguments();
+    NoPlayer_ = reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown");
+    Error_ = (reply.errorName() + QStringLiteral(": ") + reply.errorMessage()).toStdString();
+    return std::nullopt;
+}
+
+template <typename T>
+std::optional<T> TRemoteClient::Answer(const std::optional<QVariantList>& reply,
+                                       const char* method) {
+    if (!reply) return std::nullopt;
+    if (reply->size() != 1 || !reply->front().canConvert<T>()) {
+        Error_ = std::string("unexpected answer to ") + method;
+        return std::nullopt;
+    }
+    return reply->front().value<T>();
+}
+
+std::optional<int32_t> TRemoteClient::OpenNames(const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names) list << Text(name);
+    return Answer<int32_t>(Call(bus::OwnInterface, "OpenNames", {list}, DefaultTimeoutMs),
+                           "OpenNames");
+}
+
+std::optional<bool> TRemoteClient::OpenMovie(const std::string& name, int32_t maxBlocks) {
+    return Answer<bool>(Call(bus::OwnInterface, "OpenMovie", {Text(name), maxBlocks}, NoTimeoutMs),
+                        "OpenMovie");
+}
+
+bool TRemoteClient::Raise() {
+    return Call(bus::RootInterface, "Raise", {}, DefaultTimeoutMs).has_value();
+}
+
+}  // namespace torvane

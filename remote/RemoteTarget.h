@@ -1,0 +1,49 @@
+#pragma once
+// TRemoteTarget: what the session bus may ask of a running player. The player window implements
+// it; the bus services (TRemoteService) call it.
+//
+// Threads: every operation is called on the thread that owns the TRemoteService (the window
+// thread), one at a time; an operation may run a nested event loop (a message box), and the bus
+// may call in again from inside it. The target owns nothing of the caller's; the caller keeps
+// the target alive for the service's whole life.
+//
+// The target tells the service when the movie on screen or the play state has changed by calling
+// TRemoteService::Changed (see RemoteService.h).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "remote/RemoteState.h"
+
+namespace torvane {
+
+class TRemoteTarget {
+  public:
+    virtual ~TRemoteTarget() = default;
+
+    // The next or previous movie of the sequence (as the window's Next movie / Previous movie).
+    virtual void NextMovie() = 0;
+    virtual void PreviousMovie() = 0;
+    // Resumes a paused movie; with no movie open, starts the sequence's current movie.
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual void TogglePause() = 0;
+    // Pauses and shows the first frame of the current movie.
+    virtual void Stop() = 0;
+    // Local names (files, list files, patterns; never URLs) added to the sequence as if dropped on
+    // the window. Returns the number of sequence entries added. The movie starts, and the window
+    // comes to the front, after the call has returned, so that an error box of the movie does not
+    // hold the caller's reply.
+    virtual int32_t OpenNames(const std::vector<std::string>& names) = 0;
+    // The window's open-movie entry: true when the movie plays. Blocks until then (an error box
+    // included).
+    virtual bool OpenMovie(const std::string& name, int32_t maxBlocks) = 0;
+    // Brings the window to the front.
+    virtual void Raise() = 0;
+    // Closes the player after the call has returned.
+    virtual void Quit() = 0;
+    virtual TRemoteState State() const = 0;
+};
+
+}  // namespace torvane
