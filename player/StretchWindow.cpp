@@ -27,6 +27,7 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
+#include "player/CheckReportWindow.h"
 #include "player/LogbookWindow.h"
 #include "resources/Commands.h"
 #include "resources/MenuTable.h"
@@ -378,6 +379,12 @@ void TStretchWindow::Command(int command) {
         case cmEscape:
             Escape();
             break;
+        case cmCheckMovie: {
+            std::string name = engine.ShownName();
+            if (name.empty()) engine.CurrentName(name);
+            TCheckReportWindow::ShowFor(this, name, Menu_->IsChecked(cmGammaCorrection));
+            break;
+        }
         default:
             break;  // 100 and 128..150: nothing
     }

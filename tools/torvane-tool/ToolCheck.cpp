@@ -5,7 +5,7 @@
 //   <pass|fail> fail <general|red> <from s> <to s> <flashes>        (one per failing stretch)
 // Without --rate both rates are checked. Exit status 0 when everything passes, 1 when something
 // fails, 2 when a movie cannot be read (or nothing is named). Progress goes to standard error
-// when it is a terminal.
+// when it is a terminal. Names are printed escaped (EscapeName.h).
 
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "checks/CheckReport.h"
 #include "checks/MovieChecker.h"
 #include "common/IOError.h"
+#include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 
 namespace torvane::tool {
@@ -67,9 +68,9 @@ class TTerminalProgress {
     }
     TCheckProgress For(std::size_t job, std::size_t jobs, const std::string& name) {
         if (!Shown_) return {};
-        return [=](double done) {
+        return [=, shown = EscapeName(name)](double done) {
             std::fprintf(stderr, "\r\033[Kchecking %zu/%zu %3.0f%% %s", job + 1, jobs, done * 100.0,
-                         name.c_str());
+                         shown.c_str());
             return true;
         };
     }
@@ -88,7 +89,7 @@ int RunCheck(const TArgs& args) {
     try {
         movies = ExpandNames(parsed.Names);
     } catch (const TIOError& error) {
-        std::fprintf(stderr, "torvane-tool check: %s\n", error.what());
+        std::fprintf(stderr, "torvane-tool check: %s\n", EscapeName(error.what()).c_str());
         return 2;
     }
     if (movies.empty()) {
@@ -109,11 +110,12 @@ int RunCheck(const TArgs& args) {
                 movie.Name, movie.Kind, options, progress.For(job++, jobs, movie.Name));
             if (!outcome.Result) {
                 std::fprintf(stderr, "torvane-tool check: cannot read %s (error %d)\n",
-                             movie.Name.c_str(), outcome.ErrorCode);
+                             EscapeName(movie.Name).c_str(), outcome.ErrorCode);
                 status = 2;
                 break;  // the other rate reads the same file
             }
-            std::printf("%s\n", CheckLine(movie.Name, options, *outcome.Result).c_str());
+            std::printf("%s\n",
+                        CheckLine(EscapeName(movie.Name), options, *outcome.Result).c_str());
             for (const std::string& line : FailLines(*outcome.Result))
                 std::printf("%s\n", line.c_str());
             if (!outcome.Result->Passes() && status == 0) status = 1;
