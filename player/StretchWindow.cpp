@@ -27,6 +27,7 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
+#include "player/ExportJob.h"
 #include "player/CheckReportWindow.h"
 #include "player/LogbookWindow.h"
 #include "resources/Commands.h"
@@ -307,6 +308,9 @@ void TStretchWindow::Command(int command) {
             break;
         case cmOpen:
             OpenDialog();
+            break;
+        case cmExportVideo:
+            ExportVideo(*this);
             break;
         case cmNextFrame:
         case cmNextKeyFrame:

@@ -36,6 +36,7 @@ constexpr int cmFirstFrame = 124;
 constexpr int cmWriteLog = 125;
 constexpr int cmMinimize = 126;  // key Shift+Esc only
 constexpr int cmEscape = 127;    // key Esc only
+constexpr int cmExportVideo = 135;
 constexpr int cmCheckMovie = 130;  // File > Check movie...: flashes and brightness
 
 // The statistic window.

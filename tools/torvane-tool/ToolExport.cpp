@@ -22,6 +22,7 @@ extern "C" {
 #include "export/MovieExport.h"
 #include "platform/MessageBoxService.h"
 #include "resources/Books.h"
+#include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 
 namespace torvane::tool {
@@ -129,8 +130,8 @@ int RunExport(const TArgs& args) {
     TExportSettings settings;
     std::string problem;
     if (!ParseExportOptions(args, settings, problem)) {
-        std::fprintf(stderr, "torvane-tool export: %s (usage: torvane-tool %s)\n", problem.c_str(),
-                     ExportUsage);
+        std::fprintf(stderr, "torvane-tool export: %s (usage: torvane-tool %s)\n",
+                     EscapeName(problem).c_str(), ExportUsage);
         return 2;
     }
     // The encoders' and Qt's chatter stays off the terminal: stderr carries progress and errors.
@@ -160,7 +161,7 @@ int RunExport(const TArgs& args) {
     } catch (const TExportError& error) {
         std::string line = error.what();
         if (!boxes.Text.empty()) line += " (" + boxes.Text + ")";
-        std::fprintf(stderr, "torvane-tool export: %s\n", line.c_str());
+        std::fprintf(stderr, "torvane-tool export: %s\n", EscapeName(line).c_str());
         status = 2;
     }
     SetMessageBoxService(nullptr);
