@@ -25,7 +25,7 @@ set -euo pipefail
 player=$1; list=$2; seconds=$3; work=$4
 ticks=$(getconf CLK_TCK)
 start_ms=$(date +%s%3N)
-TORVANE_TRACE_START=1 SDL_AUDIODRIVER=dummy "$player" "$list" 2> "$work/stderr" &
+TORVANE_TRACE_START=1 SDL_AUDIODRIVER=dummy "$player" --new-window "$list" 2> "$work/stderr" &
 pid=$!
 sleep 3  # start-up and the first movie under way
 cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }

@@ -48,7 +48,7 @@ chmod +x "$work/measure.sh"
 
 run() { xvfb-run -a -s "-screen 0 1024x768x24" "$work/measure.sh" "$seconds" "$@"; }
 {
-    run torvane "$player" "$movie"
+    run torvane "$player" --new-window "$movie"  # never handed to a player that runs
     run ffplay-nodisp ffplay -nodisp -loop 0 -loglevel quiet "$movie"
     run ffplay ffplay -loop 0 -loglevel quiet "$movie"
 } | tee "$work/figures"

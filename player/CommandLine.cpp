@@ -64,6 +64,8 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& args) {
         } else if (arg == "--version") {
             line.Action = TAction::Version;
             return line;
+        } else if (arg == "--new-window") {
+            line.NewWindow = true;
         } else if (arg == "--open-movie") {
             if (i + 2 >= args.size()) return Failure("--open-movie needs a block count and a name");
             TOpenMovieRequest request;
@@ -93,13 +95,17 @@ std::string TCommandLine::HelpText() {
            "top\n"
            "                       of other windows, without the background picture, playing at\n"
            "                       most N blocks (1 to 255) of an IMG movie; after the NAMEs\n"
+           "  --new-window         start a player of its own; without it, while a player runs\n"
+           "                       in this desktop session, the NAMEs and --open-movie go to\n"
+           "                       that player, its window is raised, and this start exits\n"
            "  --help, -h           show this help and exit\n"
            "  --version            show the version and exit\n"
            "  --                   every argument after it is a NAME\n"
            "\n"
            "Qt's own options (-platform, -style, ...) are accepted as well.\n"
-           "Exit status: 0 when the window was closed, 2 for a mistake on the command line,\n"
-           "3 when no display could be opened.\n";
+           "Exit status: 0 when the window was closed or a running player took the work, 1 when\n"
+           "it could not show an --open-movie, 2 for a mistake on the command line, 3 when no\n"
+           "display could be opened.\n";
 }
 
 std::string TCommandLine::VersionText() {

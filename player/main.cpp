@@ -2,8 +2,13 @@
 // window, opens the movies named on the command line like a drop once the window is up, hands each
 // --open-movie to the window's open-movie entry, and runs the window's message loop.
 //
-// Exit status: 0 after the window was closed (or after --help, --version), 2 for a mistake on the
-// command line, 3 when no display could be opened (one line on standard error says so).
+// While a player runs in the same desktop session (and without --new-window), the names and each
+// --open-movie go to that player over the session bus instead (player/SingleInstance.h); the
+// window offers itself on the bus (player/RemoteBridge.h).
+//
+// Exit status: 0 after the window was closed (or after --help, --version, or when a running
+// player took the work), 1 when a running player could not show an --open-movie, 2 for a mistake
+// on the command line, 3 when no display could be opened (one line on standard error says so).
 //
 // With TORVANE_TRACE_START set, one line on standard error tells when the first frame was shown:
 //   torvane: first frame shown <ms since main> ms after start (epoch ms <wall-clock ms>)
@@ -11,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +28,10 @@
 #include "platform/MessageBoxService.h"
 #include "platform/avi/FfmpegLog.h"
 #include "platform/qt/QtMessageBox.h"
+#include "platform/qt/SessionBus.h"
 #include "player/CommandLine.h"
+#include "player/RemoteBridge.h"
+#include "player/SingleInstance.h"
 #include "player/StretchWindow.h"
 
 namespace {
@@ -111,6 +120,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("torvane"));
     QApplication::setApplicationVersion(QStringLiteral(TORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("torvane"));  // the installed .desktop file
+    if (const std::optional<int> handed = torvane::HandToRunningPlayer(line)) return *handed;
 
     // FFmpeg's complaints about damaged frames go to the diagnostic output, not the terminal:
     // the player reports what matters in its own boxes.
@@ -123,6 +133,7 @@ int main(int argc, char** argv) {
     {
         torvane::TStretchWindow window;
         boxes.SetOwner(&window);
+        const torvane::TRemoteBridge remote(window, torvane::SessionBus());
         if (std::getenv("TORVANE_TRACE_START"))
             window.View().FirstFrameShown = [start] { TraceFirstFrame(start); };
         window.show();

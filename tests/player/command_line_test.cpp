@@ -56,6 +56,16 @@ TEST(CommandLine, NamesAndOpenMovieRequests) {
     }
 }
 
+TEST(CommandLine, NewWindowAsksForAPlayerOfItsOwn) {
+    EXPECT_FALSE(TCommandLine::Parse({"a.img"}).NewWindow);
+    const TCommandLine line = TCommandLine::Parse({"a.img", "--new-window", "b.img"});
+    EXPECT_TRUE(line.NewWindow);
+    EXPECT_EQ(line.Names, (std::vector<std::string>{"a.img", "b.img"}));
+    const TCommandLine named = TCommandLine::Parse({"--", "--new-window"});
+    EXPECT_FALSE(named.NewWindow);
+    EXPECT_EQ(named.Names, std::vector<std::string>{"--new-window"});
+}
+
 TEST(CommandLine, HelpAndVersion) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"-h"}, {"a.img", "--help", "--bogus"}})

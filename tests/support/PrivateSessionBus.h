@@ -68,11 +68,13 @@ struct TProgramRun {
 };
 
 // Runs a program to its end while this thread's events go on (so that a service in this process
-// answers it), killing it after limitMs.
+// answers it), in folder when one is given, killing it after limitMs.
 inline TProgramRun RunProgram(const QString& program, const QStringList& arguments,
-                              const QProcessEnvironment& environment, int limitMs = 20000) {
+                              const QProcessEnvironment& environment, const QString& folder = {},
+                              int limitMs = 20000) {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);

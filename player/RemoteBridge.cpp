@@ -1,0 +1,139 @@
+#include "player/RemoteBridge.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include <QTimer>
+
+#include "common/MovieKind.h"
+#include "engine/BufferIO.h"
+#include "platform/MessageBoxService.h"
+#include "player/StretchWindow.h"
+#include "remote/RemoteNames.h"
+#include "resources/Commands.h"
+
+namespace torvane {
+namespace {
+
+// Stop steps through the frames queued before the restart, one per event-loop turn, until a
+// frame of the restarted movie is on screen or this many turns have passed.
+constexpr int FirstFrameAttempts = 2000;
+constexpr int FirstFrameStepMs = 1;
+constexpr double SlowFrameRate = 55.5;  // the engine's rate 55 stands for 55.5 ticks a second
+
+std::string AbsoluteInPlayerFolder(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? name : AbsoluteName(name, folder.string());
+}
+
+}  // namespace
+
+TRemoteBridge::TRemoteBridge(TStretchWindow& window, std::optional<QDBusConnection> bus)
+    : Window_(window), Context_(std::make_unique<QObject>()) {
+    if (!bus) return;
+    Service_ = std::make_unique<TRemoteService>(*this, *bus);
+    // The engine's changes, and the caption's: a movie change by key shows in the caption at once,
+    // before its first frame is on screen.
+    const auto changed = [service = Service_.get()] { service->Changed(); };
+    QObject::connect(&Window_, &TStretchWindow::PlayerStateChanged, Service_.get(), changed);
+    QObject::connect(&Window_, &QWidget::windowTitleChanged, Service_.get(), changed);
+}
+
+TRemoteBridge::~TRemoteBridge() = default;
+
+void TRemoteBridge::NextMovie() {
+    Window_.DispatchCommand(cmNextMovie);
+}
+
+void TRemoteBridge::PreviousMovie() {
+    Window_.DispatchCommand(cmPreviousMovie);
+}
+
+void TRemoteBridge::Play() {
+    TBufferIO& engine = *Window_.Engine();
+    if (engine.IsPaused()) Window_.DispatchCommand(cmPauseView);
+    if (engine.MovieKind() == rkNone && engine.MovieCount() > 0) {
+        Window_.StartPlaying(0);
+        engine.CheckChanges();
+    }
+}
+
+void TRemoteBridge::Pause() {
+    if (!Window_.Engine()->IsPaused()) Window_.DispatchCommand(cmPauseView);
+}
+
+void TRemoteBridge::TogglePause() {
+    Window_.DispatchCommand(cmPauseView);
+}
+
+void TRemoteBridge::Stop() {
+    Pause();
+    Window_.DispatchCommand(cmFirstFrame);
+    if (Window_.Engine()->MovieKind() != rkNone) StepToFirstFrame(FirstFrameAttempts);
+}
+
+void TRemoteBridge::StepToFirstFrame(int attemptsLeft) {
+    const TBufferIO& engine = *Window_.Engine();
+    // Done once a frame of the restarted movie was delivered, or when playing again.
+    if (engine.ShownIndex() > 0 || !engine.IsPaused() || attemptsLeft <= 0) return;
+    // One frame further (a key-frame step runs the frame's hold down to its last tick).
+    Window_.DispatchCommand(cmNextKeyFrame);
+    QTimer::singleShot(FirstFrameStepMs, Context_.get(),
+                       [this, attemptsLeft] { StepToFirstFrame(attemptsLeft - 1); });
+}
+
+int32_t TRemoteBridge::OpenNames(const std::vector<std::string>& names) {
+    TBufferIO& engine = *Window_.Engine();
+    const int32_t before = engine.ReplaceOnOpen() ? 0 : engine.MovieCount();
+    int32_t added = 0;
+    try {
+        added = engine.AddDropped(names);
+    } catch (const std::exception& error) {
+        added = engine.MovieCount() - before;  // what was added before the error stays
+        QTimer::singleShot(0, Context_.get(), [text = std::string(error.what())] {
+            ShowBox(text, TStretchWindow::InitialCaption, MB_ICONERROR);
+        });
+    }
+    // As after a drop: to the front when something came, then the current movie starts.
+    QTimer::singleShot(0, Context_.get(), [this, added] {
+        if (added > 0 && !Window_.AlwaysOnTop) Raise();
+        Window_.StartPlaying(0);
+        Window_.Engine()->CheckChanges();
+        if (Service_) Service_->Changed();
+    });
+    return added;
+}
+
+bool TRemoteBridge::OpenMovie(const std::string& name, int32_t maxBlocks) {
+    return Window_.OpenMovie(name, maxBlocks);
+}
+
+void TRemoteBridge::Raise() {
+    if (Window_.isMinimized()) Window_.showNormal();
+    Window_.raise();
+    Window_.activateWindow();
+}
+
+void TRemoteBridge::Quit() {
+    // After the answer has gone out: closing ends the program.
+    QTimer::singleShot(0, Context_.get(), [this] { Window_.close(); });
+}
+
+TRemoteState TRemoteBridge::State() const {
+    const TBufferIO& engine = *Window_.Engine();
+    TRemoteState state;
+    state.Count = engine.MovieCount();
+    state.Position = engine.CurrentIndex();
+    std::string name;
+    if (engine.CurrentName(name) && !name.empty()) state.MoviePath = AbsoluteInPlayerFolder(name);
+    state.Open = engine.MovieKind() != rkNone;
+    state.Paused = engine.IsPaused();
+    state.FrameRate = engine.CurrentFrameRate() == 55 ? SlowFrameRate : engine.CurrentFrameRate();
+    const TEngineStatistics statistics = engine.Statistics();
+    state.Statistics = {statistics.QueueCount, statistics.MissCount, statistics.FailCount};
+    return state;
+}
+
+}  // namespace torvane

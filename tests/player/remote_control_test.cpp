@@ -1,0 +1,259 @@
+// The player window driven from the desktop, on a private session bus: playerctl changing the
+// movie and the play state, PropertiesChanged when the movie changes, OpenUri with a file and
+// with an http:// URI, a second start of the program handing its names and --open-movie to this
+// player, --new-window starting a player of its own, and no bus meaning no hand-over.
+
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "player/RemoteBridge.h"
+#include "remote/BusNames.h"
+#include "resources/Commands.h"
+#include "tests/player/WindowTest.h"
+#include "tests/support/ImgBuilder.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/QtApplicationEnvironment.h"
+
+namespace torvane {
+namespace {
+
+using test::TProgramRun;
+using test::WaitFor;
+
+// Records the titles that PropertiesChanged reports for the MPRIS player.
+class TTitleRecorder : public QObject {
+    Q_OBJECT
+  public:
+    QStringList Titles;
+    int Signals = 0;
+
+  public slots:
+    void PropertiesChanged(const QString& interface, const QVariantMap& changed,
+                           const QStringList&) {
+        ++Signals;
+        if (interface != QLatin1String(bus::PlayerInterface) || !changed.contains("Metadata"))
+            return;
+        const auto metadata =
+            qdbus_cast<QVariantMap>(changed.value("Metadata").value<QDBusArgument>());
+        Titles << metadata.value("xesam:title").toString();
+    }
+};
+
+class RemoteControlTest : public test::WindowTest {
+  protected:
+    void SetUp() override {
+        if (!Bus.Started()) GTEST_SKIP() << "dbus-daemon is not installed";
+        Bridge = std::make_unique<TRemoteBridge>(*Window, Bus.Connect("player"));
+        ASSERT_EQ(Bridge->Service()->BusName(), QLatin1String(bus::MprisService));
+        Client = Bus.Connect("client");
+        for (const char* name : {"one.img", "two.img", "three.img"}) Movie(name);
+        Window->DropFiles({Folder.Prefix() + "one.img", Folder.Prefix() + "two.img",
+                           Folder.Prefix() + "three.img"});
+        ASSERT_EQ(Engine().MovieCount(), 3);
+    }
+    void TearDown() override { Bridge.reset(); }
+
+    // An IMG movie of one block: a first frame of colour 3, then 59 of colour 12.
+    std::string Movie(const std::string& name) {
+        test::TImgBuilder builder;
+        builder.Block().Frame(1, 0, test::RunCodes(3, 64 * 40));
+        for (int i = 0; i < 59; ++i) builder.Frame(1, 0, test::RunCodes(12, 64 * 40));
+        const test::TBytes bytes = builder.Bytes();
+        Folder.Write(name,
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return Folder.Prefix() + name;
+    }
+    bool CaptionNames(const std::string& name) {
+        return WaitFor([&] { return Caption().find(name) != std::string::npos; });
+    }
+    QString Path(const QString& program) {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty()) Missing = program;
+        return path;
+    }
+    TProgramRun Playerctl(const QStringList& arguments) {
+        const QString playerctl = Path("playerctl");
+        if (playerctl.isEmpty()) return {};
+        return test::RunProgram(playerctl, QStringList{"-p", "torvane"} + arguments,
+                                Bus.Environment());
+    }
+    // The environment of the built player as a second start: this bus, no display needed.
+    QProcessEnvironment PlayerEnvironment() {
+        QProcessEnvironment environment = Bus.Environment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("SDL_AUDIODRIVER", "dummy");
+        return environment;
+    }
+    TProgramRun Torvane(const QStringList& arguments) {
+        return test::RunProgram(TORVANE_PLAYER, arguments, PlayerEnvironment(),
+                                QString::fromStdString(Folder.Path().string()));
+    }
+    QDBusMessage Call(const QString& service, const char* interface, const char* method,
+                      const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, QString::fromLatin1(bus::ObjectPath), QString::fromLatin1(interface), method);
+        call.setArguments(arguments);
+        return Client.call(call, QDBus::BlockWithGui);
+    }
+
+    test::TPrivateSessionBus Bus;
+    QDBusConnection Client{QString()};
+    std::unique_ptr<TRemoteBridge> Bridge;
+    QString Missing;
+};
+
+TEST_F(RemoteControlTest, PlayerctlChangesTheMovieAndThePlayState) {
+    const TProgramRun title = Playerctl({"metadata", "title"});
+    if (!Missing.isEmpty()) GTEST_SKIP() << Missing.toStdString() << " is not installed";
+    EXPECT_EQ(title.Output, "one.img");
+
+    EXPECT_EQ(Playerctl({"next"}).ExitCode, 0);
+    EXPECT_EQ(Index(), 2);
+    EXPECT_TRUE(CaptionNames("two.img")) << Caption();
+    EXPECT_EQ(Playerctl({"metadata", "title"}).Output, "two.img");
+    EXPECT_EQ(Playerctl({"previous"}).ExitCode, 0);
+    EXPECT_EQ(Playerctl({"metadata", "title"}).Output, "one.img");
+    EXPECT_EQ(Playerctl({"metadata", "xesam:url"}).Output,
+              QString::fromStdString("file://" + Folder.Prefix() + "one.img"));
+
+    // Play-pause works as the Pause view command: engine, check mark and caption agree.
+    EXPECT_EQ(Playerctl({"play-pause"}).ExitCode, 0);
+    EXPECT_TRUE(Engine().IsPaused());
+    EXPECT_TRUE(Checked(cmPauseView));
+    EXPECT_EQ(Caption(), "one.img [pause]");
+    EXPECT_EQ(Playerctl({"status"}).Output, "Paused");
+    EXPECT_EQ(Playerctl({"play-pause"}).ExitCode, 0);
+    EXPECT_FALSE(Engine().IsPaused());
+    EXPECT_EQ(Playerctl({"status"}).Output, "Playing");
+
+    // Stop pauses and shows the movie's first frame (the timers here tick only by hand).
+    EXPECT_EQ(Playerctl({"stop"}).ExitCode, 0);
+    EXPECT_TRUE(Engine().IsPaused());
+    ASSERT_TRUE(WaitFor([&] { return Engine().ShownIndex() == 1; }));
+    EXPECT_EQ(Engine().Statistics().LastFrameNumber, 1);
+    EXPECT_EQ(Playerctl({"play"}).ExitCode, 0);
+    EXPECT_FALSE(Engine().IsPaused());
+}
+
+TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {
+    TTitleRecorder recorder;
+    ASSERT_TRUE(Client.connect(QString(), QString::fromLatin1(bus::ObjectPath),
+                               "org.freedesktop.DBus.Properties", "PropertiesChanged", &recorder,
+                               SLOT(PropertiesChanged(QString, QVariantMap, QStringList))));
+    // What the opening reported may still be on its way: a call's answer comes after it.
+    Call(QString::fromLatin1(bus::MprisService), bus::RootInterface, "Raise", {});
+    QCoreApplication::processEvents();
+    recorder.Titles.clear();
+    recorder.Signals = 0;
+
+    Window->DispatchCommand(cmNextMovie);  // Page Down in the window
+    // One signal for the MPRIS player, one for the player's own interface.
+    ASSERT_TRUE(WaitFor([&] { return recorder.Signals == 2; }));
+    EXPECT_EQ(recorder.Titles, QStringList{"two.img"});
+
+    // Frames go by: nothing more to report.
+    const int before = recorder.Signals;
+    for (int tick = 0; tick < 20; ++tick) {
+        WaitFor([&] { return Ring().QueueCount >= 1; });
+        Timers.Tick();
+        QCoreApplication::processEvents();
+    }
+    Call(QString::fromLatin1(bus::MprisService), bus::RootInterface, "Raise", {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.Signals, before);
+
+    Window->DispatchCommand(cmFirstMovie);  // Ctrl+Home
+    ASSERT_TRUE(WaitFor([&] { return recorder.Titles.size() == 2; }));
+    EXPECT_EQ(recorder.Titles.back(), "one.img");
+}
+
+TEST_F(RemoteControlTest, OpenUriTakesAFileAndRefusesHttp) {
+    const std::string spaced = Movie("new movie.img");
+    const QString service = QString::fromLatin1(bus::MprisService);
+    const QDBusMessage refused = Call(service, bus::PlayerInterface, "OpenUri",
+                                      {QStringLiteral("http://example.com/two.img")});
+    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(Engine().MovieCount(), 3);  // nothing added, nothing replaced
+    EXPECT_EQ(Caption(), "one.img [play]");
+
+    const QDBusMessage file = Call(
+        service, bus::PlayerInterface, "OpenUri",
+        {QString::fromLatin1(QUrl::fromLocalFile(QString::fromStdString(spaced)).toEncoded())});
+    EXPECT_EQ(file.type(), QDBusMessage::ReplyMessage) << file.errorMessage().toStdString();
+    EXPECT_TRUE(CaptionNames("new movie.img")) << Caption();
+    EXPECT_EQ(Engine().MovieCount(), 1);  // Replace on open, as with a drop
+}
+
+TEST_F(RemoteControlTest, ASecondStartHandsOverItsNamesAndExits) {
+    Folder.MakeFolder("sub");
+    Movie("sub/late.img");
+    const TProgramRun second = Torvane({"sub/late.img"});  // relative to the caller's folder
+    ASSERT_TRUE(second.Finished) << second.Errors.toStdString();
+    EXPECT_EQ(second.ExitCode, 0) << second.Errors.toStdString();
+    std::printf("second start handed over and ended after %lld ms\n",
+                static_cast<long long>(second.Milliseconds));
+    EXPECT_TRUE(CaptionNames("late.img")) << Caption();
+    std::string name;
+    ASSERT_TRUE(Engine().CurrentName(name));
+    EXPECT_EQ(name, Folder.Prefix() + "sub/late.img");
+
+    // --open-movie runs this player's open-movie entry; the exit status is its result.
+    EXPECT_EQ(Torvane({"--open-movie", "2", "missing.img"}).ExitCode, 1);
+    EXPECT_EQ(Torvane({"--open-movie", "2", "two.img"}).ExitCode, 0);
+    EXPECT_TRUE(Window->AlwaysOnTop);
+    EXPECT_TRUE(CaptionNames("two.img")) << Caption();
+}
+
+TEST_F(RemoteControlTest, NewWindowStartsAPlayerOfItsOwn) {
+    QProcess second;
+    second.setProcessEnvironment(PlayerEnvironment());
+    second.start(TORVANE_PLAYER,
+                 {"--new-window", QString::fromStdString(Folder.Prefix() + "two.img")});
+    ASSERT_TRUE(second.waitForStarted());
+    const QString instance =
+        QStringLiteral("%1.instance%2").arg(bus::MprisService).arg(second.processId());
+    EXPECT_TRUE(WaitFor([&] { return Client.interface()->isServiceRegistered(instance).value(); }));
+    EXPECT_EQ(Engine().MovieCount(), 3);  // this player got nothing
+
+    // MPRIS Quit ends it like closing its window.
+    Call(instance, bus::RootInterface, "Quit", {});
+    EXPECT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }));
+    if (second.state() != QProcess::NotRunning) second.kill();
+    second.waitForFinished();
+    EXPECT_EQ(second.exitCode(), 0);
+}
+
+TEST_F(RemoteControlTest, WithoutASessionBusAStartOpensItsOwnWindow) {
+    QProcessEnvironment environment = PlayerEnvironment();
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("TORVANE_TRACE_START", "1");
+    QProcess alone;
+    alone.setProcessEnvironment(environment);
+    alone.start(TORVANE_PLAYER, {QString::fromStdString(Folder.Prefix() + "three.img")});
+    ASSERT_TRUE(alone.waitForStarted());
+    // It plays the movie in a window of its own instead of handing it over.
+    QByteArray errors;
+    EXPECT_TRUE(WaitFor([&] {
+        errors += alone.readAllStandardError();
+        return errors.contains("first frame shown") || alone.state() == QProcess::NotRunning;
+    })) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("first frame shown")) << errors.toStdString();
+    EXPECT_EQ(alone.state(), QProcess::Running);
+    alone.kill();
+    alone.waitForFinished();
+    EXPECT_EQ(Caption(), "one.img [play]");
+    EXPECT_EQ(Engine().MovieCount(), 3);
+}
+
+}  // namespace
+}  // namespace torvane
+
+#include "remote_control_test.moc"
