@@ -120,7 +120,7 @@ void TLogBook::WriteRecord() {
 }
 
 void TLogBook::ReportWriteError(int error) {
-    const TIOError failure("writing", FileName_, error);
+    const TIOError failure("writing", FullPath_, error);
     if (error == ReportedError_) {
         // Shown once already; a box for each record would only pile up.
         DiagWriteLine(failure.what());

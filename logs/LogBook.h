@@ -12,8 +12,8 @@
 //
 // Write errors: the first failed write throws TIOError (the caller's error handling shows it);
 // while the same error repeats, it goes to the diagnostic output only and the record is lost. A
-// write that succeeds, or logging switched off and on, makes the next error throw again. The file
-// stays open and logging stays on.
+// write that succeeds, or logging switched off and on, makes the next error throw again. The error
+// names the log file by its full path. The file stays open and logging stays on.
 //
 // Threads: window thread only (the engine's movie records, list reading, the logging command). No
 // lock.

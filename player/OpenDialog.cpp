@@ -37,9 +37,9 @@ QString QtFilter(const TFileType& type) {
 // The folder part of a name without its last '/': "/" for a name in the root, empty for a name
 // without a folder.
 std::string FolderOf(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    if (slash == std::string::npos || name == "/") return {};
-    return slash == 0 ? "/" : name.substr(0, slash);
+    const std::string_view folder = FolderPart(name);
+    if (folder.empty() || name == "/") return {};
+    return folder.size() == 1 ? "/" : std::string(folder.substr(0, folder.size() - 1));
 }
 
 // The length of the part of name that folder and its separator take; 0 when name is not in it.

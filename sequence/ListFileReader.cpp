@@ -1,9 +1,12 @@
 #include "sequence/ListFileReader.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "common/IOError.h"
+#include "platform/RegularFile.h"
 
 namespace torvane {
 namespace {
@@ -13,9 +16,15 @@ constexpr char EndOfFile = 26;  // Ctrl-Z
 
 }  // namespace
 
-TListFileReader::TListFileReader(const std::string& fileName)
-    : File_(std::fopen(fileName.c_str(), "rb")), FileName_(fileName) {
-    if (File_) Buffer_.resize(BufferSize);
+TListFileReader::TListFileReader(const std::string& fileName) : FileName_(fileName) {
+    // A FIFO or device named like a list is never opened: it could block or never end.
+    std::string error;
+    TFileDescriptor file = OpenRegularFile(fileName, O_RDONLY, error);
+    if (!file) return;
+    File_.reset(::fdopen(file.Get(), "rb"));
+    if (!File_) return;
+    file.Release();  // the stream owns it now
+    Buffer_.resize(BufferSize);
 }
 
 bool TListFileReader::Fill() {

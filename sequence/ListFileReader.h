@@ -16,7 +16,7 @@ namespace torvane {
 
 class TListFileReader {
   public:
-    // Opens the file for reading; IsOpen tells whether that worked.
+    // Opens the file for reading, a regular file only; IsOpen tells whether that worked.
     explicit TListFileReader(const std::string& fileName);
 
     bool IsOpen() const { return File_ != nullptr; }

@@ -3,13 +3,13 @@
 #include <strings.h>
 
 #include "common/MovieKind.h"
+#include "platform/PathParts.h"
 
 namespace torvane {
 
 uint8_t KindOfName(std::string_view name) {
-    const auto lastPart = name.find_last_of("/\\");
-    const std::string_view file =
-        lastPart == std::string_view::npos ? name : name.substr(lastPart + 1);
+    std::string_view file = FileNamePart(name);
+    file.remove_prefix(file.rfind('\\') + 1);  // a folder written on Windows; npos + 1 is 0
     const auto dot = file.rfind('.');
     if (dot == std::string_view::npos) return rkNone;
     const std::string_view extension = file.substr(dot);

@@ -17,7 +17,7 @@ namespace {
 
 TEST(LogBookWriters, RecordsOfSeveralWritersNeverInterleave) {
     constexpr int Writers = 8;
-    constexpr int Records = 400;
+    constexpr int Records = 1000;
     test::TScratchFolder folder;
     test::TCurrentDirectory inFolder(folder.Path());
     test::TFixedClock clock(1000, {2026, 12, 16, 14, 0, 0, 0});

@@ -131,7 +131,7 @@ TEST_F(LogBookTest, WriteErrorIsRaisedOnceWhileItRepeats) {
         try {
             write();
         } catch (const TIOError& error) {
-            EXPECT_EQ(error.FileName(), "L261216.LOG");
+            EXPECT_EQ(error.FileName(), (Folder.Path() / "L261216.LOG").string());
             return true;
         }
         return false;
@@ -145,7 +145,8 @@ TEST_F(LogBookTest, WriteErrorIsRaisedOnceWhileItRepeats) {
             LogBook.WriteLineEnd();
         }));
         EXPECT_TRUE(LogBook.IsOpen());
-        EXPECT_NE(Diagnostics.Text().find("I/O error writing L261216.LOG"), std::string::npos);
+        EXPECT_NE(Diagnostics.Text().find("I/O error writing " + Folder.Prefix() + "L261216.LOG"),
+                  std::string::npos);
     }
     EXPECT_FALSE(raised(record));  // the disk has room again
     {

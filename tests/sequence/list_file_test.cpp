@@ -2,6 +2,7 @@
 // the time contest and the trace.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -276,15 +277,28 @@ TEST_F(ListFileTest, NamesWrittenWithBackslashesAreReadWithSlashesWhenNeeded) {
     EXPECT_EQ(Entries(), (Strings{"clips/m.img#1", "odd\\name.img#2", "clips/m.img#3"}));
 }
 
+// /proc/self/mem is a regular file that cannot be read from its start, even by root.
 TEST_F(ListFileTest, ReadErrorRaisesNamingTheFile) {
-    Folder.MakeFolder("folder.lst");
+    std::filesystem::create_symlink("/proc/self/mem", Folder.Path() / "mem.lst");
     try {
-        Sequence.LstFileOpen("folder.lst");
+        Sequence.LstFileOpen("mem.lst");
         FAIL() << "no error raised";
     } catch (const TIOError& error) {
-        EXPECT_EQ(error.FileName(), "folder.lst");
-        EXPECT_NE(std::string(error.what()).find("folder.lst"), std::string::npos);
+        EXPECT_EQ(error.FileName(), "mem.lst");
+        EXPECT_NE(std::string(error.what()).find("mem.lst"), std::string::npos);
     }
+}
+
+// Opening a FIFO for reading would wait for a writer; a folder or device is no list either.
+TEST_F(ListFileTest, ListsThatAreNoRegularFilesAreNotOpened) {
+    ASSERT_EQ(::mkfifo((Folder.Path() / "fifo.lst").c_str(), 0600), 0);
+    Folder.MakeFolder("folder.lst");
+    std::filesystem::create_symlink("/dev/zero", Folder.Path() / "zero.lst");
+    for (const char* name : {"fifo.lst", "folder.lst", "zero.lst"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Sequence.LstFileOpen(name));
+    }
+    EXPECT_EQ(Sequence.Count(), 0);
 }
 
 TEST_F(ListFileTest, LogWriteErrorEndsTheAdditionKeepsEntriesAndRestoresTheBudget) {
