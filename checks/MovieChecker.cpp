@@ -41,8 +41,8 @@ double PassDone(TDecoderMovie& decoder) {
         return (current - 1 + within) / blocks;
     }
     if (auto* avi = dynamic_cast<TDecoderAVI*>(&decoder)) {
-        const int32_t frames = avi->LastFrame - avi->FirstFrame + 1;
-        return frames > 0 ? static_cast<double>(avi->Position - avi->FirstFrame) / frames : 0;
+        const int32_t frames = avi->FrameCount();
+        return frames > 0 ? static_cast<double>(avi->FramesFetched()) / frames : 0;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -165,6 +166,13 @@ TDecoderAVI::TBlock TDecoderAVI::ConvertPicture(const uint8_t* source, bool gamm
 
 // ---- opening and closing ----
 
+bool TDecoderAVI::Drawable(const TBitmapInfoHeader& format) {
+    const auto within = [](int32_t side) {
+        return side != INT32_MIN && std::abs(side) <= TPackedBitmap::MaxSide;
+    };
+    return within(format.Width) && within(format.Height);
+}
+
 bool TDecoderAVI::Open(const std::string& fileName, int32_t) {
     Close();
     const int32_t code = OpenStreams(fileName);
@@ -184,6 +192,7 @@ int32_t TDecoderAVI::OpenStreams(const std::string& fileName) {
     int32_t size = static_cast<int32_t>(VideoFormat.size());
     code = VideoStream->ReadFormat(FirstFrame, VideoFormat.data(), size);
     if (code != 0) return code;
+    if (!Drawable(HeaderOf(VideoFormat.data()))) return TooLargeError;
     code = TAviVideoDecoder::Open(*VideoStream, FrameSource);
     if (AviFile->GetStream(TAviStreamType::Audio, AudioStream) == 0) PrepareAudio();
     if (FrameSource) return 0;
@@ -347,14 +356,19 @@ void TDecoderAVI::ReadAudio() {
     const int32_t time = VideoStream->SampleToTime(Position);
     const int32_t sample = AudioStream->TimeToSample(time);
     if (sample <= AudioPosition) return;
-    const int32_t count = std::min(AudioEnd - AudioPosition, ChunkSize / SampleSize);
+    // The block holds all the sound up to the next frame's start, however small the file's
+    // suggested buffer (writers give the size of their own packets, often half a frame's sound):
+    // a shorter block would leave the rest of the frame silent and the sound falling behind.
+    const int32_t wanted = std::max(sample - AudioPosition, ChunkSize / SampleSize);
+    const int32_t count = std::min({AudioEnd - AudioPosition, wanted, MaxChunkSize / SampleSize});
     if (count <= 0) return;  // nothing left: no empty block
-    TWaveBlockPtr block = MakeWaveBlock();
+    const int32_t capacity = count * SampleSize;
+    TWaveBlockPtr block = MakeWaveBlock(capacity);
     if (!block) return;  // no memory: the frame goes without sound
     int32_t bytes = 0;
     int32_t samples = 0;
     const int result =
-        AudioStream->Read(AudioPosition, count, block->Header.Data, ChunkSize, &bytes, &samples);
+        AudioStream->Read(AudioPosition, count, block->Header.Data, capacity, &bytes, &samples);
     if (result != 0 || bytes <= 0) return;
     block->Header.BufferLength = static_cast<uint32_t>(bytes);
     block->FirstSample = AudioPosition;
@@ -370,9 +384,9 @@ int32_t TDecoderAVI::FrameSoundSample(int32_t frame) const {
     return sample >= AudioStart && sample < AudioEnd ? sample : -1;
 }
 
-TWaveBlockPtr TDecoderAVI::MakeWaveBlock() {
+TWaveBlockPtr TDecoderAVI::MakeWaveBlock(int32_t capacity) {
     try {
-        auto block = std::make_unique<TWaveBlock>(static_cast<std::size_t>(ChunkSize));
+        auto block = std::make_unique<TWaveBlock>(static_cast<std::size_t>(capacity));
         block->Header.User = reinterpret_cast<uintptr_t>(this);
         block->Header.Flags = WHDR_DONE;
         return block;

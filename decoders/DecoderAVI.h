@@ -19,7 +19,9 @@
 //   format, no decoder for the video) are reported through ReportError with the FFmpeg error code,
 //   a negative AVERROR value (for example -2 for a missing file); a failed open always reports a
 //   nonzero code, so the user always sees why.
-// - A video stream without frames fails to open (AVERROR_INVALIDDATA).
+// - A video stream without frames fails to open (AVERROR_INVALIDDATA), and so does one whose
+//   pictures are wider or taller than the largest picture drawn (TPackedBitmap::MaxSide pixels),
+//   with TooLargeError: such a movie would only play frames without pictures.
 // - A frame the source cannot deliver is asked for again by the next fetch; after
 //   MaxFetchAttempts failed attempts in a row it is passed over: it is committed without a
 //   picture (GetFrameBits gives a null header, GetChangedArea an empty area), with its sound and
@@ -29,19 +31,22 @@
 //   because ReadAhead may already have fetched the next frame while one is prepared.
 // - A stream whose rate or scale is 0 has no known frame rate: MovieRate is 0 and each frame is
 //   held one tick (FrameStep 1).
-// - Sound is read when a frame is fetched, up to the start of the frame after it, at most one
-//   block at a time. A frame fetched ahead while the frame before still holds its block reads
-//   its sound when it is prepared instead, so the sound handed over with frames 1..k always
-//   reaches the start of frame k + 1 (when blocks are at least a frame long) and the wave device,
-//   fed as the frames are shown, does not run dry. Each block carries its first sample, and each
-//   slot the sample at which its frame begins (SoundSample; -1 past the end of the sound), so
-//   that the wave output can keep the sound with the pictures.
+// - Sound is read when a frame is fetched, up to the start of the frame after it, in one block
+//   of at least ChunkSize bytes (the file's suggested buffer counts for no more than that: the
+//   whole sound of a frame always goes with it). A frame fetched ahead while the frame before still
+//   holds its block reads its sound when it is prepared instead, so the sound handed over with
+//   frames 1..k always reaches the start of frame k + 1 (when blocks are at least a frame long) and
+//   the wave device, fed as the frames are shown, does not run dry. Each block carries its first
+//   sample, and each slot the sample at which its frame begins (SoundSample; -1 past the end of the
+//   sound), so that the wave output can keep the sound with the pictures.
 // - ReadAudio makes no wave block when no sound is left to read (the audio ends before the video)
 //   or when the read fails: no empty or stale block is sent.
-// - ChunkSize is at most MaxChunkSize bytes, whatever the file suggests.
+// - ChunkSize and every wave block are at most MaxChunkSize bytes, whatever the file suggests
+//   (over 20 s of 48 kHz stereo sound: only a frame held longer loses the rest of its sound).
 // - A hold count is at most INT32_MAX ticks (a movie slower than one frame in 500 days).
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,22 +61,16 @@ namespace torvane {
 class TDecoderAVI : public TDecoderMovie {
   public:
     static constexpr int32_t MaxFetchAttempts = 3;
-    static constexpr int32_t MaxChunkSize = 1 << 20;
+    static constexpr int32_t MaxChunkSize = 1 << 22;
     static constexpr std::size_t VideoFormatBytes = 1068;
+    // The open error of a movie whose pictures are larger than drawn: AVERROR(EFBIG), -27.
+    static constexpr int32_t TooLargeError = -EFBIG;
 
     // A block of bytes owned by the decoder or a slot entry.
     struct TBlock {
         std::unique_ptr<uint8_t[]> Bytes;
         std::size_t Size = 0;
         explicit operator bool() const { return Bytes != nullptr; }
-    };
-
-    struct TSlotEntry {
-        TBlock Picture;  // packed bitmap: TBitmapInfoHeader, colour table, rows
-        TWaveBlockPtr Wave;
-        TBlock Format;  // a TWaveFormatEx and its extra bytes
-        int32_t FormatSize = 0;
-        int32_t SoundSample = -1;  // the sound sample at which the frame begins; -1: none
     };
 
     explicit TDecoderAVI(float engineRate);
@@ -104,7 +103,27 @@ class TDecoderAVI : public TDecoderMovie {
     // gamma the curve applies. An empty block when no memory is left.
     static TBlock ConvertPicture(const uint8_t* source, bool gamma);
 
+    // Bytes a wave block holds at least (the file's suggested buffer, or a fifth of a second);
+    // a frame whose sound is longer gets a block of its own size. 0 without sound.
+    int32_t WaveChunkSize() const { return ChunkSize; }
+    // The open movie's number of frames (0 when closed), and how many of them the current pass
+    // has fetched so far (0..FrameCount), for showing progress.
+    int32_t FrameCount() const { return IsOpen() ? LastFrame - FirstFrame + 1 : 0; }
+    int32_t FramesFetched() const { return IsOpen() ? Position - FirstFrame : 0; }
+
+  private:
+    struct TSlotEntry {
+        TBlock Picture;  // packed bitmap: TBitmapInfoHeader, colour table, rows
+        TWaveBlockPtr Wave;
+        TBlock Format;  // a TWaveFormatEx and its extra bytes
+        int32_t FormatSize = 0;
+        int32_t SoundSample = -1;  // the sound sample at which the frame begins; -1: none
+    };
+
+    // Per slot, touched only by the slot's operations (CommitFrame fills it; the window and timer
+    // threads read it until ReleaseFrame).
     std::array<TSlotEntry, RingSlots> SlotEntries;
+    // The movie state below belongs to the movie-state operations (one thread at a time).
     int32_t Position = 0;
     int32_t FirstFrame = 0;
     int32_t LastFrame = 0;
@@ -126,13 +145,13 @@ class TDecoderAVI : public TDecoderMovie {
     std::array<uint8_t, VideoFormatBytes> VideoFormat{};
     bool Fetched = false;
 
-  private:
     int32_t OpenStreams(const std::string& fileName);
+    static bool Drawable(const TBitmapInfoHeader& format);
     void SetMovieRate();
     void PrepareAudio();
     bool FetchFrame();
     void ReadAudio();
-    TWaveBlockPtr MakeWaveBlock();
+    TWaveBlockPtr MakeWaveBlock(int32_t capacity);
     int32_t FrameSoundSample(int32_t frame) const;
     void ReleaseStreams();
     bool Valid(const TFrameSlot& slot) const;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/RegularFile.h"
 #include "resources/Books.h"
 
 namespace torvane {
@@ -95,15 +96,14 @@ WIDE_STORES void CopyRowsReversed(uint8_t* out, const uint8_t* picture) {
     }
 }
 
+// A regular file only: a named pipe or device named as a movie is refused without blocking.
 std::FILE* OpenReadOnly(const std::string& name) {
-    // Non-blocking, so that opening or reading a named pipe or terminal cannot stall.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (!file) {
-        ::close(fd);
-        return nullptr;
-    }
+    std::string error;
+    TFileDescriptor fd = OpenRegularFile(name, O_RDONLY, error);
+    if (!fd) return nullptr;
+    std::FILE* file = ::fdopen(fd.Get(), "rb");
+    if (!file) return nullptr;
+    fd.Release();  // the stream owns it now
     // Unbuffered: each read asks the system for exactly the bytes wanted, no more.
     std::setvbuf(file, nullptr, _IONBF, 0);
     return file;

@@ -61,11 +61,14 @@ uint64_t TAudioPlayWave::PlayedBytes() const {
     return Device_->PlayedBytes();
 }
 
-void TAudioPlayWave::Follow(int32_t frameSample) {
+void TAudioPlayWave::KeepSoundWithPictures(int32_t frameSample) {
     const uint64_t align = Format_.BlockAlign;
     const double bytesPerMs = Format_.SamplesPerSec * align / 1000.0;
-    if (frameSample < 0 || !Device_->IsOpen() || align == 0 || bytesPerMs <= 0 ||
-        QueuedEnd_ < frameSample || QueuedEnd_ - frameSample > int64_t(Format_.SamplesPerSec))
+    // Queued sound that ends before the frame is all late: the lag below is then larger than
+    // what is left, and all of it is dropped. Sound that ends more than a second after the frame
+    // belongs to a later pass than the frame's.
+    if (frameSample < 0 || QueuedEnd_ < 0 || !Device_->IsOpen() || align == 0 ||
+        bytesPerMs <= 0 || QueuedEnd_ - frameSample > int64_t(Format_.SamplesPerSec))
         return;
     const uint64_t played = std::min(Device_->PlayedBytes(), Queued_);
     const double left = double(Queued_ - played);

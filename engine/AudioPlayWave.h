@@ -60,13 +60,15 @@ class TAudioPlayWave {
     // accumulating. Since a frame's sound arrives as the frame is shown, the device keeps about
     // one of its buffers (up to 25 ms) behind the pictures; the lag limit leaves room for that,
     // and the target lies within it, so that a correction does not starve the device at once.
-    // Nothing happens for frameSample < 0, with the device closed, or when the newest block is
-    // not of the frame's pass through the movie.
-    void Follow(int32_t frameSample);
+    // Queued sound that ends before the frame begins is all late and is dropped. Nothing happens
+    // for frameSample < 0, before any block, with the device closed, or when the newest block
+    // ends more than a second after the frame (it is of a later pass through the movie).
+    void KeepSoundWithPictures(int32_t frameSample);
     static constexpr double LeadLimitMs = 15.0;
     static constexpr double LagLimitMs = 45.0;
     static constexpr double TargetMs = -10.0;
-    // Totals since construction, in bytes: silence inserted and sound dropped by Follow.
+    // Totals since construction, in bytes: silence inserted and sound dropped by
+    // KeepSoundWithPictures.
     uint64_t SilenceInserted = 0;
     uint64_t SoundSkipped = 0;
 

@@ -536,7 +536,7 @@ bool TBufferIO::DeliverFrame(int32_t slot) {
     decoder.GetSound(format, block, frame);
     if (format) Audio->Start(Window_, format);
     if (block) Audio->Play(decoder.SoundTaken(frame));
-    Audio->Follow(decoder.SoundSample(frame));
+    Audio->KeepSoundWithPictures(decoder.SoundSample(frame));
     decoder.ReleaseFrame(frame);
 
     SlotNames_[slot].reset();

@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
 }
 
 namespace torvane {
@@ -40,10 +41,7 @@ int TAviAudioReader::Open(const std::string& fileName, int streamIndex,
     if (result < 0) return result;
     result = created->Configure();
     if (result < 0) return result;
-    result = created->CountSamples();
-    if (result < 0) return result;
-    result = created->Rewind();
-    if (result < 0) return result;
+    created->Length_ = created->LengthFromHeaders();
     reader = std::move(created);
     return 0;
 }
@@ -83,17 +81,27 @@ int TAviAudioReader::OpenCodec() {
     return avcodec_open2(Codec_.get(), codec, nullptr);
 }
 
-int TAviAudioReader::CountSamples() {
-    int64_t total = 0;
-    int result = 0;
-    while ((result = DecodeMore()) == 0) {
-        const int64_t samples = PendingSamples();
-        total += samples;
-        DropPending(samples);
-    }
-    if (result != AVERROR_EOF) return result;
-    Length_ = std::min<int64_t>(total, INT32_MAX);
-    return 0;
+// An AVI stream's header counts its length in units of the stream's time base (bytes or
+// samples for PCM, codec frames or chunks for compressed sound), and FFmpeg gives that time base
+// in seconds; the index gives it too. Neither needs more than the headers and the index, which
+// the demuxer has read at open, so a long track opens as quickly as a short one.
+int64_t TAviAudioReader::LengthFromHeaders() const {
+    const AVStream* stream = Demuxer_.Stream();
+    int64_t units = stream->duration != AV_NOPTS_VALUE && stream->duration > 0 ? stream->duration
+                                                                               : stream->nb_frames;
+    if (units <= 0) units = IndexedUnits(stream);
+    if (units <= 0) return INT32_MAX;  // unknown: as long as there is sound to read
+    const int64_t samples = av_rescale_q(units, stream->time_base, {1, int(Format_.SamplesPerSec)});
+    return std::clamp<int64_t>(samples, 0, INT32_MAX);
+}
+
+// The end of the stream's last indexed chunk, in time-base units; 0 without an index.
+int64_t TAviAudioReader::IndexedUnits(const AVStream* stream) {
+    AVStream* indexed = const_cast<AVStream*>(stream);
+    const int entries = avformat_index_get_entries_count(indexed);
+    if (entries <= 0) return 0;
+    const AVIndexEntry* last = avformat_index_get_entry(indexed, entries - 1);
+    return last && last->timestamp >= 0 ? last->timestamp + 1 : 0;
 }
 
 int TAviAudioReader::Rewind() {

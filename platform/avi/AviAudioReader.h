@@ -3,9 +3,10 @@
 // through as it is stored; every other sound (ADPCM, MP2/MP3, other sample formats, more than two
 // channels) is decoded to 16-bit PCM in at most two channels (more are mixed down to stereo).
 //
-// The stream's length in samples (one sample = one value per channel) is counted once when the
-// reader opens, by reading the whole stream the same way it is later played, so that the length
-// and the sound delivered agree. Reading goes forward through the stream; reading before where
+// The stream's length in samples (one sample = one value per channel) comes from the file's
+// headers and index, never from decoding the stream, so that opening is quick however long the
+// sound. Where the stored sound turns out shorter, Read gives silence for the rest; where it is
+// longer, the rest is not played. Reading goes forward through the stream; reading before where
 // the last read ended seeks back to the beginning.
 //
 // Threads: one thread at a time (the decoder's movie-state operations).
@@ -22,7 +23,7 @@ namespace torvane {
 
 class TAviAudioReader {
   public:
-    // Opens the stream and counts its samples; 0 or a negative AVERROR (no decoder for the codec,
+    // Opens the stream; 0 or a negative AVERROR (no decoder for the codec,
     // a sample rate or channel count out of range).
     static int Open(const std::string& fileName, int streamIndex,
                     std::unique_ptr<TAviAudioReader>& reader);
@@ -45,7 +46,8 @@ class TAviAudioReader {
     TAviAudioReader() = default;
     int Configure();
     int OpenCodec();
-    int CountSamples();
+    int64_t LengthFromHeaders() const;
+    static int64_t IndexedUnits(const AVStream* stream);
     int Rewind();
     int DecodeMore();  // appends the next packet's sound to Pending_; AVERROR_EOF at the end
     int AppendDecoded();

@@ -3,25 +3,25 @@
 // streams are skipped without being read. Each user of a stream (the frame source, the audio
 // reader) has a demuxer of its own, so that each reads at its own pace.
 //
-// Only FFmpeg's AVI reader is used and only local files are opened, whatever the file contains:
-// a file that names other files or addresses is not followed.
+// Only FFmpeg's AVI reader is used and only the named regular file is read (TAviInput), whatever
+// the file contains: a file that names other files or addresses is not followed.
 //
 // Threads: one thread at a time (the decoder's movie-state operations).
 
 #include <string>
 
+#include <memory>
+
 #include "platform/avi/AvHandles.h"
+#include "platform/avi/AviInput.h"
 
 namespace torvane {
 
 class TAviDemuxer {
   public:
-    // Opens the file with the AVI reader and reads its stream headers. 0 or a negative AVERROR.
-    static int OpenFile(const std::string& fileName, TFormatContextPtr& context);
-
     // Opens the file for its stream `streamIndex`. 0 or a negative AVERROR.
     int Open(const std::string& fileName, int streamIndex);
-    AVStream* Stream() const { return Context_ ? Context_->streams[Index_] : nullptr; }
+    AVStream* Stream() const { return Input_ ? Input_->Context()->streams[Index_] : nullptr; }
 
     // The next packet of the stream: 0, AVERROR_EOF at the end, or another negative AVERROR.
     int ReadPacket(AVPacket* packet);
@@ -34,7 +34,7 @@ class TAviDemuxer {
   private:
     std::string FileName_;
     int Index_ = 0;
-    TFormatContextPtr Context_;
+    std::unique_ptr<TAviInput> Input_;
 };
 
 }  // namespace torvane

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/PictureTypes.h"
-#include "platform/avi/AviDemuxer.h"
 
 namespace torvane {
 namespace {
@@ -25,21 +24,22 @@ int64_t VideoLength(AVStream* stream) {
 int TAviFile::Open(const std::string& fileName, std::unique_ptr<TAviFile>& file) {
     file.reset();
     std::unique_ptr<TAviFile> created(new TAviFile());
-    const int result = TAviDemuxer::OpenFile(fileName, created->Context_);
+    const int result = TAviInput::Open(fileName, created->Input_);
     if (result < 0) return result;
     created->FileName_ = fileName;
-    created->Headers_ = ReadAviStreamHeaders(fileName);
+    created->Headers_ = ReadAviStreamHeaders(created->Input_->Descriptor());
     file = std::move(created);
     return 0;
 }
 
 int TAviFile::GetStream(TAviStreamType type, std::unique_ptr<TAviStream>& stream) const {
     stream.reset();
-    if (!Context_) return AVERROR(EINVAL);
+    if (!Input_) return AVERROR(EINVAL);
+    const AVFormatContext* context = Input_->Context();
     const AVMediaType wanted =
         type == TAviStreamType::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
-    for (unsigned i = 0; i < Context_->nb_streams; ++i) {
-        if (Context_->streams[i]->codecpar->codec_type != wanted) continue;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (context->streams[i]->codecpar->codec_type != wanted) continue;
         return type == TAviStreamType::Video ? MakeVideoStream(static_cast<int>(i), stream)
                                              : MakeAudioStream(static_cast<int>(i), stream);
     }
@@ -47,7 +47,7 @@ int TAviFile::GetStream(TAviStreamType type, std::unique_ptr<TAviStream>& stream
 }
 
 int TAviFile::Release() {
-    Context_.reset();
+    Input_.reset();
     return 0;
 }
 
@@ -56,7 +56,7 @@ const TAviStreamHeader* TAviFile::HeaderOf(int index) const {
 }
 
 int TAviFile::MakeVideoStream(int index, std::unique_ptr<TAviStream>& stream) const {
-    AVStream* video = Context_->streams[index];
+    AVStream* video = Input_->Context()->streams[index];
     const AVCodecParameters& parameters = *video->codecpar;
     if (parameters.width <= 0 || parameters.height <= 0) return AVERROR_INVALIDDATA;
     TAviStreamInfo info;

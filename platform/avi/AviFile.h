@@ -1,6 +1,7 @@
 #pragma once
 // An open AVI file: finds its first stream of a type. Opening reads the file's headers through
-// FFmpeg's AVI reader (never another container, local files only) and its stream headers.
+// FFmpeg's AVI reader (never another container; the named regular file only, see TAviInput) and
+// its stream headers.
 //
 // Threads: one thread at a time (the decoder's movie-state operations).
 // Ownership: the streams GetStream makes belong to the caller and outlive the file if need be.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/avi/AvHandles.h"
+#include "platform/avi/AviInput.h"
 #include "platform/avi/AviStream.h"
 #include "platform/avi/AviStreamHeaders.h"
 
@@ -36,7 +38,7 @@ class TAviFile {
     const TAviStreamHeader* HeaderOf(int index) const;
 
     std::string FileName_;
-    TFormatContextPtr Context_;
+    std::unique_ptr<TAviInput> Input_;
     std::vector<TAviStreamHeader> Headers_;
 };
 

@@ -1,7 +1,11 @@
 #include "platform/avi/AviStreamHeaders.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
-#include <fstream>
+
+#include "platform/RegularFile.h"
 
 namespace torvane {
 namespace {
@@ -25,19 +29,29 @@ struct TChunk {
     uint64_t DataAt = 0;
 };
 
+// Reads exactly `size` bytes at `at`; false when the file ends before or cannot be read.
+bool ReadAt(int file, uint64_t at, uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::pread(file, bytes, size, static_cast<off_t>(at));
+        if (got <= 0) return false;
+        bytes += got;
+        at += static_cast<uint64_t>(got);
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 // Reads the chunk header at `at`; false at the end of the file.
-bool ReadChunk(std::ifstream& file, uint64_t at, TChunk& chunk) {
+bool ReadChunk(int file, uint64_t at, TChunk& chunk) {
     std::array<uint8_t, 8> bytes{};
-    file.seekg(static_cast<std::streamoff>(at));
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) return false;
+    if (!ReadAt(file, at, bytes.data(), bytes.size())) return false;
     chunk = {ReadLE32(bytes.data()), ReadLE32(bytes.data() + 4), at + 8};
     return true;
 }
 
-bool ReadWord(std::ifstream& file, uint64_t at, uint32_t& word) {
+bool ReadWord(int file, uint64_t at, uint32_t& word) {
     std::array<uint8_t, 4> bytes{};
-    file.seekg(static_cast<std::streamoff>(at));
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) return false;
+    if (!ReadAt(file, at, bytes.data(), bytes.size())) return false;
     word = ReadLE32(bytes.data());
     return true;
 }
@@ -46,11 +60,10 @@ uint64_t NextChunkAt(const TChunk& chunk) {
     return chunk.DataAt + chunk.Size + (chunk.Size & 1);
 }
 
-bool ReadStrh(std::ifstream& file, const TChunk& chunk, TAviStreamHeader& header) {
+bool ReadStrh(int file, const TChunk& chunk, TAviStreamHeader& header) {
     if (chunk.Size < StrhBytes) return false;
     std::array<uint8_t, StrhBytes> bytes{};
-    file.seekg(static_cast<std::streamoff>(chunk.DataAt));
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) return false;
+    if (!ReadAt(file, chunk.DataAt, bytes.data(), bytes.size())) return false;
     header.Type = ReadLE32(&bytes[0]);
     header.Scale = ReadLE32(&bytes[20]);
     header.Rate = ReadLE32(&bytes[24]);
@@ -62,7 +75,7 @@ bool ReadStrh(std::ifstream& file, const TChunk& chunk, TAviStreamHeader& header
 }
 
 // The 'strh' of one 'strl' list, which spans [begin, end).
-bool ReadStreamList(std::ifstream& file, uint64_t begin, uint64_t end, TAviStreamHeader& header) {
+bool ReadStreamList(int file, uint64_t begin, uint64_t end, TAviStreamHeader& header) {
     TChunk chunk;
     for (uint64_t at = begin; at + 8 <= end && ReadChunk(file, at, chunk);
          at = NextChunkAt(chunk)) {
@@ -71,7 +84,7 @@ bool ReadStreamList(std::ifstream& file, uint64_t begin, uint64_t end, TAviStrea
     return false;
 }
 
-void ReadHeaderList(std::ifstream& file, uint64_t begin, uint64_t end,
+void ReadHeaderList(int file, uint64_t begin, uint64_t end,
                     std::vector<TAviStreamHeader>& headers) {
     TChunk chunk;
     uint32_t listType = 0;
@@ -89,11 +102,16 @@ void ReadHeaderList(std::ifstream& file, uint64_t begin, uint64_t end,
 }  // namespace
 
 std::vector<TAviStreamHeader> ReadAviStreamHeaders(const std::string& fileName) {
+    std::string error;
+    const TFileDescriptor file = OpenRegularFile(fileName, O_RDONLY, error);
+    return file ? ReadAviStreamHeaders(file.Get()) : std::vector<TAviStreamHeader>{};
+}
+
+std::vector<TAviStreamHeader> ReadAviStreamHeaders(int file) {
     std::vector<TAviStreamHeader> headers;
-    std::ifstream file(fileName, std::ios::binary);
     TChunk riff;
     uint32_t form = 0;
-    if (!file || !ReadChunk(file, 0, riff) || riff.Id != FourCC("RIFF")) return headers;
+    if (!ReadChunk(file, 0, riff) || riff.Id != FourCC("RIFF")) return headers;
     if (!ReadWord(file, 8, form) || form != FourCC("AVI ")) return headers;
     const uint64_t end = NextChunkAt(riff);
     TChunk chunk;

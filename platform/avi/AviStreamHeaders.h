@@ -22,5 +22,7 @@ struct TAviStreamHeader {
 // The stream headers in stream order; empty when the file is not a readable AVI file. Stops at
 // the first malformed chunk and returns what it read so far.
 std::vector<TAviStreamHeader> ReadAviStreamHeaders(const std::string& fileName);
+// The same from an open descriptor, read by position (the descriptor's offset is left alone).
+std::vector<TAviStreamHeader> ReadAviStreamHeaders(int file);
 
 }  // namespace torvane

@@ -80,6 +80,7 @@ int TAviVideoDecoder::Rewind(int64_t n) {
     Ended_ = result < 0;
     ErrorSinceSend_ = false;
     FailedAt_ = INT64_MIN;
+    Unanswered_.clear();
     Floor_ = n;
     NextNumber_ = n;
     LastSent_ = n - 1;
@@ -114,8 +115,7 @@ int TAviVideoDecoder::DecodeNext() {
         AVFrame* frame = Ahead_.Frame.get();
         int result = avcodec_receive_frame(Codec_.get(), frame);
         if (result == 0) {
-            const int64_t stamp = frame->best_effort_timestamp;
-            Ahead_.Number = stamp != AV_NOPTS_VALUE ? FrameNumberOf(stamp) : NextNumber_;
+            Ahead_.Number = NumberOf(*frame);
             Ahead_.Held = true;
             NextNumber_ = Ahead_.Number + 1;
             ErrorSinceSend_ = false;
@@ -127,13 +127,13 @@ int TAviVideoDecoder::DecodeNext() {
         }
         if (result != AVERROR(EAGAIN)) {
             ErrorSinceSend_ = true;
-            FailedAt_ = LastSent_;
+            Failed(LastSent_);
             return result;
         }
         if (Draining_) return AVERROR_EOF;
         result = SendNextPacket();
         if (result < 0) {
-            FailedAt_ = LastSent_;
+            Failed(LastSent_);
             return result;
         }
     }
@@ -151,10 +151,34 @@ int TAviVideoDecoder::SendNextPacket() {
         if (Packet_->size == 0) continue;  // an empty chunk repeats the picture before it
         const int64_t stamp = Packet_->dts != AV_NOPTS_VALUE ? Packet_->dts : Packet_->pts;
         LastSent_ = stamp != AV_NOPTS_VALUE ? FrameNumberOf(stamp) : LastSent_ + 1;
+        Unanswered_.insert(LastSent_);
         const int sent = avcodec_send_packet(Codec_.get(), Packet_.get());
         av_packet_unref(Packet_.get());
         return sent;
     }
+}
+
+// An AVI file stores no presentation times: a chunk's number is its place in decoding order,
+// and FFmpeg's guess of a picture's time is the number of the packet that pushed it out. A
+// decoder that reorders (B-frames) hands its pictures out in the order they are shown, each
+// some packets late and the last ones only when drained, so the k-th picture out is the k-th
+// number sent. A decoder that does not reorder hands each picture out for its own packet, and
+// the guess is right (and also right past a packet that gave no picture).
+int64_t TAviVideoDecoder::NumberOf(const AVFrame& frame) {
+    const int64_t stamp = frame.best_effort_timestamp;
+    int64_t number = NextNumber_;
+    if (Codec_->has_b_frames == 0 && stamp != AV_NOPTS_VALUE) {
+        number = FrameNumberOf(stamp);
+    } else if (!Unanswered_.empty()) {
+        number = *Unanswered_.begin();
+    }
+    Unanswered_.erase(Unanswered_.begin(), Unanswered_.upper_bound(number));
+    return number;
+}
+
+void TAviVideoDecoder::Failed(int64_t number) {
+    FailedAt_ = number;
+    Unanswered_.erase(number);  // no picture comes for it
 }
 
 }  // namespace torvane

@@ -5,6 +5,9 @@
 // frame again after a failure, the first frame after the last) makes it seek back to the key
 // frame before it, or reopen the file when the stream cannot seek.
 //
+// Pictures of decoders that reorder frames (B-frames) are numbered in the order they come out,
+// and the decoder is drained at the end of the stream, so every frame has its own picture.
+//
 // Frame n is the last picture at or before n: a frame the file leaves out (an empty chunk) shows
 // the picture before it, and frames past the end of the stream's data show its last picture.
 //
@@ -12,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/avi/AviDemuxer.h"
@@ -48,6 +52,8 @@ class TAviVideoDecoder {
     int DecodeNext();  // fills Ahead_
     int SendNextPacket();
     bool Advance(int64_t n);
+    int64_t NumberOf(const AVFrame& frame);  // the frame number of a picture just decoded
+    void Failed(int64_t number);             // the packet of that number gave no picture
 
     TAviDemuxer Demuxer_;
     TCodecContextPtr Codec_;
@@ -59,6 +65,7 @@ class TAviVideoDecoder {
     int64_t Floor_ = INT64_MIN;     // frames below this need a rewind (where the last one went)
     int64_t NextNumber_ = 0;        // the number given to a picture without a timestamp
     int64_t LastSent_ = -1;         // number of the last packet handed to the decoder
+    std::set<int64_t> Unanswered_;  // numbers of packets sent whose picture has not come out
     int64_t FailedAt_ = INT64_MIN;  // a packet the decoder refused: asking for it again rewinds
     bool Draining_ = false;         // the end of the stream was reached; the decoder is draining
     bool Ended_ = false;            // nothing more comes out of the decoder

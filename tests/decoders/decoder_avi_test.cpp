@@ -1,14 +1,20 @@
 // TDecoderAVI on AVI files encoded by the test itself: colour curves, pictures of each depth,
 // frame numbering and pacing, sound blocks and formats, open errors.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -16,6 +22,7 @@
 #include "tests/support/AviWriter.h"
 #include "tests/support/DiagnosticCapture.h"
 #include "tests/support/RecordingMessageBox.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace torvane {
 namespace {
@@ -130,6 +137,17 @@ TBitmapInfoHeader HeaderOf(const std::vector<uint8_t>& picture) {
     TBitmapInfoHeader header;
     std::memcpy(&header, picture.data(), sizeof header);
     return header;
+}
+
+// The mean of the used bytes of a 24-bit picture's rows.
+double MeanOfRows(const std::vector<uint8_t>& picture) {
+    const TBitmapInfoHeader header = HeaderOf(picture);
+    const int stride = RowStride(header.Width, header.BitCount);
+    double sum = 0;
+    for (int y = 0; y < header.Height; ++y) {
+        for (int x = 0; x < header.Width * 3; ++x) sum += picture[40 + y * stride + x];
+    }
+    return sum / (header.Width * 3.0 * header.Height);
 }
 
 // ---- colour curves ----
@@ -288,6 +306,40 @@ TEST_F(DecoderAviTest, CompressedVideoDecodesToItsDepth) {
     }
 }
 
+// Encoders that reorder frames (B-frames) hand the decoder its pictures late and keep the last
+// ones until drained: every frame still gets its own picture, in both passes.
+TEST_F(DecoderAviTest, ReorderedFramesEachGetTheirOwnPicture) {
+    struct TCase {
+        const char* Codec;
+        int MaxBFrames;
+    };
+    for (const TCase c : {TCase{"mpeg4", 2}, TCase{"libx264", -1}}) {
+        SCOPED_TRACE(c.Codec);
+        TAviSpec spec;
+        spec.Video.Codec = c.Codec;
+        spec.Video.PixelFormat = AV_PIX_FMT_YUV420P;
+        spec.Video.Width = 32;
+        spec.Video.Height = 16;
+        spec.Video.Frames = 30;
+        spec.Video.GreyRamp = true;
+        spec.Video.MaxBFrames = c.MaxBFrames;
+        const std::string path = Write(spec, std::string(c.Codec) + "-b.avi");
+        TDecoderAVI decoder(Rate50);
+        decoder.GammaCorrection = false;
+        ASSERT_TRUE(decoder.Open(path, 0));
+        const auto frames = Play(decoder, 2 * 30);
+        for (int i = 0; i < 2 * 30; ++i) {
+            const int index = i % 30;
+            EXPECT_EQ(frames[i].FrameNumber, index + 1);
+            EXPECT_EQ(frames[i].Ended, index == 29) << "frame " << i;
+            ASSERT_FALSE(frames[i].Picture.empty()) << "frame " << i;
+            // Limited-range grey Y becomes (Y - 16) x 255 / 219 in each channel.
+            const double expected = (test::GreyLevel(index) - 16) * 255.0 / 219.0;
+            EXPECT_NEAR(MeanOfRows(frames[i].Picture), expected, 6.0) << "frame " << i;
+        }
+    }
+}
+
 // ---- numbering and pacing ----
 
 TEST_F(DecoderAviTest, ThreeFrameMovieNumbersFlagsAndSecondPass) {
@@ -434,10 +486,8 @@ TEST_P(DecoderAviSoundTest, OnePassDeliversTheWholeStream) {
     const auto frames = Play(decoder, 25);
     ASSERT_TRUE(frames.back().Ended);
     std::vector<uint8_t> sound;
-    for (const auto& frame : frames) {
-        EXPECT_LE(frame.Sound.size(), std::size_t(decoder.ChunkSize));
+    for (const auto& frame : frames)
         sound.insert(sound.end(), frame.Sound.begin(), frame.Sound.end());
-    }
     const TWaveFormatEx format = *frames[0].Format;
     const std::string codec = c.Codec;
     if (codec == "pcm_u8" || codec == "pcm_s16le") {
@@ -467,8 +517,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // However the reader interleaves fetching ahead with committing, the sound handed over with the
 // frames up to frame k reaches the start of frame k + 1 (so a device fed as the frames are shown
-// never runs dry), and a pass hands over the whole stream once, in order, each block marked with
-// the sample it begins at.
+// never runs dry) and runs ahead of it by less than a frame and a block, and a pass hands over the
+// whole stream once, in order. The files are written as ordinary tools write them: 1024-sample
+// packets, whose size the file suggests as the buffer (at 44.1 and 48 kHz stereo about half a
+// frame's sound).
 TEST_F(DecoderAviTest, SoundKeepsUpWithTheFramesWhateverTheFetchOrder) {
     struct TOrder {
         const char* Name;
@@ -479,27 +531,38 @@ TEST_F(DecoderAviTest, SoundKeepsUpWithTheFramesWhateverTheFetchOrder) {
         {"every other frame", [](int i) { return i % 2 == 1; }},
         {"every third frame", [](int i) { return i % 3 == 0; }},
     };
-    struct TRates {
-        int SampleRate;  // 1024-sample blocks: 25600 Hz gives exactly one frame at 25 fps
-    } rates[] = {{25600}, {22050}, {8000}};
-    for (const TRates& r : rates) {
+    struct TSound {
+        const char* Codec;
+        int SampleRate;  // 25600 Hz: a 1024-sample packet is exactly one frame at 25 fps
+        int Channels;
+    } sounds[] = {{"pcm_s16le", 25600, 1}, {"pcm_s16le", 22050, 1}, {"pcm_s16le", 8000, 1},
+                  {"pcm_s16le", 48000, 2}, {"pcm_s16le", 44100, 2}, {"pcm_u8", 44100, 1}};
+    for (const TSound& sound : sounds) {
         for (const TOrder& order : orders) {
-            SCOPED_TRACE(std::string(order.Name) + " at " + std::to_string(r.SampleRate));
+            SCOPED_TRACE(std::string(order.Name) + " at " + std::to_string(sound.SampleRate) + " " +
+                         sound.Codec + " x" + std::to_string(sound.Channels));
             TAviSpec spec;
             spec.Video.Frames = 50;
-            spec.Audio = TAviAudioSpec{"pcm_s16le", r.SampleRate, 1, r.SampleRate * 2};
+            spec.Audio =
+                TAviAudioSpec{sound.Codec, sound.SampleRate, sound.Channels, sound.SampleRate * 2};
             const std::string path = Write(spec, "keep-up.avi");
             TDecoderAVI decoder(Rate50);
             ASSERT_TRUE(decoder.Open(path, 0));
             const auto frames = Play(decoder, 50, order.FetchAhead);
             ASSERT_TRUE(frames.back().Ended);
-            std::vector<uint8_t> sound;
+            const int align = sound.Channels * (std::string(sound.Codec) == "pcm_u8" ? 1 : 2);
+            std::vector<uint8_t> played;
             for (int k = 0; k < 50; ++k) {
-                sound.insert(sound.end(), frames[k].Sound.begin(), frames[k].Sound.end());
-                const int64_t needed = int64_t(k + 1) * r.SampleRate / 25 * 2;
-                EXPECT_GE(int64_t(sound.size()), needed) << "frame " << k;
+                played.insert(played.end(), frames[k].Sound.begin(), frames[k].Sound.end());
+                const int64_t frameBytes = int64_t(sound.SampleRate) / 25 * align;
+                const int64_t needed = (k + 1) * frameBytes;
+                EXPECT_GE(int64_t(played.size()), needed) << "frame " << k;
+                // A frame fetched ahead reads its sound when it is prepared, up to the start of
+                // the frame after it.
+                EXPECT_LT(int64_t(played.size()), needed + frameBytes + decoder.WaveChunkSize())
+                    << "frame " << k;
             }
-            EXPECT_EQ(sound, test::TestPcm(*spec.Audio));
+            EXPECT_EQ(played, test::TestPcm(*spec.Audio));
         }
     }
 }
@@ -557,9 +620,48 @@ TEST_F(DecoderAviTest, SoundShorterThanThePictureSendsNoEmptyBlocks) {
     std::size_t total = 0;
     for (const auto& frame : Play(decoder, 50)) {
         if (!frame.Sound.empty()) total += frame.Sound.size();
-        EXPECT_TRUE(frame.Sound.empty() || frame.Sound.size() <= std::size_t(decoder.ChunkSize));
+        EXPECT_TRUE(frame.Sound.empty() ||
+                    frame.Sound.size() <= std::size_t(decoder.WaveChunkSize()));
     }
     EXPECT_EQ(total, 2500u);
+}
+
+// Bytes this process has read from files so far (the kernel's count, /proc/self/io "rchar").
+int64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return -1;
+}
+
+// A long sound track (25 minutes, stored and compressed) opens from the file's headers and
+// index: the open reads a small part of the file, not the whole track.
+TEST_F(DecoderAviTest, LongSoundTrackIsNotReadThroughAtOpen) {
+    for (const char* codec : {"pcm_u8", "adpcm_ima_wav"}) {
+        SCOPED_TRACE(codec);
+        TAviSpec spec;
+        spec.Video.Frames = 5;
+        spec.Audio = TAviAudioSpec{codec, 8000, 1, 8000 * 60 * 25};
+        const std::string path = Write(spec, std::string("long-") + codec + ".avi");
+        const auto fileBytes = int64_t(std::filesystem::file_size(path));
+        ASSERT_GT(fileBytes, 5'000'000);
+        TDecoderAVI decoder(Rate50);
+        const int64_t before = BytesReadSoFar();
+        ASSERT_GE(before, 0);
+        ASSERT_TRUE(decoder.Open(path, 0));
+        EXPECT_LT(BytesReadSoFar() - before, fileBytes / 4) << "the headers and the index only";
+        // The sound plays from its start all the same.
+        const auto frames = Play(decoder, 2);
+        ASSERT_FALSE(frames[0].Sound.empty());
+        if (std::string(codec) == "pcm_u8") {
+            const std::vector<uint8_t> pcm =
+                test::TestPcm(TAviAudioSpec{codec, 8000, 1, int(frames[0].Sound.size())});
+            EXPECT_EQ(frames[0].Sound, pcm);
+        }
+    }
 }
 
 // ---- failures ----
@@ -619,6 +721,100 @@ TEST_F(DecoderAviTest, OpenErrorsAreReportedWithTheirCode) {
         EXPECT_FALSE(decoder.ReadAhead());
     }
     EXPECT_EQ(Boxes_.Boxes()[0].Caption, "#-2");
+}
+
+// Pictures up to the largest size drawn play; larger ones are refused at open with one box,
+// rather than playing frames without pictures.
+TEST_F(DecoderAviTest, PicturesBeyondTheLargestSizeAreRefusedAtOpen) {
+    struct TCase {
+        int Width;
+        int Height;
+        bool Opens;
+    } cases[] = {{8192, 4, true}, {8193, 4, false}, {10000, 8, false}, {4, 10000, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        TAviSpec spec;
+        spec.Video.Width = c.Width;
+        spec.Video.Height = c.Height;
+        const std::string path = Write(spec, "large.avi");
+        TDecoderAVI decoder(Rate50);
+        const std::size_t before = Boxes_.Boxes().size();
+        ASSERT_EQ(decoder.Open(path, 0), c.Opens);
+        if (c.Opens) {
+            const auto frames = Play(decoder, 3);
+            EXPECT_EQ(HeaderOf(frames[2].Picture).Width, c.Width);
+            EXPECT_EQ(Boxes_.Boxes().size(), before);
+        } else {
+            ASSERT_EQ(Boxes_.Boxes().size(), before + 1);
+            EXPECT_EQ(Boxes_.Boxes().back().Caption, ErrorCaption(TDecoderAVI::TooLargeError));
+            EXPECT_EQ(Boxes_.Boxes().back().Caption, "#-27");
+            EXPECT_FALSE(decoder.PrepareFrame(0));
+        }
+    }
+}
+
+// Names are paths, never addresses: a name that looks like a protocol or a time opens the file
+// of that name, and "file:ok.avi" plays itself, not ok.avi.
+TEST_F(DecoderAviTest, NamesAreOpenedAsPathsOnly) {
+    test::TScratchFolder folder;
+    const auto write = [&](const std::string& name, int frames) {
+        TAviSpec spec;
+        spec.Video.Frames = frames;
+        test::WriteAvi(folder.Prefix() + name, spec);
+    };
+    write("2024-05-01T12:30:00.avi", 3);
+    write("ok.avi", 5);
+    write("file:ok.avi", 2);
+    write("pipe:0.avi", 4);
+    test::TCurrentDirectory inFolder(folder.Path());
+    struct TCase {
+        std::string Name;
+        int Frames;
+    } cases[] = {{"2024-05-01T12:30:00.avi", 3},
+                 {"file:ok.avi", 2},
+                 {"pipe:0.avi", 4},
+                 {folder.Prefix() + "file:ok.avi", 2},
+                 {"./file:ok.avi", 2}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDecoderAVI decoder(Rate50);
+        ASSERT_TRUE(decoder.Open(c.Name, 0));
+        const auto frames = Play(decoder, c.Frames);
+        EXPECT_TRUE(frames.back().Ended) << "the movie of that name, with its own frame count";
+        EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](auto& f) { return f.Ended; }), 1);
+    }
+    EXPECT_TRUE(Boxes_.Boxes().empty());
+}
+
+// A named pipe (or any file that is not a regular file) named as a movie is refused at once with
+// an error box, without waiting for a writer; so is a folder.
+TEST_F(DecoderAviTest, FilesThatAreNotRegularAreRefusedWithoutBlocking) {
+    test::TScratchFolder folder;
+    const std::string pipe = folder.Prefix() + "x.avi";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    folder.MakeFolder("folder.avi");
+    struct TCase {
+        std::string Path;
+        std::string Caption;
+    } cases[] = {{pipe, ErrorCaption(AVERROR(EINVAL))},
+                 {folder.Prefix() + "folder.avi", ErrorCaption(AVERROR(EINVAL))}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path);
+        TDecoderAVI decoder(Rate50);
+        auto opened = std::async(std::launch::async, [&] { return decoder.Open(c.Path, 0); });
+        if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Release the open that waits for a writer, then fail.
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            opened.wait();
+            if (writer >= 0) ::close(writer);
+            ADD_FAILURE() << "the open blocked";
+            continue;
+        }
+        EXPECT_FALSE(opened.get());
+        ASSERT_FALSE(Boxes_.Boxes().empty());
+        EXPECT_EQ(Boxes_.Boxes().back().Caption, c.Caption);
+    }
+    EXPECT_EQ(Boxes_.Boxes().size(), 2u);
 }
 
 TEST_F(DecoderAviTest, CloseWritesNothingWhenAllGoesWell) {

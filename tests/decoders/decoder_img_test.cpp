@@ -169,14 +169,13 @@ TEST_F(DecoderImgTest, OpenErrorCodesFromTheirCauses) {
 TEST_F(DecoderImgTest, OpenErrorsOfTheFileItself) {
     TPlayer player;
     EXPECT_FALSE(player.Decoder.Open("/nonexistent/torvane/movie.img", 0));
-    // A folder opens but cannot be read.
+    // A folder and a named pipe are no movies: refused at open, the pipe without blocking.
     EXPECT_FALSE(player.Decoder.Open(std::filesystem::temp_directory_path().string(), 0));
-    // A named pipe without a writer fails at once (it cannot be positioned) instead of blocking.
     const std::string pipe = TTempFile({}).Path() + ".fifo";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_FALSE(player.Decoder.Open(pipe, 0));
     std::remove(pipe.c_str());
-    EXPECT_EQ(Captions(), (std::vector<std::string>{"#1", "#3", "#3"}));
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"#1", "#1", "#1"}));
 }
 
 TEST_F(DecoderImgTest, NoMemoryForABlockIsCode8) {

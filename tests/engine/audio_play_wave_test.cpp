@@ -160,10 +160,10 @@ TEST_F(AudioPlayWaveFakeTest, StopWhenClosedDoesNothing) {
     EXPECT_EQ(Window.Messages().size(), 1u);
 }
 
-// Follow at 8000 one-byte samples a second (8 bytes a millisecond), with blocks of samples
-// 0..799 and 800..1599 queued: what the device must still play from a frame on is known, and what
-// it has left decides between nothing, silence (sound ahead) and dropping (sound behind).
-TEST_F(AudioPlayWaveFakeTest, FollowHoldsTheSoundWithinItsLimitsOfTheFrame) {
+// KeepSoundWithPictures at 8000 one-byte samples a second (8 bytes a millisecond), with blocks of
+// samples 0..799 and 800..1599 queued: what the device must still play from a frame on is known,
+// and what it has left decides between nothing, silence (sound ahead) and dropping (sound behind).
+TEST_F(AudioPlayWaveFakeTest, KeepSoundWithPicturesHoldsTheSoundWithinItsLimitsOfTheFrame) {
     struct TCase {
         const char* Name;
         uint64_t Played;      // bytes the device has played
@@ -177,7 +177,8 @@ TEST_F(AudioPlayWaveFakeTest, FollowHoldsTheSoundWithinItsLimitsOfTheFrame) {
         {"behind within the limit", 40, 400, 0, 0},    // -45 ms
         {"behind beyond the limit", 0, 400, 0, 320},   // -50 ms: drop 40 ms, to -10
         {"no sound for the frame", 0, -1, 0, 0},
-        {"frame after the newest block", 0, 1700, 0, 0},  // another pass, or sound ended
+        {"frame after the newest block", 0, 1700, 0, 1600},  // all queued sound is late
+        {"frame after the newest block, partly played", 900, 1700, 0, 700},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -190,7 +191,7 @@ TEST_F(AudioPlayWaveFakeTest, FollowHoldsTheSoundWithinItsLimitsOfTheFrame) {
         Device->PlayBytes(c.Played);
         const uint64_t silenceBefore = Audio->SilenceInserted;
         const uint64_t skippedBefore = Device->Skipped;
-        Audio->Follow(c.FrameSample);
+        Audio->KeepSoundWithPictures(c.FrameSample);
         EXPECT_EQ(Device->SilenceDue, c.Silence);
         EXPECT_EQ(Audio->SilenceInserted - silenceBefore, c.Silence);
         EXPECT_EQ(Device->Skipped - skippedBefore, c.Skipped);
@@ -199,7 +200,7 @@ TEST_F(AudioPlayWaveFakeTest, FollowHoldsTheSoundWithinItsLimitsOfTheFrame) {
             Audio->BlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
     }
     Audio->Stop();
-    Audio->Follow(400);  // closed: nothing
+    Audio->KeepSoundWithPictures(400);  // closed: nothing
     EXPECT_EQ(Device->SilenceDue, 0u);
 }
 

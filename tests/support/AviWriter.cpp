@@ -108,6 +108,16 @@ void FillFlat(AVFrame& frame, bool white) {
     }
 }
 
+// Flat grey: every RGB byte or Y the level, chroma neutral (not for palette pictures).
+void FillGrey(AVFrame& frame, int level) {
+    const bool rgb =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format))->flags & AV_PIX_FMT_FLAG_RGB;
+    ForEachPictureRow(frame, [&](int plane, int, uint8_t* row, int bytes) {
+        std::memset(row, (rgb || plane == 0) ? level : 128, bytes);
+    });
+    ClearUnusedRgb555Bits(frame);
+}
+
 TEncoder OpenVideo(AVFormatContext* output, const TAviVideoSpec& video) {
     const AVCodec* codec = Need(avcodec_find_encoder_by_name(video.Codec.c_str()), "encoder");
     TEncoder encoder;
@@ -118,6 +128,11 @@ TEncoder OpenVideo(AVFormatContext* output, const TAviVideoSpec& video) {
     context->pix_fmt = video.PixelFormat;
     context->time_base = {video.Scale, video.Rate};
     context->framerate = {video.Rate, video.Scale};
+    if (video.MaxBFrames >= 0) context->max_b_frames = video.MaxBFrames;
+    if (video.Codec == "mpeg4") {
+        context->flags |= AV_CODEC_FLAG_QSCALE;
+        context->global_quality = FF_QP2LAMBDA * 2;
+    }
     if (video.Codec == "mjpeg") {
         context->color_range = AVCOL_RANGE_JPEG;
         context->flags |= AV_CODEC_FLAG_QSCALE;
@@ -214,6 +229,10 @@ bool EncodeAudioFrame(TEncoder& encoder, const TAviAudioSpec& audio) {
 
 }  // namespace
 
+int GreyLevel(int index) {
+    return 24 + (index * 16) % 208;
+}
+
 int16_t TestSample(int index, int channel) {
     // A saw tooth, different in each channel; never the silence value 0 after 8-bit rounding.
     const int value = ((index * 1237 + channel * 9001) % 50000) - 25000;
@@ -249,7 +268,9 @@ TFramePtr MakeTestFrame(const TAviVideoSpec& video, int index) {
     frame->width = video.Width;
     frame->height = video.Height;
     Check(av_frame_get_buffer(frame.get(), 0), "video buffer");
-    if (video.FlashEvery > 0) {
+    if (video.GreyRamp) {
+        FillGrey(*frame, GreyLevel(index));
+    } else if (video.FlashEvery > 0) {
         FillFlat(*frame, index % video.FlashEvery == 0);
     } else {
         FillPattern(*frame, index);

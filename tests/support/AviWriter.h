@@ -24,7 +24,15 @@ struct TAviVideoSpec {
     std::set<int> BrokenFrames;  // frames stored as a few bytes no decoder accepts
     // N > 0: instead of the pattern, every N-th frame from frame 0 is white and the others black.
     int FlashEvery = 0;
+    // Instead of the pattern, frame i is flat grey of level GreyLevel(i): every frame its own.
+    bool GreyRamp = false;
+    // B-frames the encoder may put between its reference frames (-1: the encoder's default,
+    // as libx264's three).
+    int MaxBFrames = 0;
 };
+
+// The grey level of frame `index` of a GreyRamp video: 16 apart, from 24 up, wrapping.
+int GreyLevel(int index);
 
 struct TAviAudioSpec {
     std::string Codec = "pcm_u8";  // pcm_u8, pcm_s16le, adpcm_ima_wav, adpcm_ms, mp2, ...

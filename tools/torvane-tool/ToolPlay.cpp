@@ -3,7 +3,7 @@
 //
 // With --av it also measures, once a tick (on the timer's thread, right after the tick step), the
 // offset between the sound the wave device has played and the frame on show
-// (engine/AvOffsetMeter.h), and prints after the closing line:
+// (tools/torvane-tool/AvOffsetMeter.h), and prints after the closing line:
 //   av lead_ms p50 <ms> p95 <ms> max <ms> lag_ms p50 <ms> p95 <ms> max <ms>
 //   av samples <ticks measured> lead <count> lag <count> silence_ms <ms> skipped_ms <ms>
 // (the last two: what the wave output inserted and dropped to keep the sound with the pictures).
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/AudioPlayWave.h"
-#include "engine/AvOffsetMeter.h"
+#include "tools/torvane-tool/AvOffsetMeter.h"
 #include "engine/BufferIO.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"

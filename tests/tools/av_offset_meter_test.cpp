@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/AvOffsetMeter.h"
+#include "tools/torvane-tool/AvOffsetMeter.h"
 
 namespace torvane {
 namespace {

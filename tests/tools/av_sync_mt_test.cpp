@@ -8,10 +8,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "engine/AudioPlayWave.h"
-#include "engine/AvOffsetMeter.h"
+#include "tools/torvane-tool/AvOffsetMeter.h"
 #include "engine/BufferIO.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
@@ -35,10 +36,15 @@ constexpr double FramePeriodMs = 1000.0 / Fps;
 
 struct TSyncCase {
     const char* Name;
+    const char* Codec;  // pcm_u8, pcm_s16le, or compressed (played as 16-bit PCM)
     int SampleRate;
     int Channels;
     double DeviceSpeed;  // sound played a tick, as a share of one tick's worth
 };
+
+void PrintTo(const TSyncCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
   protected:
@@ -48,7 +54,7 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
         spec.Video.Frames = Frames;
         spec.Video.FlashEvery = Fps;
         test::TAviAudioSpec audio;
-        audio.Codec = "pcm_s16le";
+        audio.Codec = GetParam().Codec;
         audio.SampleRate = GetParam().SampleRate;
         audio.Channels = GetParam().Channels;
         audio.Samples = Frames * audio.SampleRate / Fps;
@@ -56,7 +62,8 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
         audio.ClickSamples = audio.SampleRate / 200;
         spec.Audio = audio;
         test::WriteAvi(Folder.Prefix() + "flash.avi", spec);
-        BytesPerTick = audio.SampleRate * 2 * audio.Channels / 50;
+        Align = (Is8Bit() ? 1 : 2) * audio.Channels;
+        BytesPerTick = audio.SampleRate * Align / 50;
 
         auto device = std::make_unique<test::TFakeWaveDevice>();
         Device = device.get();
@@ -113,17 +120,21 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
 
     // One tick's worth of sound at the device's speed, in whole samples.
     void PlayOneTick() {
-        const int align = 2 * GetParam().Channels;
         Owed += BytesPerTick * GetParam().DeviceSpeed;
-        const auto bytes = static_cast<uint64_t>(Owed) / align * align;
+        const auto bytes = static_cast<uint64_t>(Owed) / Align * Align;
         Owed -= double(bytes);
         Device->PlayBytes(bytes);
     }
 
-    int16_t SoundAt(uint64_t byte) const {
+    static bool Is8Bit() { return std::string(GetParam().Codec) == "pcm_u8"; }
+    static bool IsPcm() { return Is8Bit() || std::string(GetParam().Codec) == "pcm_s16le"; }
+
+    // Whether the sound handed to the device is silent at that byte.
+    bool SilentAt(uint64_t byte) const {
+        if (Is8Bit()) return byte >= Sound.size() || Sound[byte] == 0x80;
         int16_t value = 0;
         if (byte + 2 <= Sound.size()) std::memcpy(&value, &Sound[byte], 2);
-        return value;
+        return value == 0;
     }
 
     test::TScratchFolder Folder;
@@ -134,6 +145,7 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
     std::unique_ptr<TBufferIO> Engine;
     TAvOffsetMeter Meter;
     std::vector<uint8_t> Sound;  // everything handed to the device, in order
+    uint64_t Align = 0;          // bytes of one sample in all channels
     uint64_t BytesPerTick = 0;
     double Owed = 0.0;      // bytes the device is behind with
     bool Flash = false;     // the frame on show is white
@@ -154,20 +166,18 @@ TEST_P(AvSyncTest, EachClickIsHeardWhenItsFlashIsShown) {
         if (exact && NewFrame) {
             EXPECT_NEAR(Meter.Offsets().back(), 0.0, 1e-6) << "tick " << tick;
         }
-        if (exact && NewFrame && Flash) {
+        if (exact && IsPcm() && NewFrame && Flash) {
             // The flash has just been shown: the device is about to play the click's first
             // sample, and what it played last was silence.
             ++flashes;
-            EXPECT_NE(SoundAt(played), 0) << "tick " << tick;
-            if (played > 0) {
-                EXPECT_EQ(SoundAt(played - 2 * GetParam().Channels), 0) << "tick " << tick;
-            }
+            EXPECT_FALSE(SilentAt(played)) << "tick " << tick;
+            if (played > 0) EXPECT_TRUE(SilentAt(played - Align)) << "tick " << tick;
         }
         PlayOneTick();
     }
     const TAvSummary summary = Meter.Summary();
     if (exact) {
-        EXPECT_GE(flashes, 2 * Frames / Fps) << "the flashes of two passes";
+        if (IsPcm()) EXPECT_GE(flashes, 2 * Frames / Fps) << "the flashes of two passes";
         EXPECT_EQ(summary.Lag.Count, 0) << "no sound missing: the device never ran dry";
         EXPECT_LE(summary.Lead.Max, 1000.0 / 50) << "at most the second tick of a frame";
         EXPECT_EQ(Engine->WaveOutput().SilenceInserted + Engine->WaveOutput().SoundSkipped, 0u);
@@ -184,11 +194,22 @@ TEST_P(AvSyncTest, EachClickIsHeardWhenItsFlashIsShown) {
     EXPECT_TRUE(Boxes.Boxes().empty());
 }
 
+// Files as ordinary tools write them: 1024-sample packets, whose size the file suggests as the
+// sound's buffer (at 44.1 and 48 kHz stereo about half a frame's sound).
 INSTANTIATE_TEST_SUITE_P(Formats, AvSyncTest,
-                         ::testing::Values(TSyncCase{"mono8000", 8000, 1, 1.0},
-                                           TSyncCase{"stereo22050", 22050, 2, 1.0},
-                                           TSyncCase{"fastDevice", 8000, 1, 1.02},
-                                           TSyncCase{"slowDevice", 22050, 1, 0.98}),
+                         ::testing::Values(TSyncCase{"mono8000", "pcm_s16le", 8000, 1, 1.0},
+                                           TSyncCase{"stereo22050", "pcm_s16le", 22050, 2, 1.0},
+                                           TSyncCase{"stereo44100", "pcm_s16le", 44100, 2, 1.0},
+                                           TSyncCase{"stereo48000", "pcm_s16le", 48000, 2, 1.0},
+                                           TSyncCase{"mono48000", "pcm_s16le", 48000, 1, 1.0},
+                                           TSyncCase{"eightBit44100", "pcm_u8", 44100, 2, 1.0},
+                                           TSyncCase{"eightBit8000", "pcm_u8", 8000, 1, 1.0},
+                                           TSyncCase{"adpcm44100", "adpcm_ima_wav", 44100, 2, 1.0},
+                                           TSyncCase{"mp2_48000", "mp2", 48000, 2, 1.0},
+                                           TSyncCase{"fastDevice", "pcm_s16le", 8000, 1, 1.02},
+                                           TSyncCase{"slowDevice", "pcm_s16le", 22050, 1, 0.98},
+                                           TSyncCase{"slowDevice48000", "pcm_s16le", 48000, 2,
+                                                     0.98}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

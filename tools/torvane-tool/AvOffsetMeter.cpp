@@ -1,4 +1,4 @@
-#include "engine/AvOffsetMeter.h"
+#include "tools/torvane-tool/AvOffsetMeter.h"
 
 #include <algorithm>
 #include <cmath>
