@@ -30,6 +30,7 @@
 #include "player/ExportJob.h"
 #include "player/CheckReportWindow.h"
 #include "player/LogbookWindow.h"
+#include "player/MakeMovieDialog.h"
 #include "resources/Commands.h"
 #include "resources/MenuTable.h"
 #include "resources/StringTable.h"
@@ -308,6 +309,9 @@ void TStretchWindow::Command(int command) {
             break;
         case cmOpen:
             OpenDialog();
+            break;
+        case cmMakeMovie:  // the new movie then opens as a chosen file would
+            if (const auto made = MakeImgMovie(this)) OpenNames(DialogNames({1, *made}));
             break;
         case cmExportVideo:
             ExportVideo(*this);

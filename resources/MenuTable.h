@@ -43,6 +43,7 @@ constexpr TMenuEntry Item(int command, const char* text, const char* hint = "",
 inline constexpr TMenuEntry MenuMIVO[] = {
     menu::Popup("&File"),
     menu::Item(cmOpen, "&Open...", "Ctrl+O"),
+    menu::Item(cmMakeMovie, "&Make IMG movie..."),
     menu::Item(cmExportVideo, "&Export video..."),
     menu::Item(cmCheckMovie, "&Check movie..."),
     menu::Separator(),

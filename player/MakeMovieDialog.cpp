@@ -1,0 +1,239 @@
+#include "player/MakeMovieDialog.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "encoder/EncodeError.h"
+#include "encoder/MovieMaker.h"
+
+namespace torvane {
+namespace {
+
+constexpr const char* Caption = "Make IMG movie";
+
+const char* const SourceFilter =
+    "Videos and pictures (*.mp4 *.m4v *.mkv *.webm *.mov *.avi *.mpg *.mpeg *.ts *.ogv *.flv "
+    "*.wmv *.gif *.png *.apng *.jpg *.jpeg *.bmp *.webp *.tif *.tiff);;All files (*)";
+
+std::string LocalName(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+QRegularExpression NumberedPicture() {
+    // A number of at least two digits right before a still picture's extension.
+    return QRegularExpression(
+        QStringLiteral("^(.*\\D|)(\\d{2,9})(\\.(?:png|jpe?g|bmp|tiff?|webp|ppm|pgm|tga))$"),
+        QRegularExpression::CaseInsensitiveOption);
+}
+
+// The name with its frame number one higher: the next picture of a series.
+QString NextInSeries(const QString& source) {
+    const QRegularExpressionMatch match = NumberedPicture().match(source);
+    if (!match.hasMatch()) return {};
+    const int width = static_cast<int>(match.capturedLength(2));
+    return match.captured(1) +
+           QStringLiteral("%1").arg(match.captured(2).toLongLong() + 1, width, 10,
+                                    QLatin1Char('0')) +
+           match.captured(3);
+}
+
+}  // namespace
+
+TMakeMovieDialog::TMakeMovieDialog(const QString& source, QWidget* parent)
+    : QDialog(parent), Source_(source) {
+    setWindowTitle(QString::fromLatin1(Caption));
+    const QFileInfo info(source);
+    auto* form = new QFormLayout;
+    form->addRow(tr("Source:"), new QLabel(info.fileName()));
+
+    Output_ = new QLineEdit(info.dir().filePath(info.completeBaseName() + QStringLiteral(".img")));
+    Output_->setMinimumWidth(360);
+    auto* browse = new QPushButton(tr("&Browse..."));
+    connect(browse, &QPushButton::clicked, this, &TMakeMovieDialog::BrowseOutput);
+    auto* outputRow = new QHBoxLayout;
+    outputRow->addWidget(Output_);
+    outputRow->addWidget(browse);
+    auto* outputLabel = new QLabel(tr("&IMG movie:"));
+    outputLabel->setBuddy(Output_);
+    form->addRow(outputLabel, outputRow);
+
+    Rate_ = new QComboBox;
+    Rate_->addItem(tr("50 ticks a second (20 ms)"));
+    Rate_->addItem(tr("55.5 ticks a second (18 ms)"));
+    form->addRow(tr("&Rate:"), Rate_);
+    Fit_ = new QComboBox;
+    Fit_->addItems({tr("Contain: whole picture, black bars"), tr("Cover: fill the panel, cut"),
+                    tr("Stretch: whole picture over the panel")});
+    form->addRow(tr("&Fit:"), Fit_);
+    Dither_ = new QComboBox;
+    Dither_->addItems({tr("None"), tr("Ordered (steady in video)"), tr("Error diffusion")});
+    Dither_->setCurrentIndex(1);
+    form->addRow(tr("&Dither:"), Dither_);
+    Gamma_ = new QCheckBox(tr("Match the &gamma-corrected panel colours"));
+    Gamma_->setChecked(true);
+    form->addRow(QString(), Gamma_);
+
+    Series_ = new QCheckBox(tr("Numbered picture &series"));
+    SeriesRate_ = new QDoubleSpinBox;
+    SeriesRate_->setRange(0.5, 100);
+    SeriesRate_->setValue(25);
+    SeriesRate_->setSuffix(tr(" pictures a second"));
+    // Offered for a numbered picture; chosen at first when the next picture is there too.
+    const bool numbered = !SeriesPattern(source).isEmpty();
+    Series_->setEnabled(numbered);
+    Series_->setChecked(numbered && QFileInfo::exists(NextInSeries(source)));
+    SeriesRate_->setEnabled(Series_->isChecked());
+    connect(Series_, &QCheckBox::toggled, SeriesRate_, &QWidget::setEnabled);
+    auto* seriesRow = new QHBoxLayout;
+    seriesRow->addWidget(Series_);
+    seriesRow->addWidget(SeriesRate_);
+    form->addRow(QString(), seriesRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("&Make"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+    setLayout(form);
+}
+
+QString TMakeMovieDialog::SeriesPattern(const QString& source) {
+    const QRegularExpressionMatch match = NumberedPicture().match(source);
+    if (!match.hasMatch()) return {};
+    return match.captured(1) + QStringLiteral("%0") + QString::number(match.capturedLength(2)) +
+           QStringLiteral("d") + match.captured(3);
+}
+
+TEncodeOptions TMakeMovieDialog::Options() const {
+    TEncodeOptions options;
+    const bool series = Series_->isEnabled() && Series_->isChecked();
+    options.Input = LocalName(series ? SeriesPattern(Source_) : Source_);
+    options.Output = LocalName(Output_->text());
+    options.Rate55 = Rate_->currentIndex() == 1;
+    options.Fit = static_cast<TFit>(Fit_->currentIndex());
+    options.Dither = static_cast<TDither>(Dither_->currentIndex());
+    options.Gamma = Gamma_->isChecked();
+    options.SeriesRate = SeriesRate_->value();
+    options.Force = Replace_;
+    return options;
+}
+
+void TMakeMovieDialog::BrowseOutput() {
+    const QString name = QFileDialog::getSaveFileName(this, tr("IMG movie"), Output_->text(),
+                                                      tr("Torvane movie (*.img)"));
+    if (name.isEmpty()) return;
+    Output_->setText(name);
+    Replace_ = QFileInfo::exists(name);  // the file dialog asked already
+}
+
+void TMakeMovieDialog::accept() {
+    const QString output = Output_->text().trimmed();
+    if (output.isEmpty()) return;
+    Output_->setText(output);
+    if (!Replace_ && QFileInfo::exists(output)) {
+        if (QMessageBox::question(this, QString::fromLatin1(Caption),
+                                  tr("%1 exists already.\nReplace it?").arg(output)) !=
+            QMessageBox::Yes)
+            return;
+        Replace_ = true;
+    }
+    QDialog::accept();
+}
+
+TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
+    std::atomic<bool> cancel{false}, finished{false};
+    std::atomic<int64_t> doneMs{0}, totalMs{0};
+    TMakeOutcome outcome;
+    TEncodeHooks hooks;
+    hooks.Cancel = &cancel;
+    hooks.Progress = [&](double done, double total) {
+        doneMs = std::llround(done * 1000);
+        totalMs = std::llround(total * 1000);
+    };
+
+    QProgressDialog progress(
+        QObject::tr("Making %1...")
+            .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName()),
+        QObject::tr("Cancel"), 0, 1000, parent);
+    progress.setWindowTitle(QString::fromLatin1(Caption));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, [&] { cancel = true; });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (finished) {
+            loop.quit();
+            return;
+        }
+        const int64_t total = totalMs, done = doneMs;
+        if (total > 0) {
+            progress.setMaximum(1000);
+            progress.setValue(static_cast<int>(std::min<int64_t>(1000, done * 1000 / total)));
+        } else {
+            progress.setMaximum(0);  // a busy bar: the length is not known
+        }
+        progress.setLabelText(
+            QObject::tr("Making %1... %2 s of the source done")
+                .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName())
+                .arg(done / 1000.0, 0, 'f', 1));
+    });
+
+    std::jthread worker([&] {
+        try {
+            outcome.Result = TMovieMaker::Make(options, hooks);
+            outcome.Kind = TMakeOutcome::Made;
+        } catch (const TEncodeError& error) {
+            outcome.Kind = error.Kind == TEncodeError::Cancelled ? TMakeOutcome::Cancelled
+                                                                 : TMakeOutcome::Failed;
+            outcome.Message = error.what();
+        } catch (const std::exception& error) {
+            outcome.Message = error.what();
+        }
+        finished = true;
+    });
+    progress.show();
+    poll.start(100);
+    loop.exec();
+    worker.join();
+    return outcome;
+}
+
+std::optional<std::string> MakeImgMovie(QWidget* parent) {
+    const QString source = QFileDialog::getOpenFileName(
+        parent, QObject::tr("Make IMG movie from"), QString(), QString::fromLatin1(SourceFilter));
+    if (source.isEmpty()) return std::nullopt;
+    TMakeMovieDialog dialog(source, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const TEncodeOptions options = dialog.Options();
+    const TMakeOutcome outcome = MakeWithProgress(parent, options);
+    if (outcome.Kind == TMakeOutcome::Failed)
+        QMessageBox::warning(parent, QString::fromLatin1(Caption),
+                             QString::fromLocal8Bit(outcome.Message.c_str()));
+    if (outcome.Kind != TMakeOutcome::Made) return std::nullopt;
+    return options.Output;
+}
+
+}  // namespace torvane

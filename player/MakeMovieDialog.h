@@ -1,0 +1,70 @@
+#pragma once
+// File > "Make IMG movie...": a source is chosen (a video, an animated or still picture, or one
+// picture of a numbered series), one small dialog asks for the output name, the tick rate, the
+// fit, the dither and the colour table, and the movie is made on a worker thread behind a
+// progress dialog that can cancel (a cancelled or failed encode leaves nothing behind).
+//
+// Threads: everything here runs on the window thread, except the encode itself, which runs on a
+// worker thread owned and joined by MakeWithProgress; the worker only writes atomics read by a
+// timer on the window thread. Ownership: the caller owns the dialogs it creates.
+
+#include <optional>
+#include <string>
+
+#include <QDialog>
+
+#include "encoder/EncodeOptions.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+
+namespace torvane {
+
+class TMakeMovieDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    // source: the chosen input file. The output name starts as the source's with ".img".
+    TMakeMovieDialog(const QString& source, QWidget* parent = nullptr);
+
+    // The choices, as options of an encode; Force when the user agreed to replace the output.
+    TEncodeOptions Options() const;
+
+    // For a name ending in a frame number before its extension ("walk007.png"): the series
+    // pattern ("walk%03d.png"); empty otherwise.
+    static QString SeriesPattern(const QString& source);
+
+    void accept() override;
+
+  private:
+    void BrowseOutput();
+
+    QString Source_;
+    bool Replace_ = false;
+    QLineEdit* Output_;
+    QComboBox* Rate_;
+    QComboBox* Fit_;
+    QComboBox* Dither_;
+    QCheckBox* Gamma_;
+    QCheckBox* Series_;
+    QDoubleSpinBox* SeriesRate_;
+};
+
+// How an encode with progress ended.
+struct TMakeOutcome {
+    enum TKind { Made, Cancelled, Failed } Kind = Failed;
+    TEncodeResult Result;  // when Made
+    std::string Message;   // when Failed: the line for the user
+};
+
+// Encodes on a worker thread while a window-modal progress dialog shows the input time done and
+// offers Cancel; returns when the worker has ended.
+TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options);
+
+// The whole command: source, dialog, progress, and a box for a failure. The made movie's name, or
+// nothing when there is none (cancelled anywhere, or failed).
+std::optional<std::string> MakeImgMovie(QWidget* parent);
+
+}  // namespace torvane
