@@ -595,7 +595,10 @@ bool TBufferIO::ChangeFrameRateLocked(int32_t rate) {
     FrameRate = rate;
     TickPeriod = 1000 / rate;
     TFrameRing* ring = Ring.get();
-    TimerId = TickPeriod > 0 ? Timers_.SetEvent(TickPeriod, [ring] { TimerProcedure(ring); }) : 0;
+    TimerId = TickPeriod > 0 ? Timers_.SetEventCountingSkips(
+                                   TickPeriod, [ring] { TimerProcedure(ring); },
+                                   [ring](uint32_t skipped) { ring->SkippedTicks += skipped; })
+                             : 0;
     bool result = TimerId != 0;
     if (result) {
         RaiseProcessPriority();

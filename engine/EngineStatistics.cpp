@@ -24,6 +24,7 @@ TEngineStatistics ReadStatistics(TFrameRing& ring) {
     }
     s.MissCount = ring.MissCount.load();
     s.FailCount = ring.FailCount.load();
+    s.SkippedTicks = ring.SkippedTicks.load();
     return s;
 }
 

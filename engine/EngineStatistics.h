@@ -20,6 +20,7 @@ struct TEngineStatistics {
     int32_t HeadEntry = -1;  // the play queue's entry at QueueHead (-1: empty)
     int32_t MissCount = 0;   // due ticks that found the queue empty (since the last movie change)
     int32_t FailCount = 0;   // announcements the window's queue refused
+    uint32_t SkippedTicks = 0;  // timer ticks passed over after stalls
 };
 
 // Reads the counters one by one (they need not agree with each other) and the two queue entries

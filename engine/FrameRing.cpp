@@ -58,6 +58,7 @@ void ResetRing(TFrameRing& ring) {
     ring.Pause = 0;
     ring.MissCount = 0;
     ring.FailCount = 0;
+    ring.SkippedTicks = 0;
     for (int i = 0; i < RingSlots; ++i) {
         ring.Queue[i] = -1;
         TFrameSlot& slot = ring.Slots[i];

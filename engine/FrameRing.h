@@ -46,6 +46,9 @@ struct TFrameRing {
     std::atomic<int32_t> QueueHead{0};
     std::atomic_flag Busy;               // set while a tick step runs
     std::atomic<uint16_t> TickCount{0};  // timer ticks, wrapping
+    // Timer ticks passed over after a stall (the timer resumes on the current deadline instead
+    // of replaying them); written by the timer thread.
+    std::atomic<uint32_t> SkippedTicks{0};
     std::mutex Lock;
     std::function<void(int32_t)> OnTake;  // called on the timer thread with the taken slot
 };

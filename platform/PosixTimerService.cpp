@@ -3,8 +3,13 @@
 namespace torvane {
 
 uint32_t TPosixTimerService::SetEvent(unsigned periodMs, std::function<void()> tick) {
+    return SetEventCountingSkips(periodMs, std::move(tick), {});
+}
+
+uint32_t TPosixTimerService::SetEventCountingSkips(unsigned periodMs, std::function<void()> tick,
+                                                   std::function<void(uint32_t)> skipped) {
     auto timer = std::make_unique<TPeriodicTimer>();
-    if (!timer->Start(periodMs, std::move(tick))) return 0;
+    if (!timer->Start(periodMs, std::move(tick), {}, std::move(skipped))) return 0;
     std::lock_guard lock(Lock_);
     const uint32_t id = NextId_++;
     if (NextId_ == 0) NextId_ = 1;

@@ -12,6 +12,8 @@ namespace torvane {
 class TPosixTimerService : public TTimerService {
   public:
     uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override;
+    uint32_t SetEventCountingSkips(unsigned periodMs, std::function<void()> tick,
+                                   std::function<void(uint32_t)> skipped) override;
     void KillEvent(uint32_t id) override;
 
   private:

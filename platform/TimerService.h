@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace torvane {
 
@@ -12,6 +13,14 @@ class TTimerService {
     virtual ~TTimerService() = default;
     virtual uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) = 0;
     virtual void KillEvent(uint32_t id) = 0;
+    // As SetEvent; in addition `skipped` is told, on the timer thread, how many ticks were passed
+    // over when a tick came more than two periods late (TPeriodicTimer). A service that never
+    // passes ticks over never calls it.
+    virtual uint32_t SetEventCountingSkips(unsigned periodMs, std::function<void()> tick,
+                                           std::function<void(uint32_t skipped)> skipped) {
+        (void)skipped;
+        return SetEvent(periodMs, std::move(tick));
+    }
 };
 
 }  // namespace torvane

@@ -80,7 +80,7 @@ if [ -s "$work/rss.txt" ]; then
 fi
 failed=0
 [ "$status" -eq 0 ] || { echo "soak: exit status $status"; failed=1; }
-echo "$closing" | grep -q ' missed 0 fails 0$' || { echo "soak: frames missed or refused"; failed=1; }
+echo "$closing" | grep -Eq ' missed 0 fails 0( |$)' || { echo "soak: frames missed or refused"; failed=1; }
 if [ -n "$problems" ]; then
     echo "soak: stderr:"
     echo "$problems" | head -20

@@ -1,6 +1,7 @@
 #include "logs/statwin/StatisticWindow.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 
 #include <QCloseEvent>
@@ -120,9 +121,9 @@ void TStatisticWindow::Command(int command) {
 }
 
 const char* TStatisticWindow::Label(int line) {
-    static const char* const labels[LineCount] = {"Queue count, sum", "Win queue count,##",
+    static const char* const labels[LineCount] = {"Queue count, sum",   "Win queue count,##",
                                                   "Current queue I/OT", "Actual buffer I/OT",
-                                                  "Frame miss.,failed"};
+                                                  "Frame miss.,failed", "Ticks skipped"};
     return labels[line];
 }
 
@@ -135,6 +136,7 @@ TStatisticWindow::TLines TStatisticWindow::ReadValues(const TEngineStatistics& s
         {{s.QueueTail, s.QueueTail < 0}, {s.QueueHead, s.QueueHead < 0}},
         {{s.TailEntry, s.TailEntry < 0}, {s.HeadEntry, s.HeadEntry == -1}},
         {{s.MissCount, s.MissCount > 0}, {s.FailCount, s.FailCount > 0}},
+        {{static_cast<int32_t>(std::min<uint32_t>(s.SkippedTicks, INT32_MAX)), s.SkippedTicks > 0}},
     }};
 }
 

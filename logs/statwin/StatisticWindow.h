@@ -1,5 +1,5 @@
 #pragma once
-// The statistic window: five labelled lines of the frame ring's queue and timing counters, each
+// The statistic window: six labelled lines of the frame ring's queue and timing counters, each
 // value green when normal and red when it signals trouble, redrawn on every frame, every second,
 // every five seconds or only on request, as chosen in its own menu (MENU_STAT).
 //
@@ -25,7 +25,7 @@ namespace torvane {
 class TStatisticWindow : public QMainWindow {
     Q_OBJECT
   public:
-    static constexpr int LineCount = 5;
+    static constexpr int LineCount = 6;
     static constexpr int LabelWidth = 18;  // characters
     static constexpr int ValueWidth = 5;   // characters a value takes at least
 
@@ -62,7 +62,7 @@ class TStatisticWindow : public QMainWindow {
     QWidget* View() const { return View_; }
 
     static const char* Label(int line);
-    // The values of the five lines as the window shows them, with their colours.
+    // The values of the six lines as the window shows them, with their colours.
     static TLines ReadValues(const TEngineStatistics& statistics);
     // Where the value column starts and the width of one character, as of the last paint (0
     // before it).

@@ -59,7 +59,7 @@ TEST_F(ToolPlayTest, AvPrintsLeadAndLagAfterTheClosingLine) {
     const TToolRun run = Tool(Folder.Path(), "play --av --ticks 60 s.avi");
     ASSERT_EQ(run.Status, 0) << run.Err;
     const std::regex closing(
-        "ticks 60 shown [0-9]+ missed [0-9]+ fails [0-9]+\n"
+        "ticks 60 shown [0-9]+ missed [0-9]+ fails [0-9]+ skipped [0-9]+\n"
         "av lead_ms p50 [0-9.]+ p95 [0-9.]+ max [0-9.]+ lag_ms p50 -?[0-9.]+ p95 -?[0-9.]+ "
         "max -?[0-9.]+\n"
         "av samples ([0-9]+) lead ([0-9]+) lag ([0-9]+) silence_ms [0-9.]+ skipped_ms [0-9.]+\n");
@@ -74,8 +74,9 @@ TEST_F(ToolPlayTest, AvPrintsLeadAndLagAfterTheClosingLine) {
 TEST_F(ToolPlayTest, WithoutAvTheClosingLineIsLast) {
     const TToolRun run = Tool(Folder.Path(), "play --ticks 20 a.img");
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_TRUE(std::regex_match(LastLines(run.Out, 1),
-                                 std::regex("ticks 20 shown [0-9]+ missed [0-9]+ fails [0-9]+\n")))
+    EXPECT_TRUE(std::regex_match(
+        LastLines(run.Out, 1),
+        std::regex("ticks 20 shown [0-9]+ missed [0-9]+ fails [0-9]+ skipped [0-9]+\n")))
         << run.Out;
 }
 

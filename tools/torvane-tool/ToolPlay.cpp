@@ -1,5 +1,7 @@
 // torvane-tool play: a headless player. The real engine and timer run; the main thread acts as the
-// window thread, delivering every announced slot and handing finished wave blocks back.
+// window thread, delivering every announced slot and handing finished wave blocks back. Its
+// closing line: "ticks <N> shown <frames> missed <ticks> fails <posts refused> skipped <ticks>",
+// the last the timer ticks passed over after stalls (the process stopped, the machine stalled).
 //
 // With --av it also measures, once a tick (on the timer's thread, right after the tick step), the
 // offset between the sound the wave device has played and the frame on show
@@ -21,13 +23,13 @@
 #include <vector>
 
 #include "engine/AudioPlayWave.h"
-#include "tools/torvane-tool/AvOffsetMeter.h"
 #include "engine/BufferIO.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
 #include "platform/audio/WaveDevice.h"
+#include "tools/torvane-tool/AvOffsetMeter.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 
@@ -122,11 +124,18 @@ class TSampledTimers : public TTimerService {
         });
     }
     uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override {
-        return Inner_.SetEvent(periodMs, [this, tick = std::move(tick)] {
-            tick();
-            std::lock_guard lock(Lock_);
-            Notes_.push_back({Sequence_, Frame_, Audio_ ? Audio_->PlayedBytes() : 0});
-        });
+        return SetEventCountingSkips(periodMs, std::move(tick), {});
+    }
+    uint32_t SetEventCountingSkips(unsigned periodMs, std::function<void()> tick,
+                                   std::function<void(uint32_t)> skipped) override {
+        return Inner_.SetEventCountingSkips(
+            periodMs,
+            [this, tick = std::move(tick)] {
+                tick();
+                std::lock_guard lock(Lock_);
+                Notes_.push_back({Sequence_, Frame_, Audio_ ? Audio_->PlayedBytes() : 0});
+            },
+            std::move(skipped));
     }
     void KillEvent(uint32_t id) override { Inner_.KillEvent(id); }
 
@@ -267,9 +276,9 @@ int RunPlay(const TArgs& args) {
         ticks += static_cast<uint16_t>(tickCount - lastTickCount);  // 16-bit counter wraps
         lastTickCount = tickCount;
     }
-    const int fails = engine.Statistics().FailCount;
-    std::printf("ticks %ld shown %ld missed %ld fails %d\n", options.Ticks, counts.Shown,
-                counts.MissesAfterFirst, fails);
+    const TEngineStatistics statistics = engine.Statistics();
+    std::printf("ticks %ld shown %ld missed %ld fails %d skipped %u\n", options.Ticks, counts.Shown,
+                counts.MissesAfterFirst, statistics.FailCount, statistics.SkippedTicks);
     if (av) {
         av->Sample(timers);
         av->Print(engine.WaveOutput());

@@ -62,8 +62,8 @@ TEST(StatisticValues, RingInAKnownState) {
 }
 
 TEST(StatisticLabels, EighteenCharactersAtMost) {
-    const char* expected[] = {"Queue count, sum", "Win queue count,##", "Current queue I/OT",
-                              "Actual buffer I/OT", "Frame miss.,failed"};
+    const char* expected[] = {"Queue count, sum",   "Win queue count,##", "Current queue I/OT",
+                              "Actual buffer I/OT", "Frame miss.,failed", "Ticks skipped"};
     for (int line = 0; line < TStatisticWindow::LineCount; ++line)
         EXPECT_STREQ(TStatisticWindow::Label(line), expected[line]);
 }
