@@ -136,16 +136,14 @@ void TBufferIO::SleepIdle() {
 
 bool TBufferIO::FillStep() {
     TDecoderMovie* decoder = Current();
-    if (!decoder) return false;
+    // No movie, or one its decoder closed after a read error (it has shown the error): nothing
+    // more comes of it, and the reader sleeps. The frames queued before still play, and the movie
+    // commands work from it.
+    if (!decoder || !decoder->IsOpen()) return false;
     bool progress = true;
     if (!decoder->ReadAhead() || Ring->QueuedTicks.load() < QueuedTicksForReadAhead)
         progress = !FillOnce();
-    // A decoder that reported an error while playing has closed its movie: nothing more can
-    // come of it, so the engine goes idle instead of asking it for frames without pause.
-    if (TDecoderMovie* current = Current(); current && !current->IsOpen()) {
-        CloseCurrent();
-        return false;
-    }
+    if (TDecoderMovie* current = Current(); current && !current->IsOpen()) return false;
     return progress || Ring->QueueCount.load() < RingSlots;
 }
 
@@ -464,7 +462,9 @@ bool TBufferIO::GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const u
     header = nullptr;
     rows = nullptr;
     area = {};
-    if (CurrentKind.load() == rkNone || slot < 0 || slot >= RingSlots) return false;
+    // The decoder keeps a committed slot's picture until its release, also after it closed the
+    // movie: the frames queued before a read error or a failed open are still drawn.
+    if (slot < 0 || slot >= RingSlots) return false;
     const TFrameSlot& frame = Ring->Slots[slot];
     TDecoderMovie& decoder = *Decoders[DecoderOfFlags(frame.Flags.load())];
     decoder.GetFrameBits(header, rows, frame);
@@ -476,6 +476,18 @@ TBufferIO::TSlotInfo TBufferIO::SlotInfo(int32_t slot) const {
     if (slot < 0 || slot >= RingSlots) return {};
     const TFrameSlot& frame = Ring->Slots[slot];
     return {frame.SequenceIndex.load(), frame.FrameNumber, frame.HoldCount, frame.Flags.load()};
+}
+
+std::vector<uint8_t> TBufferIO::ImgPictureHeader() const {
+    std::lock_guard lock(EngineLock);
+    TFrameSlot none;
+    none.SlotIndex = -1;
+    const TBitmapInfoHeader* header = nullptr;
+    const uint8_t* rows = nullptr;
+    Decoders[rkIMG]->GetFrameBits(header, rows, none);
+    if (!header || header->BitCount != 8) return {};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(header);
+    return {bytes, bytes + header->Size + 256 * sizeof(TRGBQuad)};
 }
 
 TBufferIO::TSlotSound TBufferIO::SlotSound(int32_t slot) {

@@ -163,6 +163,9 @@ class TBufferIO {
     bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
                   TRect32& area);
     TSlotInfo SlotInfo(int32_t slot) const;
+    // The header and colour table the IMG decoder draws its frames with now (they change with
+    // gamma correction; the pixels do not).
+    std::vector<uint8_t> ImgPictureHeader() const;
     // The sound DeliverFrame(slot) will hand to the wave output.
     TSlotSound SlotSound(int32_t slot);
     // After the window has shown a slot: logbook record, sound hand-over (kept with the picture),

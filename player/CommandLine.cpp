@@ -104,7 +104,8 @@ std::string TCommandLine::HelpText() {
            "\n"
            "Qt's own options (-platform, -style, ...) are accepted as well.\n"
            "Exit status: 0 when the window was closed or a running player took the work, 1 when\n"
-           "it could not show an --open-movie, 2 for a mistake on the command line.\n";
+           "it could not show an --open-movie, 2 for a mistake on the command line, 3 when no\n"
+           "display could be opened.\n";
 }
 
 std::string TCommandLine::VersionText() {

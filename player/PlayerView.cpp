@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QFontMetrics>
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@
 
 #include "platform/BoxDeferral.h"
 #include "platform/MessageBoxService.h"
+#include "resources/StringTable.h"
 
 namespace torvane {
 
@@ -112,10 +114,19 @@ void TPlayerView::RenderLocked() {
         painter.fillRect(Surface_.rect(), palette().color(QPalette::Window));
     }
     painter.setClipRegion(Dirty_);
-    if (!Presenter_.PaintContents(painter, Surface_.rect(), Dirty_.boundingRect()))
+    if (!Presenter_.PaintContents(painter, Surface_.rect(), Dirty_.boundingRect())) {
         CrossShown_ = true;
+        DrawOpenHint(painter);
+    }
     Dirty_ = QRegion();
     EraseFirst_ = QRegion();
+}
+
+// Nothing to show: a line at the bottom, in the credit text's style, tells how to open movies.
+void TPlayerView::DrawOpenHint(QPainter& painter) {
+    const QFontMetrics metrics(Presenter_.Font, painter.device());
+    const QPoint origin(0, Surface_.height() - metrics.descent() - 3);
+    Presenter_.DrawOutlined(painter, origin, QString::fromUtf8(strings::OpenHint));
 }
 
 void TPlayerView::paintEvent(QPaintEvent* event) {

@@ -55,6 +55,7 @@ class TPlayerView : public QWidget {
     // Window thread: shows a frame the tick has taken (painting the area anew when asked).
     void ShowTaken(const QRect& area, bool paintAnew);
     void RenderLocked();
+    void DrawOpenHint(QPainter& painter);
     void EnsureSurfaceLocked();
 
     TFramePresenter& Presenter_;

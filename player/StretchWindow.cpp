@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QThread>
@@ -106,7 +107,10 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
     Engine_ = std::make_unique<TBufferIO>(
         &Poster_->Queue(), *timers,
         std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
-    Engine_->SetOnTake([view = View_](int32_t slot) { view->FrameTaken(slot); });
+    Engine_->SetOnTake([this](int32_t slot) {
+        CaptureShown(slot);
+        View_->FrameTaken(slot);
+    });
     Engine_->SetChangeHandler([this](uint32_t changes) { EngineChanged(changes); });
 }
 
@@ -135,9 +139,24 @@ void TStretchWindow::DetectPaletteDevice() {
 
 // --- Frame source -------------------------------------------------------------------------
 
+// The tick's taker, on the slot it owns: the picture is kept until the next one is taken.
+void TStretchWindow::CaptureShown(int32_t slot) {
+    const TBitmapInfoHeader* header = nullptr;
+    const uint8_t* rows = nullptr;
+    TRect32 area;
+    // A frame without a picture leaves the last picture on show.
+    if (!Engine_->GetFrame(slot, header, rows, area)) return;
+    const uint8_t kind = Engine_->SlotInfo(slot).Flags & sfAVI ? rkAVI : rkIMG;
+    Shown_.Capture(header, rows, area, kind);
+}
+
+// The presenter draws the kept copy: on the timer thread the one just taken (its changed area),
+// on the window thread, for a paint, the whole picture on show.
 bool TStretchWindow::GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
                               TRect32& area) {
-    return Engine_ && Engine_->GetFrame(slot, header, rows, area);
+    if (slot < 0) return false;
+    if (QThread::currentThread() == thread()) return Shown_.ForPaint(header, rows, area);
+    return Shown_.Taken(header, rows, area);
 }
 
 uint8_t TStretchWindow::CurrentKind() const {
@@ -198,10 +217,10 @@ void TStretchWindow::UpdateCaption(const std::string* name, int32_t pause) {
     setWindowTitle(QString::fromUtf8(CaptionText(name, pause)));
 }
 
+// The caption names the movie whose frame is on screen (the reader runs up to a ring ahead).
 void TStretchWindow::ShowCaption() {
-    std::string name;
-    const bool known = Engine_->CurrentName(name);
-    UpdateCaption(known ? &name : nullptr, Engine_->IsPaused() ? -1 : 0);
+    const std::string& name = Engine_->ShownName();
+    UpdateCaption(name.empty() ? nullptr : &name, Engine_->IsPaused() ? -1 : 0);
 }
 
 void TStretchWindow::MovieChanged() {
@@ -256,8 +275,24 @@ void TStretchWindow::Guarded(F&& operation) {
     try {
         operation();
     } catch (const std::exception& error) {
-        ShowBox(error.what(), InitialCaption, MB_ICONERROR);
+        ReportError(error.what());
     }
+}
+
+// A box runs an event loop, which goes on delivering frames (and with them, say, the log's write
+// errors). An error that comes up while one of the player's boxes is open goes to the diagnostic
+// output instead of opening a box inside the box; so does the same error again while its box is
+// open.
+void TStretchWindow::ReportError(const std::string& text) {
+    const bool boxOpen =
+        ErrorBoxOpen_ || qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+    if (boxOpen) {
+        DiagWriteLine(std::string(InitialCaption) + ": " + text);
+        return;
+    }
+    ErrorBoxOpen_ = true;
+    ShowBox(text, InitialCaption, MB_ICONERROR);
+    ErrorBoxOpen_ = false;
 }
 
 void TStretchWindow::Command(int command) {
@@ -310,6 +345,9 @@ void TStretchWindow::Command(int command) {
             break;
         case cmGammaCorrection:
             CheckItem(cmGammaCorrection, engine.ToggleGammaCorrection());
+            if (const std::vector<uint8_t> header = engine.ImgPictureHeader(); !header.empty())
+                Shown_.ReplaceColours(rkIMG,
+                                      *reinterpret_cast<const TBitmapInfoHeader*>(header.data()));
             View_->Invalidate(true);
             View_->UpdateNow();
             break;
@@ -463,7 +501,7 @@ void TStretchWindow::HandleMessage(const TWindowMessage& message) {
 void TStretchWindow::OpenDialog() {
     const std::unique_ptr<QFileDialog> dialog = CreateOpenDialog(this);
     if (dialog->exec() != QDialog::Accepted) {
-        DiagWriteLine("0");  // cancelled: the dialog has no other error to report
+        DiagWrite("0");  // cancelled: the dialog has no other error to report
         return;
     }
     std::vector<std::string> files;

@@ -34,6 +34,7 @@
 #include "player/KeyTranslator.h"
 #include "player/OpenDialog.h"
 #include "player/PlayerView.h"
+#include "player/ShownPicture.h"
 #include "presentation/DefaultSize.h"
 #include "presentation/FramePresenter.h"
 #include "presentation/FrameSource.h"
@@ -157,8 +158,10 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     // list file or writing the log file ends it and is shown in a box.
     template <typename F>
     void Guarded(F&& operation);
+    void ReportError(const std::string& text);
     void UpdateScreenSaver();
     std::string LogFileName() const;
+    void CaptureShown(int32_t slot);
     // The caption of the movie on screen and the play state.
     void ShowCaption();
     // The engine's change handler (window thread).
@@ -176,6 +179,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     std::unique_ptr<TLogbookWindow> Logbook_;      // freed before the engine
     TScreenSaverInhibitor ScreenSaver_;
     QTimer ScreenSaverTimer_;
+    bool ErrorBoxOpen_ = false;  // ReportError's box is open
+    TShownPicture Shown_;        // the picture on show; outlives the engine
     std::unique_ptr<TBufferIO> Engine_;
 };
 

@@ -8,7 +8,7 @@
 //
 // Exit status: 0 after the window was closed (or after --help, --version, or when a running
 // player took the work), 1 when a running player could not show an --open-movie, 2 for a mistake
-// on the command line.
+// on the command line, 3 when no display could be opened (one line on standard error says so).
 //
 // With TORVANE_TRACE_START set, one line on standard error tells when the first frame was shown:
 //   torvane: first frame shown <ms since main> ms after start (epoch ms <wall-clock ms>)
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -34,6 +35,45 @@
 #include "player/StretchWindow.h"
 
 namespace {
+
+constexpr int NoDisplayStatus = 3;
+
+// While Qt connects to the display: its messages are held back, and its fatal error (no display,
+// no platform plugin) becomes one line of ours and the exit status NoDisplayStatus instead of an
+// abort. Once connected, the held messages go out as Qt would have written them.
+class TDisplayConnection {
+  public:
+    TDisplayConnection() { Previous_ = qInstallMessageHandler(&Handle); }
+    ~TDisplayConnection() { Release(); }
+    TDisplayConnection(const TDisplayConnection&) = delete;
+    TDisplayConnection& operator=(const TDisplayConnection&) = delete;
+
+    void Release() {
+        if (!Previous_ && Held().empty()) return;
+        qInstallMessageHandler(Previous_);
+        Previous_ = nullptr;
+        for (const auto& [type, text] : Held()) std::fprintf(stderr, "%s\n", text.c_str());
+        Held().clear();
+    }
+
+  private:
+    static std::vector<std::pair<QtMsgType, std::string>>& Held() {
+        static std::vector<std::pair<QtMsgType, std::string>> held;
+        return held;
+    }
+    static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtFatalMsg) {
+            Held().emplace_back(type, text.toStdString());
+            return;
+        }
+        std::fputs("torvane: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n",
+                   stderr);
+        std::fflush(stderr);
+        std::_Exit(NoDisplayStatus);
+    }
+
+    QtMessageHandler Previous_ = nullptr;
+};
 
 void TraceFirstFrame(std::chrono::steady_clock::time_point start) {
     const auto now = std::chrono::steady_clock::now();
@@ -74,7 +114,9 @@ int main(int argc, char** argv) {
         case torvane::TCommandLine::TAction::Run:
             break;
     }
+    TDisplayConnection connection;
     QApplication app(argc, argv);  // takes Qt's own options out of argv
+    connection.Release();
     QApplication::setApplicationName(QStringLiteral("torvane"));
     QApplication::setApplicationVersion(QStringLiteral(TORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("torvane"));  // the installed .desktop file

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "platform/MessageBoxService.h"
@@ -70,12 +71,14 @@ void TFramePresenter::PaintBook(QPainter& painter, const QRect& client) {
 }
 
 void TFramePresenter::DrawCredit(QPainter& painter, const QRect& client) {
+    const int ascent = QFontMetrics(Font, painter.device()).ascent();
+    DrawOutlined(painter, client.topLeft() + QPoint(0, ascent), QString::fromUtf8(CreditText));
+}
+
+void TFramePresenter::DrawOutlined(QPainter& painter, const QPoint& origin, const QString& text) {
     painter.save();
     painter.setFont(Font);
     painter.setBackgroundMode(Qt::TransparentMode);
-    const int ascent = painter.fontMetrics().ascent();
-    const QString text = QString::fromUtf8(CreditText);
-    const QPoint origin = client.topLeft() + QPoint(0, ascent);
     painter.setPen(QColor(0, 255, 0));
     for (const QPoint offset : {QPoint(0, 0), QPoint(0, 2), QPoint(2, 0)})
         painter.drawText(origin + offset, text);

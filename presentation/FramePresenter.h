@@ -61,6 +61,9 @@ class TFramePresenter {
     bool PaintNewFrame64c(QPainter& painter, const QRect& client, const QRect* repaintArea,
                           QRect* changed = nullptr);
     void DrawCross(QPainter& painter, const QRect& client);
+    // A line of text in the credit text's style (black with a green outline, in Font) whose
+    // baseline starts at origin.
+    void DrawOutlined(QPainter& painter, const QPoint& origin, const QString& text);
 
     // The device rectangle into which the frame's area source (frame pixels) is drawn for a frame
     // of frameWidth x frameHeight in a client area of that size.

@@ -14,6 +14,8 @@ inline constexpr const char* Play = "play";                                     
 // Texts of this program beyond the original table.
 // The reader thread ended on an error it could not handle (the error's text follows).
 inline constexpr const char* ReaderStopped = "Playback stopped reading movies: ";
+// The first screen, while nothing plays: how to open movies.
+inline constexpr const char* OpenHint = "Open movies with Ctrl+O, or drop files on the window";
 
 // The open dialog: its default extension and its file types (description and pattern of each).
 inline constexpr const char* DefaultExtension = "img";                        // entry 7

@@ -1,5 +1,8 @@
 #include "platform/qt/QtMessageBox.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -83,9 +86,18 @@ void TQtMessageBox::Serve(const std::shared_ptr<TRequest>& request) {
 }
 
 int TQtMessageBox::ShowHere(const std::string& text, const std::string& caption, unsigned type) {
+    // A box runs an event loop in which the same cause may ask again (a decoder's error for each
+    // frame, say): while its box is open, the repeat goes to the diagnostic output only.
+    const std::pair<std::string, std::string> cause{caption, text};
+    if (std::find(Open_.begin(), Open_.end(), cause) != Open_.end()) {
+        DiagWriteLine(caption + ": " + text);
+        return IDOK;
+    }
+    Open_.push_back(cause);
     QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok, Owner_.data());
     box.exec();
+    Open_.erase(std::find(Open_.begin(), Open_.end(), cause));
     return IDOK;
 }
 

@@ -8,12 +8,17 @@
 // requests from other threads return at once, so that no thread stays blocked on a window thread
 // that is ending.
 //
+// While a box is open, a request with the same caption and text opens no second box: it is
+// written to the diagnostic output and answered with IDOK at once.
+//
 // Construct and destroy on the window thread, after the QApplication exists.
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -44,6 +49,7 @@ class TQtMessageBox : public TMessageBoxService {
 
     std::unique_ptr<QObject> Context_;  // lives on the window thread; receives the requests
     QPointer<QWidget> Owner_;           // window thread
+    std::vector<std::pair<std::string, std::string>> Open_;  // window thread: open boxes' causes
     std::mutex Lock_;
     std::condition_variable Answered_;
     bool ShuttingDown_ = false;  // guarded by Lock_

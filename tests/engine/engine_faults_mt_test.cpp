@@ -3,7 +3,9 @@
 // written, and no sound device. The test's thread is the window thread and ticks by hand.
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -75,7 +77,7 @@ class EngineFaultsTest : public ::testing::Test {
     // tick announced. A TIOError from the delivery is counted, as the window reports it.
     void Tick() {
         const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (Ring().QueueCount.load() < 2 && Playing() &&
+        while (Ring().QueueCount.load() < 2 && Playing() && !ReaderDone &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(200us);
         Timers.Tick();
@@ -97,6 +99,13 @@ class EngineFaultsTest : public ::testing::Test {
                 Engine->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
             }
         }
+    }
+
+    // CPU time of the whole process so far (ms).
+    static double ProcessCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
     }
 
     void Ticks(int count) {
@@ -125,32 +134,40 @@ class EngineFaultsTest : public ::testing::Test {
     std::unique_ptr<TBufferIO> Engine;
     std::vector<TShown> Shown;
     int IOErrors = 0;
+    bool ReaderDone = false;  // the reader has nothing more to queue: ticks do not wait for it
 };
 
-TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceAndLeavesTheEngineIdle) {
+// A read error in the middle of a movie: the decoder reports it and closes the movie. The frames
+// queued before are all drawn, the reader waits without spinning, and Next movie works.
+TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceShowsWhatWasQueuedAndStepsOn) {
     Folder.Write("t.img", ImgMovie(20, 10));
     Folder.Write("a.img", ImgMovie(1, 3));
     Create();
-    Open({Folder.Prefix() + "t.img"});
+    Open({Folder.Prefix() + "t.img", Folder.Prefix() + "a.img"});
     ASSERT_TRUE(Engine->StartSequence(0));
     AwaitFullRing();  // blocks 1..4 are read; the cut falls after block 8
     std::filesystem::resize_file(Folder.Path() / "t.img", 1 + 8 * (2 + 10 * (5 + 22)));
-    Ticks(300);
+    for (int i = 0; i < 300 && Boxes.Boxes().empty(); ++i) Tick();
     AwaitBoxes(1);
+    ReaderDone = true;
+    Ticks(300 - static_cast<int>(Shown.size()));
+    const double cpuBefore = ProcessCpuMs();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 100.0) << "the reader sleeps while it waits";
     Ticks(50);  // and no second box
     ASSERT_EQ(Boxes.Boxes().size(), 1u) << "one box for the failed read";
     EXPECT_EQ(Boxes.Boxes()[0].Text, "Bad IMG file");
-    EXPECT_FALSE(Playing()) << "the engine is idle";
     // The frames of the blocks before the cut, but for the last one decoded: the failed change
     // to the next block closes the decoder, which drops its prepared frame.
     EXPECT_EQ(ShownOf(1), 79);
-    EXPECT_FALSE(Engine->StepMovie(false)) << "idle: no movie to step from";
+    for (const TShown& shown : Shown) EXPECT_TRUE(shown.Picture) << shown.Frame;
+    EXPECT_TRUE(Playing()) << "the movie stays the engine's, closed";
 
     const std::size_t before = Shown.size();
-    Open({Folder.Prefix() + "a.img"});
-    ASSERT_TRUE(Engine->StartSequence(0)) << "the next movie command works";
+    ASSERT_TRUE(Engine->StepMovie(false)) << "Next movie opens the next one";
+    ReaderDone = false;
     Ticks(20);
-    EXPECT_GE(ShownOf(1, before), 6);
+    EXPECT_EQ(ShownOf(2, before), 3) << "a.img's pass";
     EXPECT_EQ(Boxes.Boxes().size(), 1u);
 }
 

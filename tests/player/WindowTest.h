@@ -43,6 +43,20 @@ class WindowTest : public ::testing::Test {
     bool Checked(int command) { return Window->Menu().IsChecked(command); }
     std::string Caption() { return Window->windowTitle().toStdString(); }
     int32_t Index() { return Engine().CurrentIndex(); }
+    // Ticks, each once a frame is queued (or after a short wait), letting the window deliver,
+    // until the caption reads `caption`; at most `ticks` ticks. The caption names the movie on
+    // screen, so it changes when a movie's first frame is shown.
+    bool TickUntilCaption(const std::string& caption, int ticks = 100) {
+        for (int tick = 0; tick < ticks && Caption() != caption; ++tick) {
+            QElapsedTimer clock;
+            clock.start();
+            while (Engine().Statistics().QueueCount < 1 && clock.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            Timers.Tick();
+            QCoreApplication::processEvents();
+        }
+        return Caption() == caption;
+    }
 
     TScratchFolder Folder;
     TManualTimerService Timers;

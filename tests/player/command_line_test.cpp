@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
 #include "player/CommandLine.h"
 
 namespace torvane {
@@ -88,6 +93,23 @@ TEST(CommandLine, MistakesAreErrorsThatNameTheProblem) {
         EXPECT_NE(line.Error.find(error), std::string::npos) << line.Error;
     }
 }
+
+#ifdef TORVANE_PLAYER
+// Without a display the program says so in one line and ends with status 3 (not Qt's abort).
+TEST(PlayerProgram, WithoutADisplayOneLineAndStatus3) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" +
+                                std::string(TORVANE_PLAYER) + "' 2>&1";
+    FILE* program = popen(command.c_str(), "r");
+    ASSERT_NE(program, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, program)) output += buffer;
+    const int status = pclose(program);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << output;
+    EXPECT_EQ(output, "torvane: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+}
+#endif
 
 }  // namespace
 }  // namespace torvane

@@ -207,12 +207,11 @@ TEST_F(OpenMoviesTest, DialogNamesReachTheSequenceInTheirOrder) {
     Window->OpenNames(DialogNames({c, a, b}));  // the folder-plus-names form
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{c, 1}, {a, 2}, {b, 3}}));
     EXPECT_EQ(Index(), 1);
-    EXPECT_EQ(Caption(), "c.img [play]");
-    WaitForFrames();
+    EXPECT_TRUE(TickUntilCaption("c.img [play]"));
 
     Window->OpenNames(DialogNames({b}));  // one name, the sequence replaced
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{b, 1}}));
-    EXPECT_EQ(Caption(), "b.img [play]");
+    EXPECT_TRUE(TickUntilCaption("b.img [play]"));
     EXPECT_EQ(Engine().MovieKind(), rkIMG);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the wait cursor is gone again
     EXPECT_TRUE(Boxes.Boxes().empty());
@@ -234,14 +233,14 @@ TEST_F(OpenMoviesTest, OpenCommandChoosesFilesInTheDialog) {
     Window->DispatchCommand(cmOpen);
     EXPECT_EQ(title, strings::MovieOrList);
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{b, 1}, {a, 2}}));  // "b" took the default suffix
-    EXPECT_EQ(Caption(), "b.img [play]");
+    EXPECT_TRUE(TickUntilCaption("b.img [play]"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(OpenMoviesTest, CancelledDialogChangesNothingAndWritesZero) {
     const std::string a = Movie("a.img");
     Window->DropFiles({a});
-    WaitForFrames();
+    ASSERT_TRUE(TickUntilCaption("a.img [play]"));
     test::TDiagnosticCapture diagnostics;
     int shown = 0;
     auto cancel = [&] {
@@ -257,7 +256,7 @@ TEST_F(OpenMoviesTest, CancelledDialogChangesNothingAndWritesZero) {
     QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
     QCoreApplication::sendEvent(&Window->View(), &f3);
     EXPECT_EQ(shown, 2);
-    EXPECT_EQ(diagnostics.Text(), "0\n0\n");
+    EXPECT_EQ(diagnostics.Text(), "00");  // no line ends
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{a, 1}}));
     EXPECT_EQ(Engine().MovieKind(), rkIMG);
     EXPECT_EQ(Caption(), "a.img [play]");
@@ -267,20 +266,20 @@ TEST_F(OpenMoviesTest, DroppedFilesAreNumberedInDropOrderAndPlay) {
     const std::string c = Movie("c.img"), a = Movie("a.img"), b = Movie("b.img");
     EXPECT_TRUE(Drop({File(c), File(a), File(b)}));
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{c, 1}, {a, 2}, {b, 3}}));
-    EXPECT_EQ(Caption(), "c.img [play]");
+    EXPECT_TRUE(TickUntilCaption("c.img [play]"));
     EXPECT_EQ(Engine().MovieKind(), rkIMG);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(OpenMoviesTest, DropOfFilesThatMatchNothing) {
     Window->DropFiles({Movie("old.img")});
-    WaitForFrames();
+    ASSERT_TRUE(TickUntilCaption("old.img [play]"));
     Folder.Touch("picture.bmp");
     EXPECT_TRUE(
         Drop({File(Folder.Prefix() + "missing.img"), File(Folder.Prefix() + "picture.bmp")}));
     EXPECT_TRUE(Entries().empty());  // Replace on open emptied the sequence
     EXPECT_EQ(Engine().MovieKind(), rkNone);
-    EXPECT_EQ(Caption(), "old.img [play]");  // the caption is updated only when a movie plays
+    EXPECT_EQ(Caption(), "old.img [play]");  // its frame is still on screen
     EXPECT_TRUE(Boxes.Boxes().empty());
 }
 
@@ -315,7 +314,7 @@ TEST_F(OpenMoviesTest, ReplaceOffAppendsAndRestartsTheCurrentMovie) {
     EXPECT_EQ(Entries(),
               (std::vector<TEntry>{{one, 1}, {two, 2}, {three, 3}, {four, 4}, {five, 1}}));
     EXPECT_EQ(Index(), 2);
-    EXPECT_EQ(Caption(), "two.img [play]");
+    EXPECT_EQ(Caption(), "two.img [play]");  // its frame is on screen
     // Frames queued before the drop are shown first; then movie 2's first frame comes again
     // (its other frames, and those of the movies after it, have other colours).
     EXPECT_TRUE(TickUntilColour(48));
@@ -352,7 +351,7 @@ TEST_F(OpenMoviesTest, OpenMoviePlaysAtMostNBlocksAloneOnTopWithoutBackground) {
     EXPECT_FALSE(Window->Presenter().ShowBackground);
     EXPECT_FALSE(Checked(cmBackgroundPicture));
     EXPECT_EQ(Window->View().size(), QSize(267, 167));  // the default size without the picture
-    EXPECT_EQ(Caption(), "ten.img [play]");
+    EXPECT_TRUE(TickUntilCaption("ten.img [play]"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // Through the window's message path; the options, already set, stay set.
@@ -387,6 +386,7 @@ TEST_F(OpenMoviesTest, OpenMovieOfAMissingFilePlaysNothing) {
 TEST_F(OpenMoviesTest, OpenMovieOutsideOneTo255ChangesNothing) {
     const std::string a = Movie("a.img");
     Window->DropFiles({a});
+    ASSERT_TRUE(TickUntilCaption("a.img [play]"));
     const std::string ten = BlockMovie("ten.img", 10);
     for (int32_t blocks : {0, 256, -1}) {
         EXPECT_FALSE(Window->OpenMovie(ten, blocks));

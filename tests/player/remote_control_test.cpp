@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -57,6 +59,7 @@ class RemoteControlTest : public test::WindowTest {
         Window->DropFiles({Folder.Prefix() + "one.img", Folder.Prefix() + "two.img",
                            Folder.Prefix() + "three.img"});
         ASSERT_EQ(Engine().MovieCount(), 3);
+        ASSERT_TRUE(CaptionNames("one.img")) << Caption();
     }
     void TearDown() override { Bridge.reset(); }
 
@@ -70,8 +73,17 @@ class RemoteControlTest : public test::WindowTest {
                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return Folder.Prefix() + name;
     }
+    // Runs the window thread's events, ticking whenever a frame is queued, until done(): the
+    // caption and the bus follow the movie on screen, which changes as its first frame is shown.
+    bool TickUntil(const std::function<bool()>& done) {
+        return WaitFor([&] {
+            if (done()) return true;
+            if (Ring().QueueCount >= 1) Timers.Tick();
+            return false;
+        });
+    }
     bool CaptionNames(const std::string& name) {
-        return WaitFor([&] { return Caption().find(name) != std::string::npos; });
+        return TickUntil([&] { return Caption().find(name) != std::string::npos; });
     }
     QString Path(const QString& program) {
         const QString path = QStandardPaths::findExecutable(program);
@@ -120,6 +132,7 @@ TEST_F(RemoteControlTest, PlayerctlChangesTheMovieAndThePlayState) {
     EXPECT_EQ(Playerctl({"metadata", "title"}).Output, "two.img");
     EXPECT_EQ(Playerctl({"previous"}).ExitCode, 0);
     EXPECT_EQ(Playerctl({"metadata", "title"}).Output, "one.img");
+    EXPECT_TRUE(CaptionNames("one.img")) << Caption();
     EXPECT_EQ(Playerctl({"metadata", "xesam:url"}).Output,
               QString::fromStdString("file://" + Folder.Prefix() + "one.img"));
 
@@ -155,7 +168,7 @@ TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {
 
     Window->DispatchCommand(cmNextMovie);  // Page Down in the window
     // One signal for the MPRIS player, one for the player's own interface.
-    ASSERT_TRUE(WaitFor([&] { return recorder.Signals == 2; }));
+    ASSERT_TRUE(TickUntil([&] { return recorder.Signals == 2; }));
     EXPECT_EQ(recorder.Titles, QStringList{"two.img"});
 
     // Frames go by: nothing more to report.
@@ -170,7 +183,7 @@ TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {
     EXPECT_EQ(recorder.Signals, before);
 
     Window->DispatchCommand(cmFirstMovie);  // Ctrl+Home
-    ASSERT_TRUE(WaitFor([&] { return recorder.Titles.size() == 2; }));
+    ASSERT_TRUE(TickUntil([&] { return recorder.Titles.size() == 2; }));
     EXPECT_EQ(recorder.Titles.back(), "one.img");
 }
 

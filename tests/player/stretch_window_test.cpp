@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <thread>
 
 #include <QAction>
@@ -17,14 +23,18 @@
 #include "logs/LogBook.h"
 #include "logs/statwin/StatisticWindow.h"
 #include "platform/Clock.h"
+#include "platform/MessageBoxService.h"
 #include "platform/WindowMessages.h"
 #include "player/LogbookWindow.h"
 #include "player/StretchWindow.h"
 #include "resources/StringTable.h"
 #include "sequence/RollsOrderLFN.h"
 #include "tests/player/WindowTest.h"
+#include "tests/support/DiagnosticCapture.h"
 #include "tests/support/ImgBuilder.h"
+#include "tests/support/ManualTimerService.h"
 #include "tests/support/QtApplicationEnvironment.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace torvane {
 namespace {
@@ -277,7 +287,7 @@ TEST_F(StretchWindowTest, DroppedMoviesPlayAndNameTheCaption) {
     const std::string green = Movie("green.img", {{12, 2}, {12, 2}});
     Play({red, green});
     EXPECT_EQ(Engine().MovieKind(), rkIMG);
-    EXPECT_EQ(Caption(), "red.img [play]");
+    EXPECT_TRUE(TickUntilCaption("red.img [play]"));
     EXPECT_EQ(Timers.Periods(), std::vector<unsigned>{20});
     EXPECT_TRUE(Window->ScreenSaverSuppressed());
     Window->DispatchCommand(cmPauseView);
@@ -308,20 +318,206 @@ TEST_F(StretchWindowTest, FrameRateCommandsMoveTheMarkOnlyWhenTheRateChanges) {
 TEST_F(StretchWindowTest, MovieCommandsMoveThroughTheSequence) {
     Play({LongMovie("one.img", 3), LongMovie("two.img", 12), LongMovie("three.img", 48)});
     EXPECT_EQ(Index(), 1);
+    ASSERT_TRUE(TickUntilCaption("one.img [play]"));
     Key(&Window->View(), Qt::Key_PageDown);
     EXPECT_EQ(Index(), 2);
-    EXPECT_EQ(Caption(), "two.img [play]");
     EXPECT_EQ(TBufferIOTestAccess::EndMovie(Engine()), 0);
+    EXPECT_EQ(Caption(), "one.img [play]") << "until two.img's first frame is on screen";
+    EXPECT_TRUE(TickUntilCaption("two.img [play]"));
     Window->DispatchCommand(cmNextMovie);
-    EXPECT_EQ(Caption(), "three.img [play]");
+    EXPECT_TRUE(TickUntilCaption("three.img [play]"));
     Key(&Window->View(), Qt::Key_PageUp);
-    EXPECT_EQ(Caption(), "two.img [play]");
+    EXPECT_TRUE(TickUntilCaption("two.img [play]"));
     Key(&Window->View(), Qt::Key_Home, Qt::ControlModifier);  // first movie
     EXPECT_EQ(Index(), 1);
-    EXPECT_EQ(Caption(), "one.img [play]");
+    EXPECT_TRUE(TickUntilCaption("one.img [play]"));
     Window->DispatchCommand(cmFirstFrame);  // the same movie again
     EXPECT_EQ(Index(), 1);
     EXPECT_EQ(Engine().MovieKind(), rkIMG);
+}
+
+// The colour code of the picture on show, as the window keeps it (the whole panel has one colour).
+int ShownCode(TStretchWindow& window) {
+    const TBitmapInfoHeader* header = nullptr;
+    const uint8_t* rows = nullptr;
+    TRect32 area;
+    if (!window.GetFrame(window.Presenter().CurrentSlot, header, rows, area)) return -1;
+    return rows[0] - 192;  // the panel colours are palette entries 192..255
+}
+
+// Four short movies of different colours. The reader runs up to a ring ahead of the screen; the
+// caption names the movie whose colour is on screen at every frame, and the movie commands step
+// from that movie.
+TEST_F(StretchWindowTest, CaptionNamesTheMovieOnScreenAndCommandsStepFromIt) {
+    const std::vector<std::pair<std::string, uint8_t>> movies = {
+        {"red.img", 3}, {"green.img", 12}, {"blue.img", 48}, {"white.img", 63}};
+    std::vector<std::string> names;
+    for (const auto& [name, code] : movies) names.push_back(Movie(name, {{code, 1}, {code, 2}}));
+    auto position = [&](int code) {
+        for (std::size_t i = 0; i < movies.size(); ++i)
+            if (movies[i].second == code) return static_cast<int32_t>(i + 1);
+        return int32_t{0};
+    };
+    auto checkTicks = [&](int ticks) {
+        for (int tick = 0; tick < ticks; ++tick) {
+            ASSERT_TRUE(WaitFor([&] { return Engine().Statistics().QueueCount >= 2; }));
+            Timers.Tick();
+            QCoreApplication::processEvents();
+            const int32_t shown = position(ShownCode(*Window));
+            ASSERT_NE(shown, 0);
+            ASSERT_EQ(Caption(), movies[shown - 1].first + " [play]") << "tick " << tick;
+        }
+    };
+    Play(names, RingSlots);
+    checkTicks(40);
+    const int32_t count = static_cast<int32_t>(movies.size());
+    int32_t shown = position(ShownCode(*Window));
+    Key(&Window->View(), Qt::Key_PageDown);
+    EXPECT_EQ(Index(), shown % count + 1) << "the movie after the one on screen";
+    checkTicks(40);
+    shown = position(ShownCode(*Window));
+    Key(&Window->View(), Qt::Key_PageUp);
+    EXPECT_EQ(Index(), (shown + count - 2) % count + 1) << "the movie before the one on screen";
+    checkTicks(40);
+    shown = position(ShownCode(*Window));
+    Key(&Window->View(), Qt::Key_Home);  // the movie on screen from its first frame
+    EXPECT_EQ(Index(), shown);
+    checkTicks(40);
+}
+
+// A repaint draws the frame on show, also after the reader has refilled its slot with a later
+// frame: paused, then refreshed, with gamma correction switched, and in another layout.
+TEST_F(StretchWindowTest, ARepaintDrawsTheFrameOnShow) {
+    std::vector<std::pair<uint8_t, uint8_t>> frames;
+    for (int i = 0; i < 60; ++i) frames.push_back({static_cast<uint8_t>((i + 12) % 64), 1});
+    Play({Movie("run.img", frames)}, RingSlots);
+    for (int i = 0; i < 10; ++i) {  // frame 10, colour 21 (every channel at one third), on show
+        Timers.Tick();
+        QCoreApplication::processEvents();
+    }
+    Window->DispatchCommand(cmPauseView);
+    // The shown slots are free again: the reader fills them with later frames.
+    ASSERT_TRUE(WaitFor([&] { return Engine().Statistics().QueueCount == RingSlots; }));
+    auto panelPixel = [&] {
+        QCoreApplication::processEvents();
+        Window->View().RenderPending();
+        const QRect view = Window->View().rect();
+        const TRect32 panel = Window->Presenter().FrameDest({0, 0, 64, 40}, 64, 40, view);
+        return Window->View().Snapshot().pixel((panel.Left + panel.Right) / 2,
+                                               (panel.Top + panel.Bottom) / 2);
+    };
+    const QRgb shown = panelPixel();
+    Window->DispatchCommand(cmRefresh);
+    EXPECT_EQ(panelPixel(), shown) << "refresh";
+    Window->DispatchCommand(cmGammaCorrection);
+    EXPECT_NE(panelPixel(), shown) << "the same frame in the colours without gamma correction";
+    Window->DispatchCommand(cmGammaCorrection);
+    EXPECT_EQ(panelPixel(), shown) << "gamma correction on again";
+    Window->DispatchCommand(cmStretchToWindow);
+    EXPECT_EQ(panelPixel(), shown) << "not stretched";
+    Window->DispatchCommand(cmBackgroundPicture);
+    EXPECT_EQ(panelPixel(), shown) << "without the background";
+    Window->resize(Window->width() + 50, Window->height() + 30);
+    EXPECT_EQ(panelPixel(), shown) << "resized";
+}
+
+// A box runs an event loop: this one ticks and delivers frames while it is "open", as a real box
+// does while the user reads it.
+class TLoopingMessageBox : public TMessageBoxService {
+  public:
+    // Installs itself for its lifetime, then puts `after` back.
+    TLoopingMessageBox(test::TManualTimerService& timers, TMessageBoxService& after)
+        : Timers_(timers), After_(after) {
+        SetMessageBoxService(this);
+    }
+    ~TLoopingMessageBox() override { SetMessageBoxService(&After_); }
+    int Show(const std::string& text, const std::string&, unsigned) override {
+        Texts.push_back(text);
+        MostOpen = std::max(MostOpen, ++Open_);
+        for (int i = 0; i < 30; ++i) {
+            WaitFor([&] { return QueueCount() >= 1; });
+            Timers_.Tick();
+            QCoreApplication::processEvents();
+        }
+        --Open_;
+        return IDOK;
+    }
+    std::vector<std::string> Texts;
+    int MostOpen = 0;
+    std::function<int32_t()> QueueCount;  // frames queued: each tick waits for one
+
+  private:
+    test::TManualTimerService& Timers_;
+    TMessageBoxService& After_;
+    int Open_ = 0;
+};
+
+// Points the open file descriptor of `path` at /dev/full: every later write fails as on a full
+// disk.
+bool FillDiskUnder(const std::filesystem::path& path) {
+    const std::filesystem::path target = std::filesystem::canonical(path);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) != target) continue;
+        const int full = ::open("/dev/full", O_WRONLY);
+        const int fd = std::stoi(entry.path().filename().string());
+        const bool moved = full >= 0 && ::dup2(full, fd) == fd;
+        if (full >= 0) ::close(full);
+        return moved;
+    }
+    return false;
+}
+
+// With logging on and the log's disk full, every movie end fails to write its record while the
+// error's box is open: one box, none inside it, and the player plays on.
+TEST_F(StretchWindowTest, AFullLogDiskGivesOneBoxAndThePlayerPlaysOn) {
+    test::TCurrentDirectory here(Folder.Path());
+    Window->DispatchCommand(cmWriteLog);
+    ASSERT_TRUE(Engine().Logging());
+    ASSERT_TRUE(FillDiskUnder(Engine().LogFileName()));
+    test::TDiagnosticCapture diagnostics;
+    Play({Movie("a.img", {{3, 1}, {3, 1}}), Movie("b.img", {{12, 1}, {12, 1}})});
+    {
+        TLoopingMessageBox boxes(Timers, Boxes);
+        boxes.QueueCount = [this] { return Engine().Statistics().QueueCount; };
+        for (int i = 0; i < 60 && boxes.Texts.empty(); ++i) {
+            ASSERT_TRUE(WaitFor([&] { return Engine().Statistics().QueueCount >= 1; }));
+            Timers.Tick();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(boxes.Texts.size(), 1u);
+        EXPECT_EQ(boxes.MostOpen, 1) << "no box inside the box";
+    }
+    EXPECT_NE(diagnostics.Text().find("writing"), std::string::npos)
+        << "the errors while the box was open went to the diagnostic output";
+    std::set<int> colours;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(WaitFor([&] { return Engine().Statistics().QueueCount >= 1; }));
+        Timers.Tick();
+        QCoreApplication::processEvents();
+        colours.insert(ShownCode(*Window));
+    }
+    EXPECT_EQ(colours, (std::set<int>{3, 12})) << "the player plays on";
+    EXPECT_EQ(Engine().Statistics().WindowCount, 0) << "every shown frame was delivered";
+}
+
+// The first screen: the crossed-out picture and, in the credit line's style, how to open movies.
+// Both go with the first frame.
+TEST_F(StretchWindowTest, FirstScreenTellsHowToOpenMovies) {
+    auto outlineAtTheBottom = [&] {
+        QCoreApplication::processEvents();
+        Window->View().RenderPending();
+        const QImage image = Window->View().Snapshot();
+        int green = 0;
+        for (int y = image.height() - 30; y < image.height(); ++y)
+            for (int x = 0; x < image.width() / 2; ++x)
+                green += image.pixel(x, y) == qRgb(0, 255, 0);
+        return green;
+    };
+    EXPECT_GT(outlineAtTheBottom(), 20);
+    Play({Movie("a.img", {{3, 2}})});
+    Timers.Tick();
+    EXPECT_EQ(outlineAtTheBottom(), 0);
 }
 
 // First movie selects position 1 and opens it in one step. The reader, playing backward through
@@ -368,7 +564,7 @@ TEST_F(StretchWindowTest, SingleMovieNextAndPreviousChangeNothing) {
     Window->DispatchCommand(cmNextMovie);
     Window->DispatchCommand(cmPreviousMovie);
     EXPECT_EQ(Index(), 1);
-    EXPECT_EQ(Caption(), "only.img [play]");
+    EXPECT_TRUE(TickUntilCaption("only.img [play]"));
     EXPECT_EQ(Engine().MovieKind(), rkIMG);
 }
 

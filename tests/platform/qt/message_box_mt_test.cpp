@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <QMessageBox>
 #include <QTimer>
 
 #include "platform/qt/QtMessageBox.h"
+#include "tests/support/DiagnosticCapture.h"
 #include "tests/support/QtApplicationEnvironment.h"
 
 namespace torvane {
@@ -54,6 +56,37 @@ TEST(QtMessageBox, OnTheWindowThreadAModalBox) {
     EXPECT_EQ(dismisser.Seen[1].Icon, QMessageBox::Critical);
     EXPECT_EQ(dismisser.Seen[2].Icon, QMessageBox::Information);
     EXPECT_EQ(dismisser.Seen[3].Icon, QMessageBox::NoIcon);
+}
+
+// A box's event loop may ask for the same box again (a repeated error): no second box opens
+// while the first is up, and the repeat goes to the diagnostic output. Another cause still gets
+// its own box, and once the first box is gone the same cause shows again.
+TEST(QtMessageBox, NoSecondBoxForTheSameCauseWhileOneIsOpen) {
+    TQtMessageBox service;
+    test::TDiagnosticCapture diagnostics;
+    std::vector<QString> seen;
+    bool asked = false;
+    QTimer dismisser;  // closes the boxes, the first one only after it was asked again
+    QObject::connect(&dismisser, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || (box->text() == "disk full" && !asked)) return;
+        seen.push_back(box->text());
+        box->accept();
+    });
+    dismisser.start(5);
+    QTimer::singleShot(20, [&] {
+        // Inside the first box's loop: the same cause again, then another one.
+        QWidget* first = QApplication::activeModalWidget();
+        EXPECT_EQ(service.Show("disk full", "Torvane Player", MB_ICONERROR), IDOK);
+        EXPECT_EQ(QApplication::activeModalWidget(), first) << "no second box";
+        service.Show("other", "Torvane Player", MB_ICONERROR);
+        asked = true;
+    });
+    service.Show("disk full", "Torvane Player", MB_ICONERROR);
+    EXPECT_EQ(seen, (std::vector<QString>{"other", "disk full"}));
+    EXPECT_EQ(diagnostics.Text(), "Torvane Player: disk full\n");
+    service.Show("disk full", "Torvane Player", MB_ICONERROR);
+    EXPECT_EQ(seen.size(), 3u) << "shown again once the first box is gone";
 }
 
 TEST(QtMessageBox, AnotherThreadWaitsForTheWindowThread) {
