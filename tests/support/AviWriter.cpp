@@ -235,7 +235,7 @@ int GreyLevel(int index) {
 
 int16_t TestSample(int index, int channel) {
     // A saw tooth, different in each channel; never the silence value 0 after 8-bit rounding.
-    const int value = ((index * 1237 + channel * 9001) % 50000) - 25000;
+    const int value = static_cast<int>((int64_t{index} * 1237 + channel * 9001) % 50000) - 25000;
     return static_cast<int16_t>(value == 0 ? 257 : value);
 }
 
