@@ -171,13 +171,17 @@ TEST_P(AvSyncTest, EachClickIsHeardWhenItsFlashIsShown) {
             // sample, and what it played last was silence.
             ++flashes;
             EXPECT_FALSE(SilentAt(played)) << "tick " << tick;
-            if (played > 0) EXPECT_TRUE(SilentAt(played - Align)) << "tick " << tick;
+            if (played > 0) {
+                EXPECT_TRUE(SilentAt(played - Align)) << "tick " << tick;
+            }
         }
         PlayOneTick();
     }
     const TAvSummary summary = Meter.Summary();
     if (exact) {
-        if (IsPcm()) EXPECT_GE(flashes, 2 * Frames / Fps) << "the flashes of two passes";
+        if (IsPcm()) {
+            EXPECT_GE(flashes, 2 * Frames / Fps) << "the flashes of two passes";
+        }
         EXPECT_EQ(summary.Lag.Count, 0) << "no sound missing: the device never ran dry";
         EXPECT_LE(summary.Lead.Max, 1000.0 / 50) << "at most the second tick of a frame";
         EXPECT_EQ(Engine->WaveOutput().SilenceInserted + Engine->WaveOutput().SoundSkipped, 0u);
