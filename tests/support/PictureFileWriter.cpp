@@ -1,5 +1,6 @@
 #include "tests/support/PictureFileWriter.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/avi/AvHandles.h"
@@ -100,9 +101,18 @@ void WritePictureFile(const std::string& path, const TPictureFileSpec& spec,
         frame->height = height;
         frame->format = format;
         Check(av_frame_get_buffer(frame.get(), 0), "frame");
-        const uint8_t* source[1] = {pictures[i].Rgb.data()};
-        const int strides[1] = {width * 3};
-        sws_scale(scaler.get(), source, strides, 0, height, frame->data, frame->linesize);
+        // libswscale's vector code reads past the end of a row: convert from a padded frame.
+        TFramePtr source(av_frame_alloc());
+        source->width = width;
+        source->height = height;
+        source->format = AV_PIX_FMT_RGB24;
+        Check(av_frame_get_buffer(source.get(), 0), "source frame");
+        for (int y = 0; y < height; ++y)
+            std::memcpy(source->data[0] + y * source->linesize[0],
+                        pictures[i].Rgb.data() + std::size_t(y) * width * 3,
+                        std::size_t(width) * 3);
+        sws_scale(scaler.get(), source->data, source->linesize, 0, height, frame->data,
+                  frame->linesize);
         frame->pts = static_cast<int64_t>(i);
         Check(avcodec_send_frame(context.get(), frame.get()), "send frame");
         Drain(context.get(), output.Context, stream, packet.get());
