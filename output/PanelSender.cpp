@@ -42,10 +42,7 @@ TUdpDestination& TPanelSender::DestinationOf(int universeIndex) {
 }
 
 void TPanelSender::SendPacket(TUdpDestination& destination, const uint8_t* data, std::size_t size) {
-    if (destination.Send(data, size)) {
-        Failing_ = false;
-        return;
-    }
+    if (destination.Send(data, size)) return;
     if (!Failing_ && Report_)
         Report_("panel output " + Target_.Url() + ": " + destination.LastError() +
                 "; the show plays on");

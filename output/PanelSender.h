@@ -55,7 +55,7 @@ class TPanelSender {
     uint8_t SyncSequence_ = 0;
     std::vector<uint8_t> Values_;  // Universes() * 512
     std::vector<uint8_t> Packet_;
-    bool Failing_ = false;  // a failure was reported and the target has not taken packets since
+    bool Failing_ = false;  // a failure was reported
 };
 
 }  // namespace torvane
