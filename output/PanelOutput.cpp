@@ -8,9 +8,8 @@
 
 namespace torvane {
 
-TPanelOutput::TPanelOutput(const TCid& cid, TReport report)
-    : Cid_(cid),
-      Report_(std::move(report)),
+TPanelOutput::TPanelOutput(TReport report)
+    : Report_(std::move(report)),
       Writing_(std::make_unique<TCapturedPicture>()),
       Pending_(std::make_unique<TCapturedPicture>()),
       Working_(std::make_unique<TCapturedPicture>()) {
@@ -21,10 +20,11 @@ TPanelOutput::~TPanelOutput() {
     Stop();
 }
 
-void TPanelOutput::Configure(std::vector<TOutputTarget> targets) {
+void TPanelOutput::Configure(std::vector<TOutputTarget> targets, const TCid& cid) {
     {
         std::lock_guard lock(Lock_);
         NewTargets_ = std::move(targets);
+        NewCid_ = cid;
     }
     Wake_.notify_one();
 }
@@ -79,10 +79,10 @@ void TPanelOutput::EndStreams() {
     Senders_.clear();
 }
 
-void TPanelOutput::ApplyTargets(std::vector<TOutputTarget> targets) {
+void TPanelOutput::ApplyTargets(std::vector<TOutputTarget> targets, const TCid& cid) {
     EndStreams();
     for (const TOutputTarget& target : targets) {
-        auto sender = std::make_unique<TPanelSender>(target, Cid_, Report_);
+        auto sender = std::make_unique<TPanelSender>(target, cid, Report_);
         sender->Open();  // a failure is reported; the sender then sends nothing
         Senders_.push_back(std::move(sender));
     }
@@ -96,6 +96,7 @@ void TPanelOutput::Run() {
     bool patternWasOn = false;
     while (true) {
         std::optional<std::vector<TOutputTarget>> targets;
+        TCid cid{};
         bool fresh = false;
         {
             std::unique_lock lock(Lock_);
@@ -109,13 +110,14 @@ void TPanelOutput::Run() {
             if (Stopping_) break;
             targets = std::move(NewTargets_);
             NewTargets_.reset();
+            cid = NewCid_;
             if (HasPending_) {
                 std::swap(Pending_, Working_);
                 HasPending_ = false;
                 fresh = true;
             }
         }
-        if (targets) ApplyTargets(std::move(*targets));
+        if (targets) ApplyTargets(std::move(*targets), cid);
         if (fresh && (!Working_->Avi || fitter.Fit(*Working_))) Last_ = Working_->Frame;
         const bool pattern = TestPattern_;
         if (pattern) {

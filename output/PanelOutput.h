@@ -35,14 +35,14 @@ class TPanelOutput {
     using TReport = std::function<void(const std::string& message)>;
 
     // Starts the sender thread with no targets.
-    TPanelOutput(const TCid& cid, TReport report);
+    explicit TPanelOutput(TReport report);
     ~TPanelOutput();  // Stop
     TPanelOutput(const TPanelOutput&) = delete;
     TPanelOutput& operator=(const TPanelOutput&) = delete;
 
-    // Replaces the targets (empty: output off). The old targets are blanked and their streams
-    // ended; the new ones get the frame on show at once.
-    void Configure(std::vector<TOutputTarget> targets);
+    // Replaces the targets (empty: output off), sending as the source cid (InstallationCid). The
+    // old targets are blanked and their streams ended; the new ones get the frame on show at once.
+    void Configure(std::vector<TOutputTarget> targets, const TCid& cid);
     // While on, the test pattern is sent instead of the movie's frames, its line one row further
     // every PatternStepMs.
     void SetTestPattern(bool on);
@@ -65,11 +65,10 @@ class TPanelOutput {
 
   private:
     void Run();
-    void ApplyTargets(std::vector<TOutputTarget> targets);
+    void ApplyTargets(std::vector<TOutputTarget> targets, const TCid& cid);
     void SendToAll(const TPanelFrame& frame);
     void EndStreams();
 
-    const TCid Cid_;
     TReport Report_;
 
     // The mailbox. Writing_ belongs to the showing thread; Pending_ is guarded by Lock_;
@@ -79,6 +78,7 @@ class TPanelOutput {
     std::condition_variable Wake_;
     bool HasPending_ = false;                                 // guarded by Lock_
     std::optional<std::vector<TOutputTarget>> NewTargets_;  // guarded by Lock_
+    TCid NewCid_{};                                          // guarded by Lock_
     bool Stopping_ = false;                                  // guarded by Lock_
 
     std::atomic<bool> TestPattern_{false};

@@ -96,12 +96,13 @@ TEST(PanelOutput, SacnFrameRepeatAndEnd) {
     test::TUdpReceiver receiver;
     std::vector<std::string> reports;
     std::mutex reportLock;
-    TPanelOutput output(TestCid, [&](const std::string& m) {
+    TPanelOutput output([&](const std::string& m) {
         std::lock_guard lock(reportLock);
         reports.push_back(m);
     });
     output.Configure({Target("sacn://127.0.0.1:" + std::to_string(receiver.Port()) +
-                             "/7?order=grb&wiring=serpentine-rows&start=top-left&limit=60")});
+                             "/7?order=grb&wiring=serpentine-rows&start=top-left&limit=60")},
+                     TestCid);
     // Configuring sends the frame on show (black at first).
     const std::vector<TSacnSeen> first = ReceiveSacnFrame(receiver);
     ASSERT_EQ(first.size(), 16u);
@@ -144,9 +145,10 @@ TEST(PanelOutput, SacnFrameRepeatAndEnd) {
 
 TEST(PanelOutput, ArtNetSendsArtDmxThenArtSync) {
     test::TUdpReceiver receiver;
-    TPanelOutput output(TestCid, nullptr);
+    TPanelOutput output(nullptr);
     output.Configure({Target("artnet://127.0.0.1:" + std::to_string(receiver.Port()) +
-                             "/1.2.0?order=rgb")});
+                             "/1.2.0?order=rgb")},
+                     TestCid);
     TPanelFrame frame;  // RGB: pixel i is (i, i >> 8, 7)
     for (int i = 0; i < 2560; ++i) {
         frame.Rgb[i * 3] = static_cast<uint8_t>(i);
@@ -196,12 +198,12 @@ TEST(PanelOutput, RefusingHostIsReportedOnceAndFramesGoOn) {
     std::atomic<int> reports{0};
     std::string message;
     std::mutex lock;
-    TPanelOutput output(TestCid, [&](const std::string& m) {
+    TPanelOutput output([&](const std::string& m) {
         std::lock_guard guard(lock);
         message = m;
         ++reports;
     });
-    output.Configure({Target("sacn://127.0.0.1:" + std::to_string(freePort) + "/1")});
+    output.Configure({Target("sacn://127.0.0.1:" + std::to_string(freePort) + "/1")}, TestCid);
     for (int i = 0; i < 200 && output.FramesSent() < 20; ++i) {
         output.ShowFrame(CodedFrame(i));
         ::usleep(20000);

@@ -114,10 +114,10 @@ int RunShow(const TArgs& args) {
     std::string cidNote;
     const TCid cid = InstallationCid(TorvaneConfigFolder(), &cidNote);
     if (!cidNote.empty()) std::fprintf(stderr, "show: %s\n", EscapeName(cidNote).c_str());
-    TPanelOutput output(cid, [](const std::string& message) {
+    TPanelOutput output([](const std::string& message) {
         std::fprintf(stderr, "show: %s\n", EscapeName(message).c_str());
     });
-    output.Configure(targets);
+    output.Configure(targets, cid);
 
     TMessageQueue window;
     TPosixTimerService timers;
