@@ -102,7 +102,7 @@ TPanelOutputDialog::TPanelOutputDialog(const TOutputSettings& settings,
     layout->addWidget(Report_);
 
     auto* bottom = new QHBoxLayout;
-    Pattern_ = new QPushButton(tr("Test pattern"), this);
+    Pattern_ = new QPushButton(tr("&Test pattern"), this);
     Pattern_->setCheckable(true);
     Pattern_->setToolTip(
         tr("Each corner a different colour (top left red, top right green, bottom left blue, "
