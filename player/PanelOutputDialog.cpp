@@ -113,6 +113,13 @@ TPanelOutputDialog::TPanelOutputDialog(const TOutputSettings& settings,
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
 
+    const std::pair<QWidget*, const char*> names[] = {
+        {Enabled_, "enabled"}, {List_, "targets"},   {Add_, "add"},         {Remove_, "remove"},
+        {Protocol_, "protocol"}, {Host_, "host"},    {Port_, "port"},       {Universe_, "universe"},
+        {Order_, "order"},     {Wiring_, "wiring"}, {Start_, "start"},     {Limit_, "limit"},
+        {Levels_, "levels"},   {Problem_, "problem"}, {Pattern_, "testPattern"}};
+    for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
+
     for (const TOutputTarget& target : Targets_) {
         List_->addItem(QString::fromStdString(target.Url()));
         List_->item(List_->count() - 1)->setToolTip(List_->item(List_->count() - 1)->text());
