@@ -27,8 +27,8 @@ std::size_t BuildArtDmx(uint8_t sequence, uint16_t portAddress, const uint8_t* v
     const uint16_t length = std::min<uint16_t>(512, std::max<uint16_t>(2, (count + 1) & ~1));
     PutHeader(out, OpDmx);
     out[12] = sequence;
-    out[13] = 0;  // physical input port
-    out[14] = static_cast<uint8_t>(portAddress);              // SubUni: sub-net and universe
+    out[13] = 0;                                                // physical input port
+    out[14] = static_cast<uint8_t>(portAddress);                // SubUni: sub-net and universe
     out[15] = static_cast<uint8_t>((portAddress >> 8) & 0x7f);  // Net
     out[16] = static_cast<uint8_t>(length >> 8);
     out[17] = static_cast<uint8_t>(length);

@@ -12,11 +12,20 @@ bool TAviFitter::Fit(TCapturedPicture& picture) {
     const TBitmapInfoHeader& header = picture.Header;
     AVFrame& frame = *Frame_;
     switch (header.BitCount) {
-        case 8: frame.format = AV_PIX_FMT_PAL8; break;
-        case 16: frame.format = AV_PIX_FMT_RGB555LE; break;
-        case 24: frame.format = AV_PIX_FMT_BGR24; break;
-        case 32: frame.format = AV_PIX_FMT_BGR0; break;
-        default: return false;
+        case 8:
+            frame.format = AV_PIX_FMT_PAL8;
+            break;
+        case 16:
+            frame.format = AV_PIX_FMT_RGB555LE;
+            break;
+        case 24:
+            frame.format = AV_PIX_FMT_BGR24;
+            break;
+        case 32:
+            frame.format = AV_PIX_FMT_BGR0;
+            break;
+        default:
+            return false;
     }
     const int height = std::abs(header.Height);
     const int stride = RowStride(header.Width, header.BitCount);
@@ -26,7 +35,8 @@ bool TAviFitter::Fit(TCapturedPicture& picture) {
     frame.sample_aspect_ratio = {1, 1};
     // Bottom-up rows: start at the last stored row and step backwards.
     const bool bottomUp = header.Height > 0;
-    frame.data[0] = picture.Bits.data() + (bottomUp ? static_cast<std::size_t>(stride) * (height - 1) : 0);
+    frame.data[0] =
+        picture.Bits.data() + (bottomUp ? static_cast<std::size_t>(stride) * (height - 1) : 0);
     frame.linesize[0] = bottomUp ? -stride : stride;
     frame.data[1] = nullptr;
     if (header.BitCount == 8) {

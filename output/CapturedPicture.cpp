@@ -7,8 +7,8 @@ namespace torvane {
 
 bool TCapturedPicture::Capture(bool avi, const TBitmapInfoHeader* header, const uint8_t* rows) {
     if (!header || !rows || header->Width <= 0 || header->Height == 0) return false;
-    const auto* colours = reinterpret_cast<const TRGBQuad*>(
-        reinterpret_cast<const uint8_t*>(header) + header->Size);
+    const auto* colours =
+        reinterpret_cast<const TRGBQuad*>(reinterpret_cast<const uint8_t*>(header) + header->Size);
     Avi = avi;
     if (!avi) {
         if (header->BitCount != 8 || header->Width != kOutputColumns ||

@@ -20,7 +20,9 @@ struct TOutputSettings {
     std::vector<TOutputTarget> Targets;
 
     // The targets to feed now: none while disabled.
-    std::vector<TOutputTarget> Active() const { return Enabled ? Targets : std::vector<TOutputTarget>{}; }
+    std::vector<TOutputTarget> Active() const {
+        return Enabled ? Targets : std::vector<TOutputTarget>{};
+    }
 
     // The default file: TorvaneConfigFolder() + "/output.conf".
     static std::string DefaultPath();

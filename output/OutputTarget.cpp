@@ -50,8 +50,8 @@ bool ParseWiring(std::string_view text, TPixelMapConfig& map) {
 }
 
 bool ParseCorner(std::string_view text, TCorner& corner) {
-    for (TCorner c : {TCorner::TopLeft, TCorner::TopRight, TCorner::BottomLeft,
-                      TCorner::BottomRight}) {
+    for (TCorner c :
+         {TCorner::TopLeft, TCorner::TopRight, TCorner::BottomLeft, TCorner::BottomRight}) {
         if (text == CornerText(c)) {
             corner = c;
             return true;
@@ -171,7 +171,8 @@ bool ParseOutputUrl(std::string_view url, TOutputTarget& target, std::string& er
         parsed.Protocol = TProtocol::ArtNet;
         rest.remove_prefix(9);
     } else {
-        error = "'" + shown + "': an output is sacn://HOST[:PORT]/UNIVERSE or "
+        error = "'" + shown +
+                "': an output is sacn://HOST[:PORT]/UNIVERSE or "
                 "artnet://HOST[:PORT]/NET.SUBNET.UNIVERSE";
         return false;
     }

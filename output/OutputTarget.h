@@ -21,7 +21,8 @@ struct TOutputTarget {
     TProtocol Protocol = TProtocol::Sacn;
     std::string Host;  // name or address; "multicast" for sACN multicast
     uint16_t Port = 0;
-    int Universe = 1;  // sACN 1..63999; Art-Net port-address 0..32767 (net << 8 | subnet << 4 | universe)
+    int Universe =
+        1;  // sACN 1..63999; Art-Net port-address 0..32767 (net << 8 | subnet << 4 | universe)
     TPixelMapConfig Map;
 
     bool Multicast() const { return Protocol == TProtocol::Sacn && Host == "multicast"; }

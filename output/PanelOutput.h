@@ -57,7 +57,7 @@ class TPanelOutput {
     void Stop();
 
     // Counters, any thread.
-    uint64_t FramesSent() const { return FramesSent_; }     // frames sent to every target
+    uint64_t FramesSent() const { return FramesSent_; }    // frames sent to every target
     uint64_t FramesReplaced() const { return Replaced_; }  // taken over in the mailbox, unsent
 
     static constexpr int RepeatMs = 1000;
@@ -76,10 +76,10 @@ class TPanelOutput {
     std::unique_ptr<TCapturedPicture> Writing_, Pending_, Working_;
     std::mutex Lock_;
     std::condition_variable Wake_;
-    bool HasPending_ = false;                                 // guarded by Lock_
+    bool HasPending_ = false;                               // guarded by Lock_
     std::optional<std::vector<TOutputTarget>> NewTargets_;  // guarded by Lock_
-    TCid NewCid_{};                                          // guarded by Lock_
-    bool Stopping_ = false;                                  // guarded by Lock_
+    TCid NewCid_{};                                         // guarded by Lock_
+    bool Stopping_ = false;                                 // guarded by Lock_
 
     std::atomic<bool> TestPattern_{false};
     std::atomic<uint64_t> FramesSent_{0};

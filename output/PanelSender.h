@@ -51,7 +51,7 @@ class TPanelSender {
     TReport Report_;
     TPixelMap Map_;
     std::vector<std::unique_ptr<TUdpDestination>> Destinations_;  // one, or per universe + sync
-    std::vector<uint8_t> Sequence_;  // per universe
+    std::vector<uint8_t> Sequence_;                               // per universe
     uint8_t SyncSequence_ = 0;
     std::vector<uint8_t> Values_;  // Universes() * 512
     std::vector<uint8_t> Packet_;

@@ -24,10 +24,14 @@ std::string WiringText(TWiring wiring, bool serpentine) {
 
 std::string CornerText(TCorner corner) {
     switch (corner) {
-        case TCorner::TopLeft: return "top-left";
-        case TCorner::TopRight: return "top-right";
-        case TCorner::BottomLeft: return "bottom-left";
-        case TCorner::BottomRight: return "bottom-right";
+        case TCorner::TopLeft:
+            return "top-left";
+        case TCorner::TopRight:
+            return "top-right";
+        case TCorner::BottomLeft:
+            return "bottom-left";
+        case TCorner::BottomRight:
+            return "bottom-right";
     }
     return "top-left";
 }
@@ -50,7 +54,8 @@ int TPixelMap::WiredPixel(const TPixelMapConfig& config, int position) {
 TPixelMap::TPixelMap(const TPixelMapConfig& config) : Config_(config) {
     Chain_.resize(kOutputPixels);
     for (int i = 0; i < kOutputPixels; ++i) Chain_[i] = WiredPixel(config, i);
-    for (int v = 0; v < 256; ++v) Limit_[v] = static_cast<uint8_t>((v * config.LimitPercent + 50) / 100);
+    for (int v = 0; v < 256; ++v)
+        Limit_[v] = static_cast<uint8_t>((v * config.LimitPercent + 50) / 100);
 }
 
 void TPixelMap::Render(const TPanelFrame& frame, uint8_t* out) const {

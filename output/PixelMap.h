@@ -32,7 +32,7 @@ class TPixelMap {
 
   private:
     TPixelMapConfig Config_;
-    std::vector<int> Chain_;         // panel pixel of each wiring position
+    std::vector<int> Chain_;          // panel pixel of each wiring position
     std::array<uint8_t, 256> Limit_;  // value after the brightness limit
 };
 

@@ -15,7 +15,8 @@ enum class TCorner { TopLeft, TopRight, BottomLeft, BottomRight };
 
 struct TPixelMapConfig {
     int PixelsPerUniverse = 170;  // 1..170: three channels each, at most 510 of 512
-    std::array<uint8_t, 3> Order{0, 1, 2};  // which colour (0 red, 1 green, 2 blue) each channel carries
+    std::array<uint8_t, 3> Order{0, 1,
+                                 2};  // which colour (0 red, 1 green, 2 blue) each channel carries
     TWiring Wiring = TWiring::Rows;
     bool Serpentine = false;  // every other row (column) runs back
     TCorner Start = TCorner::TopLeft;

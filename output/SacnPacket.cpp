@@ -48,7 +48,8 @@ std::size_t BuildSacnData(const TSacnData& data, uint8_t* out) {
     PutFlagsLength(out + 38, size - 38);
     Put32(out + 40, VectorE131DataPacket);
     std::memset(out + 44, 0, 64);
-    std::memcpy(out + 44, data.SourceName.data(), std::min<std::size_t>(data.SourceName.size(), 63));
+    std::memcpy(out + 44, data.SourceName.data(),
+                std::min<std::size_t>(data.SourceName.size(), 63));
     out[108] = data.Priority;
     Put16(out + 109, data.SyncUniverse);
     out[111] = data.Sequence;
@@ -57,11 +58,11 @@ std::size_t BuildSacnData(const TSacnData& data, uint8_t* out) {
     // DMP layer.
     PutFlagsLength(out + 115, size - 115);
     out[117] = VectorDmpSetProperty;
-    out[118] = 0xa1;         // address type and data type
-    Put16(out + 119, 0);     // first property address
-    Put16(out + 121, 1);     // address increment
+    out[118] = 0xa1;                                     // address type and data type
+    Put16(out + 119, 0);                                 // first property address
+    Put16(out + 121, 1);                                 // address increment
     Put16(out + 123, static_cast<uint16_t>(count + 1));  // the start code and the values
-    out[125] = 0x00;         // DMX start code
+    out[125] = 0x00;                                     // DMX start code
     if (data.Values) {
         std::memcpy(out + kSacnHeaderSize, data.Values, count);
     } else {

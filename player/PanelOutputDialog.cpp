@@ -114,10 +114,11 @@ TPanelOutputDialog::TPanelOutputDialog(const TOutputSettings& settings,
     layout->addLayout(bottom);
 
     const std::pair<QWidget*, const char*> names[] = {
-        {Enabled_, "enabled"}, {List_, "targets"},   {Add_, "add"},         {Remove_, "remove"},
-        {Protocol_, "protocol"}, {Host_, "host"},    {Port_, "port"},       {Universe_, "universe"},
-        {Order_, "order"},     {Wiring_, "wiring"}, {Start_, "start"},     {Limit_, "limit"},
-        {Levels_, "levels"},   {Problem_, "problem"}, {Pattern_, "testPattern"}};
+        {Enabled_, "enabled"}, {List_, "targets"},      {Add_, "add"},
+        {Remove_, "remove"},   {Protocol_, "protocol"}, {Host_, "host"},
+        {Port_, "port"},       {Universe_, "universe"}, {Order_, "order"},
+        {Wiring_, "wiring"},   {Start_, "start"},       {Limit_, "limit"},
+        {Levels_, "levels"},   {Problem_, "problem"},   {Pattern_, "testPattern"}};
     for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
 
     for (const TOutputTarget& target : Targets_) {
@@ -143,7 +144,8 @@ TPanelOutputDialog::TPanelOutputDialog(const TOutputSettings& settings,
         Filling_ = false;
         FormChanged();
     });
-    for (QLineEdit* edit : {Host_, Universe_, Levels_}) connect(edit, &QLineEdit::textChanged, this, changed);
+    for (QLineEdit* edit : {Host_, Universe_, Levels_})
+        connect(edit, &QLineEdit::textChanged, this, changed);
     connect(Port_, &QSpinBox::valueChanged, this, changed);
     connect(Limit_, &QSpinBox::valueChanged, this, changed);
     for (QComboBox* box : {Order_, Wiring_, Start_})
@@ -189,12 +191,11 @@ void TPanelOutputDialog::SetForm(const TOutputTarget& target) {
     Protocol_->setCurrentIndex(target.Protocol == TProtocol::Sacn ? 0 : 1);
     Host_->setText(QString::fromStdString(target.Host));
     Port_->setValue(target.Port);
-    Universe_->setText(target.Protocol == TProtocol::Sacn
-                           ? QString::number(target.Universe)
-                           : QStringLiteral("%1.%2.%3")
-                                 .arg(target.Universe >> 8)
-                                 .arg((target.Universe >> 4) & 15)
-                                 .arg(target.Universe & 15));
+    Universe_->setText(target.Protocol == TProtocol::Sacn ? QString::number(target.Universe)
+                                                          : QStringLiteral("%1.%2.%3")
+                                                                .arg(target.Universe >> 8)
+                                                                .arg((target.Universe >> 4) & 15)
+                                                                .arg(target.Universe & 15));
     const std::string order = OrderText(target.Map.Order);
     for (int i = 0; i < 6; ++i)
         if (order == Orders[i]) Order_->setCurrentIndex(i);
@@ -261,8 +262,8 @@ void TPanelOutputDialog::RemoveTarget() {
 void TPanelOutputDialog::UpdateButtons() {
     const bool selected = List_->currentRow() >= 0 && !Targets_.empty();
     Remove_->setEnabled(selected);
-    for (QWidget* field : std::initializer_list<QWidget*>{Protocol_, Host_, Port_, Universe_, Order_,
-                                                          Wiring_, Start_, Limit_, Levels_})
+    for (QWidget* field : std::initializer_list<QWidget*>{Protocol_, Host_, Port_, Universe_,
+                                                          Order_, Wiring_, Start_, Limit_, Levels_})
         field->setEnabled(selected);
     List_->setEnabled(FormValid_);
     Add_->setEnabled(FormValid_);

@@ -54,7 +54,8 @@ test::TBytes BandMovie() {
         for (int y = 0; y < 40; ++y) {
             test::TBytes codes;
             for (int run = 0; run < 16; ++run) {
-                const auto more = test::RunCodes(static_cast<uint8_t>((run + y * 3 + k * 5) % 64), 4);
+                const auto more =
+                    test::RunCodes(static_cast<uint8_t>((run + y * 3 + k * 5) % 64), 4);
                 codes.insert(codes.end(), more.begin(), more.end());
             }
             chunks.push_back({static_cast<uint16_t>(y * 64), codes});
@@ -111,7 +112,8 @@ TBytes ExpectedUniverse(const TMovieFrame& frame, const TLayout& layout, int u) 
         for (char letter : layout.Order) {
             const int colour = letter == 'r' ? 0 : letter == 'g' ? 1 : 2;
             const int level = (code >> (2 * colour)) & 3;
-            const int value = layout.Levels ? (*layout.Levels)[level] : frame.Displayed[code][colour];
+            const int value =
+                layout.Levels ? (*layout.Levels)[level] : frame.Displayed[code][colour];
             values.push_back(static_cast<uint8_t>((value * layout.Limit + 50) / 100));
         }
     }
@@ -139,7 +141,8 @@ std::vector<TRecord> ReadRecording(const std::string& path) {
         if (!(fields >> record.Universe >> values)) continue;  // a delay line
         std::istringstream list(values);
         std::string value;
-        while (std::getline(list, value, ',')) record.Values.push_back(static_cast<uint8_t>(std::stoi(value)));
+        while (std::getline(list, value, ','))
+            record.Values.push_back(static_cast<uint8_t>(std::stoi(value)));
         record.Values.resize(512, 0);
         records.push_back(record);
     }
@@ -152,8 +155,8 @@ std::string Which(const char* program) {
 
 // Why the receiver cannot run here; empty when it can.
 std::string MissingReceiver() {
-    for (const char* program : {"olad", "ola_patch", "ola_recorder", "ola_dev_info", "unshare", "ip",
-                                "runuser"}) {
+    for (const char* program :
+         {"olad", "ola_patch", "ola_recorder", "ola_dev_info", "unshare", "ip", "runuser"}) {
         if (Which(program).empty()) return std::string(program) + " is not installed (package ola)";
     }
     if (::geteuid() != 0) return "setting up a network namespace for olad needs root";
@@ -178,8 +181,8 @@ TRun RecordShow(const test::TScratchFolder& folder, const std::string& protocol,
     const std::string command =
         "cd " + out + " && XDG_CONFIG_HOME=" + out + "/config SDL_AUDIODRIVER=dummy timeout 120 " +
         "unshare -n bash " TORVANE_SOURCE_DIR "/tests/output/ola_receiver.sh " + protocol + " " +
-        out + " 3 " + universes + " " TORVANE_TOOL " show --output '" + url + "' " + movie +
-        " 2>" + out + "/receiver.err";
+        out + " 3 " + universes + " " TORVANE_TOOL " show --output '" + url + "' " + movie + " 2>" +
+        out + "/receiver.err";
     TRun run;
     const int status = test::RunCommand(command).Status;
     std::ifstream err(out + "/receiver.err"), tool(out + "/command.err");
@@ -187,7 +190,8 @@ TRun RecordShow(const test::TScratchFolder& folder, const std::string& protocol,
     log << "status " << status << "\n" << err.rdbuf() << tool.rdbuf();
     run.Log = log.str();
     EXPECT_EQ(status, 0) << run.Log;
-    if (std::filesystem::exists(out + "/recording")) run.Records = ReadRecording(out + "/recording");
+    if (std::filesystem::exists(out + "/recording"))
+        run.Records = ReadRecording(out + "/recording");
     return run;
 }
 
@@ -207,7 +211,8 @@ void CheckRecording(const TRun& run, const std::vector<TMovieFrame>& frames, con
         const int u = first + static_cast<int>(at - ola.begin());
         int match = record.Values == black ? -1 : -2;
         for (size_t f = 0; f < frames.size() && match == -2; ++f)
-            if (record.Values == ExpectedUniverse(frames[f], layout, u)) match = static_cast<int>(f);
+            if (record.Values == ExpectedUniverse(frames[f], layout, u))
+                match = static_cast<int>(f);
         ASSERT_NE(match, -2) << "record " << r << " (universe " << record.Universe
                              << ") is no frame of the movie as mapped";
         // The universes of one frame together: records come in rounds of all universes in order.
@@ -287,7 +292,8 @@ TEST_F(OlaReceiver, ArtNetFramesArriveMappedInOrderTogether) {
                                 "?order=bgr&wiring=serpentine-columns&start=bottom-left&"
                                 "levels=0,60,120,240&limit=80";
         SCOPED_TRACE(url);
-        const TRun recorded = RecordShow(Folder, "artnet", "artnet" + std::to_string(run), "32,33,34,35", url, Movie);
+        const TRun recorded =
+            RecordShow(Folder, "artnet", "artnet" + std::to_string(run), "32,33,34,35", url, Movie);
         CheckRecording(recorded, Frames, layout, 4 * run, ola);
     }
 }

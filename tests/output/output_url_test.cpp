@@ -28,7 +28,8 @@ TEST(OutputUrl, GoodUrlsParse) {
         {"sacn://10.0.0.5/1", TProtocol::Sacn, "10.0.0.5", 5568, 1, "rgb", false, TWiring::Rows,
          TCorner::TopLeft, 100},
         {"sacn://panel.local:6000/200?order=grb&wiring=serpentine-rows&start=top-left&limit=60",
-         TProtocol::Sacn, "panel.local", 6000, 200, "grb", true, TWiring::Rows, TCorner::TopLeft, 60},
+         TProtocol::Sacn, "panel.local", 6000, 200, "grb", true, TWiring::Rows, TCorner::TopLeft,
+         60},
         {"sacn://multicast/63984?wiring=columns&start=bottom-right", TProtocol::Sacn, "multicast",
          5568, 63984, "rgb", false, TWiring::Columns, TCorner::BottomRight, 100},
         {"artnet://10.1.2.3/1.2.3?order=bgr&wiring=serpentine-columns", TProtocol::ArtNet,
@@ -130,8 +131,10 @@ TEST(OutputSettings, FileRoundTripsAndBadLinesNameTheirPlace) {
         EXPECT_EQ(kept.Targets, settings.Targets);  // nothing taken from a bad file
     }
     TOutputSettings none;
-    EXPECT_TRUE(TOutputSettings::Read((folder.Path() / "missing.conf").string(), true, none, error));
-    EXPECT_FALSE(TOutputSettings::Read((folder.Path() / "missing.conf").string(), false, none, error));
+    EXPECT_TRUE(
+        TOutputSettings::Read((folder.Path() / "missing.conf").string(), true, none, error));
+    EXPECT_FALSE(
+        TOutputSettings::Read((folder.Path() / "missing.conf").string(), false, none, error));
 }
 
 }  // namespace

@@ -15,8 +15,12 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-uint16_t Be16(const TBytes& p, size_t at) { return static_cast<uint16_t>(p[at] << 8 | p[at + 1]); }
-uint32_t Be32(const TBytes& p, size_t at) { return uint32_t(Be16(p, at)) << 16 | Be16(p, at + 2); }
+uint16_t Be16(const TBytes& p, size_t at) {
+    return static_cast<uint16_t>(p[at] << 8 | p[at + 1]);
+}
+uint32_t Be32(const TBytes& p, size_t at) {
+    return uint32_t(Be16(p, at)) << 16 | Be16(p, at + 2);
+}
 
 const TCid TestCid = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
                       0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
@@ -29,8 +33,8 @@ TEST(SacnPacket, DataPacketFieldsSitWhereTheStandardPutsThem) {
         uint8_t Options;
         uint16_t Sync;
     };
-    for (const TCase& c : {TCase{510, 1, 7, 0, 1}, TCase{512, 63999, 255, 0x40, 0},
-                           TCase{1, 300, 0, 0, 17}}) {
+    for (const TCase& c :
+         {TCase{510, 1, 7, 0, 1}, TCase{512, 63999, 255, 0x40, 0}, TCase{1, 300, 0, 0, 17}}) {
         TBytes values(c.Count);
         for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i * 7 + 3);
         TBytes p(638, 0xEE);
@@ -53,14 +57,14 @@ TEST(SacnPacket, DataPacketFieldsSitWhereTheStandardPutsThem) {
         const uint8_t identifier[12] = {'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0};
         EXPECT_EQ(std::memcmp(&p[4], identifier, 12), 0);
         EXPECT_EQ(Be16(p, 16), 0x7000 | (110 + c.Count));  // flags and length from octet 16
-        EXPECT_EQ(Be32(p, 18), 0x00000004u);                  // VECTOR_ROOT_E131_DATA
+        EXPECT_EQ(Be32(p, 18), 0x00000004u);               // VECTOR_ROOT_E131_DATA
         EXPECT_EQ(std::memcmp(&p[22], TestCid.data(), 16), 0);
         // Framing layer.
         EXPECT_EQ(Be16(p, 38), 0x7000 | (88 + c.Count));
         EXPECT_EQ(Be32(p, 40), 0x00000002u);  // VECTOR_E131_DATA_PACKET
         EXPECT_STREQ(reinterpret_cast<const char*>(&p[44]), "Torvane Player");
         for (size_t i = 44 + 14; i < 108; ++i) EXPECT_EQ(p[i], 0) << i;  // name padded with nulls
-        EXPECT_EQ(p[108], 100);  // priority
+        EXPECT_EQ(p[108], 100);                                          // priority
         EXPECT_EQ(Be16(p, 109), c.Sync);
         EXPECT_EQ(p[111], c.Sequence);
         EXPECT_EQ(p[112], c.Options);
@@ -111,15 +115,14 @@ TEST(ArtNetPacket, ArtDmxLayout) {
         EXPECT_EQ(std::memcmp(p.data(), "Art-Net\0", 8), 0);
         EXPECT_EQ(p[8], 0x00);  // OpDmx 0x5000, low byte first
         EXPECT_EQ(p[9], 0x50);
-        EXPECT_EQ(p[10], 0);  // ProtVerHi
-        EXPECT_EQ(p[11], 14);  // ProtVerLo
-        EXPECT_EQ(p[12], 9);   // sequence
-        EXPECT_EQ(p[13], 0);   // physical
+        EXPECT_EQ(p[10], 0);                     // ProtVerHi
+        EXPECT_EQ(p[11], 14);                    // ProtVerLo
+        EXPECT_EQ(p[12], 9);                     // sequence
+        EXPECT_EQ(p[13], 0);                     // physical
         EXPECT_EQ(p[14], c.Port & 0xff);         // SubUni
         EXPECT_EQ(p[15], (c.Port >> 8) & 0x7f);  // Net
         EXPECT_EQ(Be16(p, 16), c.Length);        // length, high byte first
-        for (uint16_t i = 0; i < c.Length; ++i)
-            EXPECT_EQ(p[18 + i], i < c.Count ? 0x5a : 0) << i;
+        for (uint16_t i = 0; i < c.Length; ++i) EXPECT_EQ(p[18 + i], i < c.Count ? 0x5a : 0) << i;
     }
 }
 

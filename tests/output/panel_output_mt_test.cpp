@@ -20,8 +20,12 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-uint16_t Be16(const TBytes& p, size_t at) { return static_cast<uint16_t>(p[at] << 8 | p[at + 1]); }
-uint32_t Be32(const TBytes& p, size_t at) { return uint32_t(Be16(p, at)) << 16 | Be16(p, at + 2); }
+uint16_t Be16(const TBytes& p, size_t at) {
+    return static_cast<uint16_t>(p[at] << 8 | p[at + 1]);
+}
+uint32_t Be32(const TBytes& p, size_t at) {
+    return uint32_t(Be16(p, at)) << 16 | Be16(p, at + 2);
+}
 
 const TCid TestCid = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
 
@@ -38,7 +42,8 @@ TPanelFrame CodedFrame(int seed) {
     frame.Coded = true;
     for (int i = 0; i < 2560; ++i) frame.Codes[i] = static_cast<uint8_t>((i * 5 + seed) % 64);
     for (int code = 0; code < 64; ++code)
-        for (int c = 0; c < 3; ++c) frame.Displayed[code][c] = static_cast<uint8_t>(((code >> (2 * c)) & 3) * 85);
+        for (int c = 0; c < 3; ++c)
+            frame.Displayed[code][c] = static_cast<uint8_t>(((code >> (2 * c)) & 3) * 85);
     return frame;
 }
 
@@ -51,8 +56,10 @@ TBytes ExpectedSerpentineGrb60(const TPanelFrame& frame, int u) {
         const int along = i % 64;
         const int x = row % 2 == 0 ? along : 63 - along;
         const uint8_t code = frame.Codes[row * 64 + x];
-        const int red = (code & 3) * 85, green = ((code >> 2) & 3) * 85, blue = ((code >> 4) & 3) * 85;
-        for (int v : {green, red, blue}) values.push_back(static_cast<uint8_t>((v * 60 + 50) / 100));
+        const int red = (code & 3) * 85, green = ((code >> 2) & 3) * 85,
+                  blue = ((code >> 4) & 3) * 85;
+        for (int v : {green, red, blue})
+            values.push_back(static_cast<uint8_t>((v * 60 + 50) / 100));
     }
     return values;
 }
@@ -146,9 +153,9 @@ TEST(PanelOutput, SacnFrameRepeatAndEnd) {
 TEST(PanelOutput, ArtNetSendsArtDmxThenArtSync) {
     test::TUdpReceiver receiver;
     TPanelOutput output(nullptr);
-    output.Configure({Target("artnet://127.0.0.1:" + std::to_string(receiver.Port()) +
-                             "/1.2.0?order=rgb")},
-                     TestCid);
+    output.Configure(
+        {Target("artnet://127.0.0.1:" + std::to_string(receiver.Port()) + "/1.2.0?order=rgb")},
+        TestCid);
     TPanelFrame frame;  // RGB: pixel i is (i, i >> 8, 7)
     for (int i = 0; i < 2560; ++i) {
         frame.Rgb[i * 3] = static_cast<uint8_t>(i);
@@ -178,9 +185,9 @@ TEST(PanelOutput, ArtNetSendsArtDmxThenArtSync) {
             EXPECT_EQ(Be16(p, 16), channels);
             for (int ch = 0; ch < channels; ++ch) {
                 const int pixel = u * 170 + ch / 3;
-                const uint8_t want = ch % 3 == 0 ? static_cast<uint8_t>(pixel)
-                                   : ch % 3 == 1 ? static_cast<uint8_t>(pixel >> 8)
-                                                 : 7;
+                const uint8_t want = ch % 3 == 0   ? static_cast<uint8_t>(pixel)
+                                     : ch % 3 == 1 ? static_cast<uint8_t>(pixel >> 8)
+                                                   : 7;
                 ASSERT_EQ(p[18 + ch], want) << "universe " << u << " channel " << ch;
             }
         }
@@ -220,7 +227,7 @@ TEST(InstallationCid, MadeOnceAndKept) {
     const std::string where = (folder.Path() / "torvane").string();
     const TCid first = InstallationCid(where);
     EXPECT_EQ(InstallationCid(where), first);
-    EXPECT_EQ(first[6] >> 4, 4);        // a random (version 4) UUID
+    EXPECT_EQ(first[6] >> 4, 4);       // a random (version 4) UUID
     EXPECT_EQ(first[8] & 0xc0, 0x80);  // of the RFC 4122 variant
     TCid parsed{};
     EXPECT_TRUE(ParseCidText(CidText(first), parsed));

@@ -21,9 +21,15 @@ TEST(PixelMap, WiringPutsTheChainWhereTheSettingsSay) {
         std::vector<std::pair<int, TXY>> Positions;  // chain position -> panel pixel
     };
     const TCase cases[] = {
-        {"wiring=rows&start=top-left", {{0, {0, 0}}, {63, {63, 0}}, {64, {0, 1}}, {2559, {63, 39}}}},
+        {"wiring=rows&start=top-left",
+         {{0, {0, 0}}, {63, {63, 0}}, {64, {0, 1}}, {2559, {63, 39}}}},
         {"wiring=serpentine-rows&start=top-left",
-         {{0, {0, 0}}, {63, {63, 0}}, {64, {63, 1}}, {127, {0, 1}}, {128, {0, 2}}, {2559, {0, 39}}}},
+         {{0, {0, 0}},
+          {63, {63, 0}},
+          {64, {63, 1}},
+          {127, {0, 1}},
+          {128, {0, 2}},
+          {2559, {0, 39}}}},
         {"wiring=rows&start=bottom-right", {{0, {63, 39}}, {1, {62, 39}}, {64, {63, 38}}}},
         {"wiring=serpentine-rows&start=top-right", {{0, {63, 0}}, {63, {0, 0}}, {64, {0, 1}}}},
         {"wiring=columns&start=top-left", {{0, {0, 0}}, {39, {0, 39}}, {40, {1, 0}}}},

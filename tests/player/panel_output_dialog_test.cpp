@@ -53,9 +53,10 @@ TEST(PanelOutputDialog, TheFormMakesTheSelectedPanelsUrl) {
     ASSERT_EQ(settings.Targets.size(), 1u);
     TOutputTarget expected;
     std::string error;
-    ASSERT_TRUE(ParseOutputUrl("sacn://10.0.0.9/200?order=grb&wiring=serpentine-rows&"
-                               "start=bottom-right&limit=60",
-                               expected, error));
+    ASSERT_TRUE(
+        ParseOutputUrl("sacn://10.0.0.9/200?order=grb&wiring=serpentine-rows&"
+                       "start=bottom-right&limit=60",
+                       expected, error));
     EXPECT_EQ(settings.Targets[0], expected) << settings.Targets[0].Url();
     EXPECT_EQ(Child<QListWidget>(dialog, "targets")->item(0)->text().toStdString(), expected.Url());
 
@@ -74,17 +75,16 @@ TEST(PanelOutputDialog, BadSettingsHoldOkBackWithTheReason) {
         const char* Reason;
     };
     const TCase cases[] = {
-        {"universe", "0", "1..63999"},
-        {"universe", "63990", "runs past the last universe"},
-        {"host", "", "bad host"},
-        {"host", "a b", "bad host"},
+        {"universe", "0", "1..63999"},     {"universe", "63990", "runs past the last universe"},
+        {"host", "", "bad host"},          {"host", "a b", "bad host"},
         {"levels", "0,1,2", "bad levels"},
     };
     for (const TCase& c : cases) {
         TPanelOutputDialog dialog(OneTarget("sacn://10.0.0.9/1"), nullptr);
         Child<QLineEdit>(dialog, c.Field)->setText(QString::fromLatin1(c.Text));
         EXPECT_FALSE(OkButton(dialog)->isEnabled()) << c.Field << " " << c.Text;
-        EXPECT_TRUE(Child<QLabel>(dialog, "problem")->text().contains(QString::fromLatin1(c.Reason)))
+        EXPECT_TRUE(
+            Child<QLabel>(dialog, "problem")->text().contains(QString::fromLatin1(c.Reason)))
             << Child<QLabel>(dialog, "problem")->text().toStdString();
         // The panel keeps its last good settings.
         EXPECT_EQ(dialog.Settings().Targets[0].Universe, 1);
@@ -114,7 +114,8 @@ TEST(PanelOutputDialog, PanelsAreAddedAndRemovedAndOutputSwitched) {
 TEST(PanelOutputDialog, TestPatternFollowsItsButton) {
     std::vector<bool> calls;
     {
-        TPanelOutputDialog dialog(OneTarget("sacn://10.0.0.9/1"), [&](bool on) { calls.push_back(on); });
+        TPanelOutputDialog dialog(OneTarget("sacn://10.0.0.9/1"),
+                                  [&](bool on) { calls.push_back(on); });
         QPushButton* pattern = Child<QPushButton>(dialog, "testPattern");
         pattern->click();
         pattern->click();
@@ -124,9 +125,9 @@ TEST(PanelOutputDialog, TestPatternFollowsItsButton) {
 }
 
 TEST(PlayerCommandLine, OutputOptions) {
-    const TCommandLine good = TCommandLine::Parse(
-        {"--output", "sacn://10.0.0.1/1?order=grb", "--output", "artnet://n/0.0.0",
-         "--output-config", "/tmp/x.conf", "a.img"});
+    const TCommandLine good =
+        TCommandLine::Parse({"--output", "sacn://10.0.0.1/1?order=grb", "--output",
+                             "artnet://n/0.0.0", "--output-config", "/tmp/x.conf", "a.img"});
     ASSERT_EQ(good.Action, TCommandLine::TAction::Run) << good.Error;
     EXPECT_EQ(good.OutputUrls.size(), 2u);
     EXPECT_EQ(good.OutputConfig, "/tmp/x.conf");

@@ -12,8 +12,8 @@ bool TOutputOptions::Resolve(std::vector<TOutputTarget>& targets, std::string& e
     if (!Urls.empty() && ConfigFile.empty()) return true;
     TOutputSettings settings;
     const bool given = !ConfigFile.empty();
-    if (!TOutputSettings::Read(given ? ConfigFile : TOutputSettings::DefaultPath(), !given, settings,
-                               error))
+    if (!TOutputSettings::Read(given ? ConfigFile : TOutputSettings::DefaultPath(), !given,
+                               settings, error))
         return false;
     for (const TOutputTarget& target : settings.Active()) targets.push_back(target);
     return true;

@@ -6,13 +6,14 @@
 // --date YYYY-MM-DD: the day (default today); --start HH:MM:SS[.mmm]: when the show starts that
 // day (default 00:00:00, or with --log the first start the log records).
 // --log FILE compares the timeline with what that day's logbook recorded, from the first logged
-// start to the last logged end, and prints a line for each difference and a summary:
+// start for as long as the log goes on, and prints a line for each difference and a summary:
 //   missing at HH:MM:SS.mmm <name>
 //   extra at HH:MM:SS.mmm <name>
 //   late at HH:MM:SS.mmm <name> by <seconds>
 //   compared <N> starts: <M> missing, <E> extra, <L> late
 // (a logged start is the end time the record gives less its pass time; the log keeps whole
-// seconds, so a start counts as late when it is more than a second after the timeline's).
+// seconds, so a start counts as late when it is more than a second after the timeline's; a
+// logged start more than one round of the sequence after the planned one answers none).
 // Exit status: 0; with --log 1 when there are differences; 2 for bad options or an unreadable
 // log; 1 when no movie could be played.
 
@@ -63,7 +64,8 @@ bool ParseDate(const std::string& text, TLocalTime& day) {
     std::tm check{};
     check.tm_year = y - 1900, check.tm_mon = m - 1, check.tm_mday = d, check.tm_hour = 12;
     const std::tm wanted = check;
-    if (std::mktime(&check) == -1 || check.tm_mday != wanted.tm_mday || check.tm_mon != wanted.tm_mon)
+    if (std::mktime(&check) == -1 || check.tm_mday != wanted.tm_mday ||
+        check.tm_mon != wanted.tm_mon)
         return false;
     day.Year = y, day.Month = m, day.Day = d;
     return true;
@@ -154,7 +156,8 @@ std::string Clock(int64_t ms) {
     return FormatTimeOfDayPrecise(static_cast<double>(ms) / DayMs);
 }
 
-std::vector<TStart> Timeline(const TScheduleOptions& options, int64_t startMs) {
+// cycleMs: one round of the sequence.
+std::vector<TStart> Timeline(const TScheduleOptions& options, int64_t startMs, int64_t& cycleMs) {
     TLocalTime at = options.Day;
     at.Hour = static_cast<int>(startMs / 3'600'000);
     at.Minute = static_cast<int>(startMs / 60'000 % 60);
@@ -168,14 +171,24 @@ std::vector<TStart> Timeline(const TScheduleOptions& options, int64_t startMs) {
     if (sequence.Count() == 0) return timeline;
     const int tickMs = options.Rate == 55 ? 18 : 20;
     std::map<std::string, int64_t> passMs;
-    int32_t position = sequence.Index >= 1 && sequence.Index <= sequence.Count() ? sequence.Index : 1;
+    cycleMs = 0;
+    for (int32_t p = 1; p <= sequence.Count(); ++p) {
+        const TRollEntry* entry = sequence.EntryAt(p);
+        auto known = passMs.find(entry->Name);
+        if (known == passMs.end())
+            known = passMs
+                        .emplace(entry->Name,
+                                 PassTicks(entry->Name, entry->Kind, options.Rate) * tickMs)
+                        .first;
+        cycleMs += known->second;
+    }
+    int32_t position =
+        sequence.Index >= 1 && sequence.Index <= sequence.Count() ? sequence.Index : 1;
     int64_t now = startMs;
     int unplayable = 0;
     while (now < DayMs && unplayable < sequence.Count()) {
         const TRollEntry* entry = sequence.EntryAt(position);
-        auto known = passMs.find(entry->Name);
-        if (known == passMs.end())
-            known = passMs.emplace(entry->Name, PassTicks(entry->Name, entry->Kind, options.Rate) * tickMs).first;
+        const auto known = passMs.find(entry->Name);
         if (known->second > 0) {
             timeline.push_back({now, entry->Name, known->second});
             now += known->second;
@@ -201,7 +214,8 @@ bool ReadLog(const std::string& path, std::vector<TStart>& logged, std::string& 
         if (nul == std::string::npos) continue;  // a list-source record or a broken line
         double seconds = 0;
         int h = 0, m = 0, s = 0;
-        if (std::sscanf(line.c_str() + nul + 1, " %lf %d:%d:%d", &seconds, &h, &m, &s) != 4) continue;
+        if (std::sscanf(line.c_str() + nul + 1, " %lf %d:%d:%d", &seconds, &h, &m, &s) != 4)
+            continue;
         const int64_t endMs = ((h * 60 + m) * 60 + s) * 1000LL;
         const int64_t forMs = std::llround(seconds * 1000);
         logged.push_back({endMs - forMs, line.substr(0, nul), forMs});
@@ -209,27 +223,37 @@ bool ReadLog(const std::string& path, std::vector<TStart>& logged, std::string& 
     return true;
 }
 
-int Compare(const std::vector<TStart>& timeline, const std::vector<TStart>& logged) {
-    const int64_t lastEnd = logged.empty() ? 0 : logged.back().AtMs + logged.back().ForMs;
+// A logged start answers the planned start of the same name when it lies from one second before
+// it to one round of the sequence after it; starts are matched in order.
+int Compare(const std::vector<TStart>& timeline, const std::vector<TStart>& logged,
+            int64_t cycleMs) {
     std::vector<bool> used(logged.size(), false);
     int compared = 0, missing = 0, late = 0;
+    int64_t lateness = 0;  // of the last start matched: where the show stands against the timeline
     for (const TStart& planned : timeline) {
-        // A movie is logged when its pass has ended: the log cannot know of later ones.
-        if (planned.AtMs + planned.ForMs > lastEnd + 1000) break;
-        ++compared;
         std::optional<size_t> match;
         for (size_t i = 0; i < logged.size() && !match; ++i) {
             if (used[i] || logged[i].Name != planned.Name) continue;
             const int64_t offset = logged[i].AtMs - planned.AtMs;
-            if (offset >= -1000 && offset < planned.ForMs) match = i;
+            if (offset >= -1000 && offset < std::max(cycleMs, planned.ForMs + 1000)) match = i;
         }
         if (!match) {
-            std::printf("missing at %s %s\n", Clock(planned.AtMs).c_str(), EscapeName(planned.Name).c_str());
+            // Missing only while the log goes on past the moment it was due; a movie is logged
+            // when its pass has ended, so the log knows nothing of the starts after its last one.
+            const int64_t due = planned.AtMs + lateness + 1000;
+            bool logGoesOn = false;
+            for (const TStart& entry : logged) logGoesOn |= entry.AtMs > due;
+            if (!logGoesOn) break;
+            ++compared;
+            std::printf("missing at %s %s\n", Clock(planned.AtMs).c_str(),
+                        EscapeName(planned.Name).c_str());
             ++missing;
             continue;
         }
+        ++compared;
         used[*match] = true;
         const int64_t offset = logged[*match].AtMs - planned.AtMs;
+        lateness = std::max<int64_t>(0, offset);
         if (offset > 1000) {
             std::printf("late at %s %s by %.3f\n", Clock(planned.AtMs).c_str(),
                         EscapeName(planned.Name).c_str(), offset / 1000.0);
@@ -239,10 +263,12 @@ int Compare(const std::vector<TStart>& timeline, const std::vector<TStart>& logg
     int extra = 0;
     for (size_t i = 0; i < logged.size(); ++i) {
         if (used[i]) continue;
-        std::printf("extra at %s %s\n", Clock(logged[i].AtMs).c_str(), EscapeName(logged[i].Name).c_str());
+        std::printf("extra at %s %s\n", Clock(logged[i].AtMs).c_str(),
+                    EscapeName(logged[i].Name).c_str());
         ++extra;
     }
-    std::printf("compared %d starts: %d missing, %d extra, %d late\n", compared, missing, extra, late);
+    std::printf("compared %d starts: %d missing, %d extra, %d late\n", compared, missing, extra,
+                late);
     return missing + extra + late > 0 ? 1 : 0;
 }
 
@@ -257,10 +283,11 @@ int RunSchedule(const TArgs& args) {
             return 2;
         }
     }
-    const int64_t start = options.StartMs ? *options.StartMs
-                          : logged.empty()  ? 0
-                                            : std::max<int64_t>(0, logged.front().AtMs);
-    const std::vector<TStart> timeline = Timeline(options, start);
+    const int64_t start = options.StartMs  ? *options.StartMs
+                          : logged.empty() ? 0
+                                           : std::max<int64_t>(0, logged.front().AtMs);
+    int64_t cycleMs = 0;
+    const std::vector<TStart> timeline = Timeline(options, start, cycleMs);
     if (timeline.empty()) {
         std::fprintf(stderr, "torvane-tool schedule: no movie could be played\n");
         return 1;
@@ -268,7 +295,7 @@ int RunSchedule(const TArgs& args) {
     for (const TStart& s : timeline)
         std::printf("at %s play %s for %.3f\n", Clock(s.AtMs).c_str(), EscapeName(s.Name).c_str(),
                     s.ForMs / 1000.0);
-    return options.Log.empty() ? 0 : Compare(timeline, logged);
+    return options.Log.empty() ? 0 : Compare(timeline, logged, cycleMs);
 }
 
 const TRegistration Registration({"schedule", ScheduleUsage, RunSchedule});

@@ -144,7 +144,8 @@ int RunShow(const TArgs& args) {
 
     int day = LocalDay();
     while (!StopSignal) {
-        if (auto message = window.WaitTake(std::chrono::milliseconds(20))) Deliver(*engine, *message);
+        if (auto message = window.WaitTake(std::chrono::milliseconds(20)))
+            Deliver(*engine, *message);
         if (const int today = LocalDay(); today != day) {
             day = today;
             // A new day: the logbook moves on to the new day's file.
