@@ -1,5 +1,8 @@
 #include "output/PanelOutput.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <chrono>
 
 #include "output/AviFitter.h"
@@ -90,6 +93,11 @@ void TPanelOutput::ApplyTargets(std::vector<TOutputTarget> targets, const TCid& 
 
 void TPanelOutput::Run() {
     using Clock = std::chrono::steady_clock;
+    // The frame leaves right after its tick: the sender asks for the timer's real-time
+    // scheduling, one step below it, and keeps normal scheduling when refused.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
     TAviFitter fitter;
     auto lastSent = Clock::now();
     int patternStep = 0;
