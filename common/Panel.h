@@ -24,9 +24,15 @@ constexpr int PanelColourBase = 192;
 constexpr uint8_t PanelCode(int red, int green, int blue) {
     return static_cast<uint8_t>((red & 3) | (green & 3) << 2 | (blue & 3) << 4);
 }
-constexpr int RedLevel(uint8_t code) { return code & 3; }
-constexpr int GreenLevel(uint8_t code) { return (code >> 2) & 3; }
-constexpr int BlueLevel(uint8_t code) { return (code >> 4) & 3; }
+constexpr int RedLevel(uint8_t code) {
+    return code & 3;
+}
+constexpr int GreenLevel(uint8_t code) {
+    return (code >> 2) & 3;
+}
+constexpr int BlueLevel(uint8_t code) {
+    return (code >> 4) & 3;
+}
 
 // The screen intensity of each level 0..3: the even scale, and with gamma correction the
 // measured response of each primary.
@@ -61,8 +67,10 @@ class TTickRate {
     constexpr bool Is55() const { return Fast_; }
     constexpr int TickMs() const { return Fast_ ? 18 : 20; }
     constexpr double PerSecond() const { return 1000.0 / TickMs(); }  // 50 or 55.55...
-    constexpr int Number() const { return Fast_ ? 55 : 50; }            // as users write it
-    constexpr std::string_view Name() const { return Fast_ ? "55.5" : "50"; }  // as reports print it
+    constexpr int Number() const { return Fast_ ? 55 : 50; }          // as users write it
+    constexpr std::string_view Name() const {
+        return Fast_ ? "55.5" : "50";
+    }  // as reports print it
     constexpr bool operator==(const TTickRate&) const = default;
 
   private:
