@@ -125,9 +125,9 @@ TResult Run(int rate, long ticks) {
     TPanelOutput output(nullptr);
     TOutputTarget target;
     std::string error;
-    ParseOutputUrl("sacn://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
-                       "/1?levels=0,1,2,3",
-                   target, error);
+    ParseOutputUrl(
+        "sacn://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/1?levels=0,1,2,3", target,
+        error);
     output.Configure({target}, TCid{});
     usleep(200000);
 
@@ -169,10 +169,11 @@ TResult Run(int rate, long ticks) {
 void Print(int rate, long ticks, TResult r) {
     std::sort(r.LatencyNs.begin(), r.LatencyNs.end());
     const auto at = [&r](double q) {
-        return r.LatencyNs.empty() ? 0.0
-                                   : r.LatencyNs[std::min(r.LatencyNs.size() - 1,
-                                                          static_cast<size_t>(q * r.LatencyNs.size()))] /
-                                         1000.0;
+        return r.LatencyNs.empty()
+                   ? 0.0
+                   : r.LatencyNs[std::min(r.LatencyNs.size() - 1,
+                                          static_cast<size_t>(q * r.LatencyNs.size()))] /
+                         1000.0;
     };
     std::printf(
         "rate %s: %ld ticks, %zu frames measured, %ld not received; tick to last packet p50 %.0f "

@@ -52,7 +52,7 @@ bool TAviFitter::Fit(TCapturedPicture& picture) {
     frame.data[0] = frame.data[1] = nullptr;
     if (!good) return false;
     picture.Frame.Coded = false;
-    for (int i = 0; i < kOutputPixels * 3; ++i)
+    for (int i = 0; i < PanelPixels * 3; ++i)
         picture.Frame.Rgb[i] = static_cast<uint8_t>(std::lround(LinearToScreen(linear.Values[i])));
     return true;
 }

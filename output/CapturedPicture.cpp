@@ -11,8 +11,8 @@ bool TCapturedPicture::Capture(bool avi, const TBitmapInfoHeader* header, const 
         reinterpret_cast<const TRGBQuad*>(reinterpret_cast<const uint8_t*>(header) + header->Size);
     Avi = avi;
     if (!avi) {
-        if (header->BitCount != 8 || header->Width != kOutputColumns ||
-            std::abs(header->Height) != kOutputRows)
+        if (header->BitCount != 8 || header->Width != PanelWidth ||
+            std::abs(header->Height) != PanelHeight)
             return false;
         for (int code = 0; code < 64; ++code) {
             const TRGBQuad& entry = colours[192 + code];
@@ -20,10 +20,10 @@ bool TCapturedPicture::Capture(bool avi, const TBitmapInfoHeader* header, const 
         }
         Frame.Coded = true;
         const bool bottomUp = header->Height > 0;
-        for (int y = 0; y < kOutputRows; ++y) {
-            const uint8_t* row = rows + (bottomUp ? kOutputRows - 1 - y : y) * kOutputColumns;
-            for (int x = 0; x < kOutputColumns; ++x)
-                Frame.Codes[y * kOutputColumns + x] = static_cast<uint8_t>(row[x] & 0x3f);
+        for (int y = 0; y < PanelHeight; ++y) {
+            const uint8_t* row = rows + (bottomUp ? PanelHeight - 1 - y : y) * PanelWidth;
+            for (int x = 0; x < PanelWidth; ++x)
+                Frame.Codes[y * PanelWidth + x] = static_cast<uint8_t>(row[x] & 0x3f);
         }
         return true;
     }

@@ -7,19 +7,17 @@
 #include <array>
 #include <cstdint>
 
+#include "common/Panel.h"
+
 namespace torvane {
 
-constexpr int kOutputColumns = 64;
-constexpr int kOutputRows = 40;
-constexpr int kOutputPixels = kOutputColumns * kOutputRows;
-
 struct TPanelFrame {
-    bool Coded = false;                          // Codes (true) or Rgb (false) hold the picture
-    std::array<uint8_t, kOutputPixels> Codes{};  // colour codes 0..63
+    bool Coded = false;                        // Codes (true) or Rgb (false) hold the picture
+    std::array<uint8_t, PanelPixels> Codes{};  // colour codes 0..63
     // The colour the player shows for each code (with or without gamma correction), red, green,
     // blue; the pixel map's levels when none are configured.
     std::array<std::array<uint8_t, 3>, 64> Displayed{};
-    std::array<uint8_t, kOutputPixels * 3> Rgb{};  // red, green, blue per pixel
+    std::array<uint8_t, PanelPixels * 3> Rgb{};  // red, green, blue per pixel
 
     // A black frame in RGB.
     static TPanelFrame Black() { return TPanelFrame{}; }

@@ -7,7 +7,7 @@ namespace torvane {
 
 int TPixelMapConfig::ChannelsIn(int universe) const {
     const int first = universe * PixelsPerUniverse;
-    const int pixels = std::min(PixelsPerUniverse, kOutputPixels - first);
+    const int pixels = std::min(PixelsPerUniverse, PanelPixels - first);
     return pixels > 0 ? pixels * 3 : 0;
 }
 
@@ -38,22 +38,22 @@ std::string CornerText(TCorner corner) {
 
 int TPixelMap::WiredPixel(const TPixelMapConfig& config, int position) {
     const bool rows = config.Wiring == TWiring::Rows;
-    const int lineLength = rows ? kOutputColumns : kOutputRows;
+    const int lineLength = rows ? PanelWidth : PanelHeight;
     const int line = position / lineLength;
     int along = position % lineLength;
     if (config.Serpentine && line % 2 == 1) along = lineLength - 1 - along;
     int x = rows ? along : line;
     int y = rows ? line : along;
     if (config.Start == TCorner::TopRight || config.Start == TCorner::BottomRight)
-        x = kOutputColumns - 1 - x;
+        x = PanelWidth - 1 - x;
     if (config.Start == TCorner::BottomLeft || config.Start == TCorner::BottomRight)
-        y = kOutputRows - 1 - y;
-    return y * kOutputColumns + x;
+        y = PanelHeight - 1 - y;
+    return y * PanelWidth + x;
 }
 
 TPixelMap::TPixelMap(const TPixelMapConfig& config) : Config_(config) {
-    Chain_.resize(kOutputPixels);
-    for (int i = 0; i < kOutputPixels; ++i) Chain_[i] = WiredPixel(config, i);
+    Chain_.resize(PanelPixels);
+    for (int i = 0; i < PanelPixels; ++i) Chain_[i] = WiredPixel(config, i);
     for (int v = 0; v < 256; ++v)
         Limit_[v] = static_cast<uint8_t>((v * config.LimitPercent + 50) / 100);
 }
@@ -71,7 +71,7 @@ void TPixelMap::Render(const TPanelFrame& frame, uint8_t* out) const {
         }
     }
     const int perUniverse = Config_.PixelsPerUniverse;
-    for (int i = 0; i < kOutputPixels; ++i) {
+    for (int i = 0; i < PanelPixels; ++i) {
         const int pixel = Chain_[i];
         const uint8_t* rgb = frame.Coded ? codeColours[frame.Codes[pixel]].data()
                                          : &frame.Rgb[static_cast<std::size_t>(pixel) * 3];
