@@ -6,8 +6,9 @@
 // holds (controllers go dark after a few seconds without data). Stopping or reconfiguring blanks
 // the panel and ends the streams (sACN stream-terminated).
 //
-// Threads: Show and ShowPicture on the tick's thread (they never wait for the network; they take
-// the mailbox lock only for a swap); Configure, SetTestPattern, Stop and the destructor on one
+// Threads: ShowFrame and ShowPicture on the tick's thread, or one thread at a time (the tick
+// step's Busy flag keeps the timer's and the window's manual steps apart); they never wait for
+// the network and take the mailbox lock only for a swap; Configure, SetTestPattern, Stop and the destructor on one
 // controlling thread (the window's, or the tool's main thread); the report callback runs on the
 // sender thread.
 

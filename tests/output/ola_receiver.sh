@@ -26,6 +26,7 @@ cleanup() {
   done
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT  # a time-out still stops olad and the recorder
 
 ip link set lo up || fail "no loopback"
 ip link add tv0 type veth peer name tv1 || fail "cannot make a veth pair"
