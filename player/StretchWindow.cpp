@@ -22,19 +22,19 @@
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
 #include "logs/statwin/StatisticWindow.h"
+#include "output/EngineFeed.h"
+#include "output/InstallationCid.h"
+#include "output/PanelOutput.h"
 #include "platform/MessageBoxService.h"
 #include "platform/PathParts.h"
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
-#include "player/ExportJob.h"
 #include "player/CheckReportWindow.h"
+#include "player/ExportJob.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
 #include "player/PanelOutputDialog.h"
-#include "output/EngineFeed.h"
-#include "output/InstallationCid.h"
-#include "output/PanelOutput.h"
 #include "resources/Commands.h"
 #include "resources/MenuTable.h"
 #include "resources/StringTable.h"
@@ -144,7 +144,7 @@ TStretchWindow::~TStretchWindow() {
     qApp->removeEventFilter(this);
     Statistic_.reset();
     Logbook_.reset();
-    Engine_.reset();  // the timer and the reader thread stop here
+    Engine_.reset();       // the timer and the reader thread stop here
     PanelOutput_.reset();  // the panel blanked, the streams ended
     ScreenSaver_.SetInhibited(false);
 }
@@ -418,23 +418,40 @@ void TStretchWindow::Command(int command) {
     }
 }
 
-void TStretchWindow::SetPanelOutput(const TOutputSettings& settings, const std::string& configPath) {
+void TStretchWindow::SetPanelOutput(const TOutputSettings& settings,
+                                    const std::string& configPath) {
     PanelSettings_ = settings;
     PanelConfigPath_ = configPath;
-    const std::vector<TOutputTarget> active = settings.Active();
+    ConfigurePanels(settings.Active());
+}
+
+void TStretchWindow::ConfigurePanels(const std::vector<TOutputTarget>& targets) {
+    if (PanelsConfigured_ && targets == PanelTargets_) return;  // the streams go on unbroken
+    PanelsConfigured_ = true;
+    PanelTargets_ = targets;
     std::string note;
-    const TCid cid = active.empty() ? TCid{} : InstallationCid(TorvaneConfigFolder(), &note);
+    const TCid cid = targets.empty() ? TCid{} : InstallationCid(TorvaneConfigFolder(), &note);
     if (!note.empty()) std::fprintf(stderr, "torvane: %s\n", note.c_str());
-    PanelOutput_->Configure(active, cid);
+    PanelOutput_->Configure(targets, cid);
 }
 
 void TStretchWindow::ShowPanelOutputDialog() {
+    // The test pattern goes to the panels as the dialog shows them (edited, not yet applied,
+    // even while the output is switched off), so that the wiring can be checked before OK.
+    TPanelOutputDialog* shown = nullptr;
     TPanelOutputDialog dialog(
-        PanelSettings_, [this](bool on) { PanelOutput_->SetTestPattern(on); }, this);
+        PanelSettings_,
+        [this, &shown](bool on) {
+            ConfigurePanels(on && shown ? shown->Settings().Targets : PanelSettings_.Active());
+            PanelOutput_->SetTestPattern(on);
+        },
+        this);
+    shown = &dialog;
     PanelDialog_ = &dialog;
     dialog.ShowReport(PanelReport_);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     PanelDialog_ = nullptr;
+    shown = nullptr;
     if (!accepted) return;
     const TOutputSettings chosen = dialog.Settings();
     SetPanelOutput(chosen, PanelConfigPath_);

@@ -79,6 +79,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     TPanelOutput& PanelOutput() { return *PanelOutput_; }
     // Opens the Panel output dialog (modal); the chosen settings apply and are saved on OK.
     void ShowPanelOutputDialog();
+    // Configures the output unless it already feeds exactly these targets.
+    void ConfigurePanels(const std::vector<TOutputTarget>& targets);
     TFramePresenter& Presenter() { return *Presenter_; }
     TPlayerView& View() { return *View_; }
     TCommandMenu& Menu() { return *Menu_; }
@@ -193,6 +195,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     std::string PanelConfigPath_;
     TPanelOutputDialog* PanelDialog_ = nullptr;  // while the dialog is open
     QString PanelReport_;                        // the sender's last report
+    std::vector<TOutputTarget> PanelTargets_;    // what the output was configured with last
+    bool PanelsConfigured_ = false;
     TScreenSaverInhibitor ScreenSaver_;
     QTimer ScreenSaverTimer_;
     bool ErrorBoxOpen_ = false;  // ReportError's box is open
