@@ -82,6 +82,13 @@ float TPanelMeasure::Linear(uint8_t value) {
     return Table().Values[value];
 }
 
+void TPanelMeasure::MeasureLinear(const float* rgb, TPanelPicture& panel) {
+    int levels = 0;
+    for (int i = 0; i < TPanelPicture::Pixels; ++i, rgb += 3)
+        SetPixel(panel, i, {rgb[0], rgb[1], rgb[2]}, levels);
+    panel.Brightness = 100.0 * levels / (3.0 * 3.0 * TPanelPicture::Pixels);
+}
+
 bool TPanelMeasure::Measure(const TBitmapInfoHeader& header, const uint8_t* rows,
                             TPanelPicture& panel) {
     TPixelReader reader{header.BitCount};

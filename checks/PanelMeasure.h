@@ -29,6 +29,10 @@ class TPanelMeasure {
     // empty picture.
     static bool Measure(const TBitmapInfoHeader& header, const uint8_t* rows, TPanelPicture& panel);
 
+    // Fills `panel` from linear light: red, green and blue 0..1 of each panel pixel, row by row,
+    // top row first (TPanelPicture::Pixels x 3 values).
+    static void MeasureLinear(const float* rgb, TPanelPicture& panel);
+
     // sRGB value 0..255 to linear light 0..1.
     static float Linear(uint8_t value);
 };

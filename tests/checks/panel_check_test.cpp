@@ -122,10 +122,58 @@ TEST(MovieCheck, FlashesOfSeparatePartsInTheSameSecondAddUpInArea) {
 }
 
 TEST(MovieCheck, AreaShareInPanelPixels) {
+    // The most pixels a change may cover and still not count.
     EXPECT_EQ(AreaPixels(25), 640);
     EXPECT_EQ(AreaPixels(20), 512);
-    EXPECT_EQ(AreaPixels(0.001), 1);
-    EXPECT_EQ(AreaPixels(100), 2560);
+    EXPECT_EQ(AreaPixels(0.001), 0);
+    EXPECT_EQ(AreaPixels(100), 2559);  // the whole panel still counts
+}
+
+// Boundaries as the guidelines write them: a flashing area of exactly a quarter passes, one pixel
+// more fails; exactly three flashes in a second pass, three and a half fail.
+TEST(MovieCheck, BoundariesPassAndJustBeyondFail) {
+    auto flash = [](int pixels, int hold, int ticks) {
+        TPanelPicture dark, lit;
+        for (int p = 0; p < pixels; ++p) lit.Luminance[p] = 1.0f;
+        TMovieCheck check{TCheckOptions{}};
+        for (int t = 0; t < ticks; t += 2 * hold) {
+            check.Show(dark, hold);
+            check.Show(lit, hold);
+        }
+        check.EndPass();
+        return check.Finish();
+    };
+    struct {
+        int Pixels, Hold, Transitions;
+        bool Passes;
+    } cases[] = {{640, 5, 0, true}, {641, 5, 10, false}, {2560, 9, 6, true}, {2560, 7, 8, false}};
+    for (const auto& c : cases) {
+        const TCheckResult r = flash(c.Pixels, c.Hold, 270);  // whole cycles: no extra change
+        EXPECT_EQ(r.GeneralTransitions, c.Transitions) << c.Pixels << " " << c.Hold;
+        EXPECT_EQ(r.Passes(), c.Passes) << c.Pixels << " " << c.Hold;
+    }
+}
+
+// A flash of 3.5 a second for three seconds at 55.5 ticks fails in one stretch, not in many
+// overlapping ones.
+TEST(MovieCheck, OverlappingFailingWindowsMakeOneStretch) {
+    TCheckOptions options;
+    options.TickMs = 18;
+    TMovieCheck check(options);
+    TPanelPicture dark, lit;
+    lit.Luminance.fill(1.0f);
+    check.Show(dark, 100);
+    // Holds of 8 and 9 ticks: seven changes fall in some seconds and six in others.
+    for (int i = 0; i < 20; ++i) {
+        check.Show(lit, i % 3 ? 8 : 9);
+        check.Show(dark, i % 2 ? 8 : 9);
+    }
+    check.Show(dark, 200);
+    check.EndPass();
+    const TCheckResult r = check.Finish();
+    EXPECT_FALSE(r.Passes());
+    ASSERT_EQ(r.Stretches.size(), 1u);
+    EXPECT_NEAR(r.Stretches[0].FromSeconds, 1.8, 1e-9);
 }
 
 }  // namespace
