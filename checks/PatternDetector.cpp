@@ -40,9 +40,13 @@ void MarkLine(const float* values, int count, int step, uint8_t* marks) {
     int runStart = 0, minGap = 0, maxGap = 0;
     for (int e = 1; e < edgeCount; ++e) {
         const int gap = edges[e] - edges[e - 1];
-        const bool fits = e - 1 == runStart ||
-                          (gap <= 2 * minGap && 2 * gap >= maxGap);
-        if (!fits) {
+        if (gap < PatternMinBar) {  // dithering, not a bar: no run goes across it
+            markRun(runStart, e - 1);
+            runStart = e;
+            continue;
+        }
+        const bool first = e - 1 == runStart;
+        if (!first && (gap > 2 * minGap || 2 * gap < maxGap)) {
             markRun(runStart, e - 1);
             runStart = e - 1;
         }

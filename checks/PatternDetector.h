@@ -9,6 +9,9 @@
 //   PatternContrast from the lowest point since the last edge (or fallen by that much from the
 //   highest point), so light and dark bars differ by at least that contrast and the edges
 //   alternate between light-to-dark and dark-to-light;
+// - bars: edges at least PatternMinBar panel pixels apart; a finer alternation is the panel's
+//   ordered dithering (one-pixel checkers that blend into a mixed colour at viewing distance),
+//   and no run goes across it;
 // - regular: a run of edges whose spacings (bar widths in panel pixels) all lie within a factor
 //   of two of each other;
 // - more than PatternPairs light-dark pairs: a run of at least 2 x (PatternPairs + 1) - 1 edges,
@@ -34,6 +37,7 @@ namespace torvane {
 
 constexpr float PatternContrast = 0.1f;
 constexpr int PatternPairs = 5;
+constexpr int PatternMinBar = 2;
 constexpr double PatternAreaShare = 0.25;
 constexpr double PatternSeconds = 0.5;
 

@@ -27,6 +27,24 @@ const std::vector<float>& LinearTable() {
     return table;
 }
 
+// The JPEG formats are the plain ones at full range; libswscale wants them named so.
+AVPixelFormat PlainFormat(AVPixelFormat format) {
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P:
+            return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_YUVJ422P:
+            return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_YUVJ444P:
+            return AV_PIX_FMT_YUV444P;
+        case AV_PIX_FMT_YUVJ440P:
+            return AV_PIX_FMT_YUV440P;
+        case AV_PIX_FMT_YUVJ411P:
+            return AV_PIX_FMT_YUV411P;
+        default:
+            return format;
+    }
+}
+
 bool FullRangeFormat(AVPixelFormat format) {
     return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
            format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P ||
@@ -152,7 +170,7 @@ void TSourcePictures::Convert(const AVFrame& frame, TPanelPicture& picture) {
     const int space = SwsColourSpace(frame), range = FullRange(frame);
     if (!Sws_ || width != SwsWidth_ || height != SwsHeight_ || frame.format != SwsFormat_ ||
         space != SwsSpace_ || range != SwsRange_) {
-        Sws_.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(frame.format), width,
+        Sws_.reset(sws_getContext(width, height, PlainFormat(static_cast<AVPixelFormat>(frame.format)), width,
                                   height, AV_PIX_FMT_RGB48, SWS_POINT | SWS_ACCURATE_RND |
                                   SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr, nullptr,
                                   nullptr));

@@ -22,6 +22,7 @@ engine 40
 encoder 40
 logs/statwin 45
 checks 50
+checks/plot 55
 export 50
 remote 60
 player 70
