@@ -88,8 +88,8 @@ std::string CheckJsonObject(const std::string& name, const TCheckOptions& option
         out += (i ? "," : "") + StretchJson(result.Stretches[i]);
     out += "],\"warnings\":[";
     for (std::size_t i = 0; i < result.Extended.size(); ++i)
-        out += std::string(i ? "," : "") + "{\"kind\":\"extended\",\"from\":" +
-               Number(result.Extended[i].FromSeconds, "%.3f") +
+        out += std::string(i ? "," : "") +
+               "{\"kind\":\"extended\",\"from\":" + Number(result.Extended[i].FromSeconds, "%.3f") +
                ",\"to\":" + Number(result.Extended[i].ToSeconds, "%.3f") +
                ",\"flashes\":" + Number(result.Extended[i].Transitions / 2.0) + "}";
     out += "],\"steps\":[";
@@ -104,9 +104,10 @@ std::string CheckJsonObject(const std::string& name, const TCheckOptions& option
 }
 
 std::string CheckJson(const std::vector<std::string>& objects) {
-    std::string out = "{\"step_fields\":[\"seconds\",\"mean_luminance\",\"flash_area_percent\","
-                      "\"transitions\",\"red_transitions\",\"brightness\",\"result\"],"
-                      "\"movies\":[";
+    std::string out =
+        "{\"step_fields\":[\"seconds\",\"mean_luminance\",\"flash_area_percent\","
+        "\"transitions\",\"red_transitions\",\"brightness\",\"result\"],"
+        "\"movies\":[";
     for (std::size_t i = 0; i < objects.size(); ++i) out += (i ? ",\n" : "\n") + objects[i];
     return out + "\n]}\n";
 }

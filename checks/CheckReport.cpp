@@ -55,7 +55,8 @@ std::string Times(const TFailStretch& stretch) {
 std::vector<std::string> FailLines(const TCheckResult& result) {
     std::vector<std::string> lines;
     for (const TFailStretch& stretch : result.Stretches) {
-        std::string line = std::string("fail ") + FlashKindName(stretch.Kind) + " " + Times(stretch);
+        std::string line =
+            std::string("fail ") + FlashKindName(stretch.Kind) + " " + Times(stretch);
         if (stretch.Kind != TFlashKind::Pattern) line += " " + FlashesText(stretch.Transitions);
         lines.push_back(line);
     }

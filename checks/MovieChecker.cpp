@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "checks/MovieCheck.h"
 #include "checks/PanelMeasure.h"

@@ -1,9 +1,10 @@
 #pragma once
 // Checks one movie file at one rate. An AVI movie is measured from its source pictures at its own
 // frame times (checks/SourcePictures.h), the same at either rate; with TCheckOptions::AsShown, and
-// for IMG movies, through the player's own decoders, driven as the engine drives them: prepare, commit into a ring slot (hold count and, for AVI, the pacing at the
-// engine rate), take the slot's picture as the window draws it, release. One pass from the first
-// frame to the frame that ends it, then the start again for the windows across the return.
+// for IMG movies, through the player's own decoders, driven as the engine drives them: prepare,
+// commit into a ring slot (hold count and, for AVI, the pacing at the engine rate), take the slot's
+// picture as the window draws it, release. One pass from the first frame to the frame that ends it,
+// then the start again for the windows across the return.
 //
 // A decoder error is not shown in a box: the check gives the error code instead, as "cannot be
 // read". Any thread; each check has decoders of its own, so checks may run beside the player.

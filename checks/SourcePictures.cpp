@@ -20,7 +20,8 @@ const std::vector<float>& LinearTable() {
         std::vector<float> t(65536);
         for (int v = 0; v < 65536; ++v) {
             const double c = v / 65535.0;
-            t[v] = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+            t[v] =
+                static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
         }
         return t;
     }();
@@ -108,10 +109,9 @@ int TSourcePictures::Open(const std::string& path) {
     const AVStream* stream = format->streams[Stream_];
     TimeBase_ = stream->time_base;
     FrameCount_ = std::max<int64_t>(stream->nb_frames, 0);
-    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate
-                                                           : stream->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0)
-        FrameNs_ = av_rescale(1'000'000'000, rate.den, rate.num);
+    const AVRational rate =
+        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) FrameNs_ = av_rescale(1'000'000'000, rate.den, rate.num);
     Codec_.reset(avcodec_alloc_context3(codec));
     if (!Codec_) return AVERROR(ENOMEM);
     result = avcodec_parameters_to_context(Codec_.get(), stream->codecpar);
@@ -170,10 +170,11 @@ void TSourcePictures::Convert(const AVFrame& frame, TPanelPicture& picture) {
     const int space = SwsColourSpace(frame), range = FullRange(frame);
     if (!Sws_ || width != SwsWidth_ || height != SwsHeight_ || frame.format != SwsFormat_ ||
         space != SwsSpace_ || range != SwsRange_) {
-        Sws_.reset(sws_getContext(width, height, PlainFormat(static_cast<AVPixelFormat>(frame.format)), width,
-                                  height, AV_PIX_FMT_RGB48, SWS_POINT | SWS_ACCURATE_RND |
-                                  SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr, nullptr,
-                                  nullptr));
+        Sws_.reset(
+            sws_getContext(width, height, PlainFormat(static_cast<AVPixelFormat>(frame.format)),
+                           width, height, AV_PIX_FMT_RGB48,
+                           SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP,
+                           nullptr, nullptr, nullptr));
         if (Sws_) {
             sws_setColorspaceDetails(Sws_.get(), sws_getCoefficients(space), range,
                                      sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);

@@ -53,8 +53,8 @@ class TSourcePictures {
     TFramePtr Frame_;
     TSwsContextPtr Sws_;
     int SwsWidth_ = 0, SwsHeight_ = 0, SwsFormat_ = -1, SwsSpace_ = -1, SwsRange_ = -1;
-    std::vector<uint16_t> Rgb_;       // the converted picture, 3 channels a pixel
-    std::vector<float> Cells_;        // linear light sums of the panel's cells, 3 a cell
+    std::vector<uint16_t> Rgb_;  // the converted picture, 3 channels a pixel
+    std::vector<float> Cells_;   // linear light sums of the panel's cells, 3 a cell
     int Stream_ = -1;
     AVRational TimeBase_{1, 1};
     int64_t FirstPts_ = AV_NOPTS_VALUE;

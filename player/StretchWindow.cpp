@@ -388,6 +388,15 @@ void TStretchWindow::Command(int command) {
             Escape();
             break;
         case cmCheckMovie: {
+            // With more than one movie open, the whole sequence, each movie on its own.
+            std::vector<TRollEntry> movies;
+            for (int32_t i = 1; i <= engine.MovieCount(); ++i)
+                if (auto entry = engine.EntryAt(i)) movies.push_back(*entry);
+            if (movies.size() > 1) {
+                TCheckReportWindow::ShowForSequence(this, movies,
+                                                    Menu_->IsChecked(cmGammaCorrection));
+                break;
+            }
             std::string name = engine.ShownName();
             if (name.empty()) engine.CurrentName(name);
             TCheckReportWindow::ShowFor(this, name, Menu_->IsChecked(cmGammaCorrection));

@@ -10,17 +10,17 @@ namespace torvane {
 namespace {
 
 constexpr int Margin = 8;
-constexpr int AxisLeft = 52;   // room for the value labels
-constexpr int AxisBottom = 22; // room for the time labels
+constexpr int AxisLeft = 52;    // room for the value labels
+constexpr int AxisBottom = 22;  // room for the time labels
 
 // Time and value to a point of a chart's rectangle.
 struct TScale {
     QRectF Box;
     double Seconds = 1, Top = 1;
-    double X(double s) const { return Box.left() + Box.width() * std::clamp(s / Seconds, 0.0, 1.0); }
-    double Y(double v) const {
-        return Box.bottom() - Box.height() * std::clamp(v / Top, 0.0, 1.0);
+    double X(double s) const {
+        return Box.left() + Box.width() * std::clamp(s / Seconds, 0.0, 1.0);
     }
+    double Y(double v) const { return Box.bottom() - Box.height() * std::clamp(v / Top, 0.0, 1.0); }
 };
 
 // A round step for axis labels: 1, 2 or 5 times a power of ten, about `count` of them.
@@ -71,14 +71,14 @@ void Axes(QPainter& p, const TScale& scale, const QString& label, double valueSt
     }
     p.setPen(Qt::black);
     p.drawRect(scale.Box);
-    p.drawText(QRectF(scale.Box.left() + 4, scale.Box.top() + 2, scale.Box.width() - 8,
-                      metrics.height()),
-               Qt::AlignLeft | Qt::AlignTop, label);
+    p.drawText(
+        QRectF(scale.Box.left() + 4, scale.Box.top() + 2, scale.Box.width() - 8, metrics.height()),
+        Qt::AlignLeft | Qt::AlignTop, label);
 }
 
 // The values as steps: each holds until the next step.
-void Steps(QPainter& p, const TScale& scale, const TCheckResult& r, double (*value)(const TCheckStep&),
-           const QColor& colour) {
+void Steps(QPainter& p, const TScale& scale, const TCheckResult& r,
+           double (*value)(const TCheckStep&), const QColor& colour) {
     if (r.Steps.empty()) return;
     QPainterPath path;
     path.moveTo(scale.X(r.Steps[0].Seconds), scale.Y(value(r.Steps[0])));
@@ -110,8 +110,8 @@ void TCheckPlot::Paint(QPainter& p, const QRect& area, const TCheckResult& r,
     const int flashHeight = chartsHeight * 3 / 5;
     const QRectF flashBox(area.left() + AxisLeft, top, area.width() - AxisLeft - Margin,
                           flashHeight - Margin);
-    const QRectF brightBox(area.left() + AxisLeft, top + flashHeight,
-                           area.width() - AxisLeft - Margin, chartsHeight - flashHeight);
+    const QRectF brightBox(area.left() + AxisLeft, top + flashHeight + Margin,
+                           area.width() - AxisLeft - Margin, chartsHeight - flashHeight - Margin);
 
     double most = MaxFlashesPerSecond + 1;
     for (const TCheckStep& s : r.Steps)
@@ -126,16 +126,18 @@ void TCheckPlot::Paint(QPainter& p, const QRect& area, const TCheckResult& r,
     bool anyRed = false;
     for (const TCheckStep& s : r.Steps) anyRed = anyRed || s.RedTransitions > 0;
     if (anyRed)
-        Steps(p, flashes, r, [](const TCheckStep& s) { return s.RedTransitions / 2.0; },
-              QColor(220, 30, 30));
-    Steps(p, flashes, r, [](const TCheckStep& s) { return s.Transitions / 2.0; },
-          QColor(20, 60, 200));
+        Steps(
+            p, flashes, r, [](const TCheckStep& s) { return s.RedTransitions / 2.0; },
+            QColor(220, 30, 30));
+    Steps(
+        p, flashes, r, [](const TCheckStep& s) { return s.Transitions / 2.0; },
+        QColor(20, 60, 200));
 
     TScale brightness{brightBox, seconds, 100};
     Shade(p, brightness, r);
     Axes(p, brightness, QStringLiteral("Brightness (% of full output)"), 25, true);
-    Steps(p, brightness, r, [](const TCheckStep& s) { return s.Brightness; },
-          QColor(200, 130, 0));
+    Steps(
+        p, brightness, r, [](const TCheckStep& s) { return s.Brightness; }, QColor(200, 130, 0));
     p.restore();
 }
 

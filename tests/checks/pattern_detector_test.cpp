@@ -27,7 +27,8 @@ TPanelPicture Transposed(const TPanelPicture& in) {
     out.Luminance.fill(0);
     for (int y = 0; y < TPanelPicture::Height; ++y)
         for (int x = 0; x < TPanelPicture::Height; ++x)
-            out.Luminance[y * TPanelPicture::Width + x] = in.Luminance[x * TPanelPicture::Width + y];
+            out.Luminance[y * TPanelPicture::Width + x] =
+                in.Luminance[x * TPanelPicture::Width + y];
     return out;
 }
 

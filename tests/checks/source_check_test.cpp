@@ -170,9 +170,8 @@ TReference Reference(int fps, int count, const TPaint& paint) {
     auto windowCount = [&](const std::vector<std::vector<int>>& changes, int end) {
         std::vector<int> counts;
         for (const auto& list : changes)
-            counts.push_back(static_cast<int>(std::count_if(list.begin(), list.end(), [&](int t) {
-                return t <= end && t > end - fps;
-            })));
+            counts.push_back(static_cast<int>(std::count_if(
+                list.begin(), list.end(), [&](int t) { return t <= end && t > end - fps; })));
         std::sort(counts.rbegin(), counts.rend());
         return counts[Samples / 4];  // the most that more than a quarter of the samples reach
     };
