@@ -82,8 +82,8 @@ TCheckResult TMovieCheck::Finish(int64_t ticks) {
     result.BrightnessSecondMax = Brightness_.SecondMax();
     for (const auto* list : {&General_.Stretches(), &Red_.Stretches(), &Pattern_.Stretches()})
         result.Stretches.insert(result.Stretches.end(), list->begin(), list->end());
-    for (const auto* list : {&General_.Extended(), &Red_.Extended()})
-        result.Extended.insert(result.Extended.end(), list->begin(), list->end());
+    // Extended flashing is a matter of general flashes.
+    result.Extended = General_.Extended();
     auto byStart = [](const TFailStretch& a, const TFailStretch& b) {
         return a.FromSeconds < b.FromSeconds;
     };

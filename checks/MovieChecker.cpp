@@ -85,14 +85,23 @@ struct TShown {
 };
 
 // An AVI movie's source pictures at their own times; the first second again after the pass.
+TMovieCheckOutcome CheckPictures(TSourcePictures& source, const std::string& file,
+                                 const TCheckOptions& options, const TCheckProgress& progress);
+
 TMovieCheckOutcome CheckSource(const std::string& file, const TCheckOptions& options,
                                const TCheckProgress& progress) {
-    TMovieCheckOutcome outcome;
     TSourcePictures source;
     if (source.Open(file) < 0) {
+        TMovieCheckOutcome outcome;
         outcome.ErrorCode = OpenError(file, rkAVI, options);
         return outcome;
     }
+    return CheckPictures(source, file, options, progress);
+}
+
+TMovieCheckOutcome CheckPictures(TSourcePictures& source, const std::string& file,
+                                 const TCheckOptions& options, const TCheckProgress& progress) {
+    TMovieCheckOutcome outcome;
     TMovieCheck check(options);
     std::vector<TShown> firstSecond;  // the pictures that start the movie, for the repeat
     int64_t firstSecondNs = 0;
@@ -139,6 +148,14 @@ TMovieCheckOutcome CheckSource(const std::string& file, const TCheckOptions& opt
 }
 
 }  // namespace
+
+TMovieCheckOutcome TMovieChecker::CheckVideo(const std::string& file, double start, double duration,
+                                             const TCheckOptions& options,
+                                             const TCheckProgress& progress) {
+    TSourcePictures source;
+    source.OpenVideo(file, start, duration);
+    return CheckPictures(source, file, options, progress);
+}
 
 TMovieCheckOutcome TMovieChecker::Check(const std::string& file, uint8_t kind,
                                         const TCheckOptions& options,

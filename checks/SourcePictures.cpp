@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "checks/PanelMeasure.h"
+#include "encoder/VideoSource.h"
 #include "platform/avi/AviInput.h"
 
 namespace torvane {
@@ -93,6 +94,18 @@ TSourcePictures::~TSourcePictures() {
     Input_.reset();
 }
 
+void TSourcePictures::OpenVideo(const std::string& path, double start, double duration) {
+    Video_ = std::make_unique<TVideoSource>();
+    Video_->Open(path, 25, start, AVRational{1'000'000'000, 1});
+    VideoStartNs_ = static_cast<int64_t>(std::llround(start * 1e9));
+    VideoEndNs_ = duration > 0 ? VideoStartNs_ + static_cast<int64_t>(std::llround(duration * 1e9))
+                               : INT64_MAX;
+    if (Video_->Duration() > 0) {
+        const double seconds = (duration > 0 ? duration : Video_->Duration() - start);
+        FrameCount_ = static_cast<int64_t>(seconds * 25);  // for the progress only
+    }
+}
+
 int TSourcePictures::Open(const std::string& path) {
     int result = TAviInput::Open(path, Input_);
     if (result < 0) return result;
@@ -142,6 +155,22 @@ bool TSourcePictures::Receive() {
 }
 
 bool TSourcePictures::Next(TPanelPicture& picture, int64_t& timeNs) {
+    if (Video_) {
+        const AVFrame* frame = nullptr;
+        int64_t tick = 0, length = 0;
+        do {
+            if (!Video_->Next(frame, tick, length)) return false;
+        } while (length > 0 && tick + length <= VideoStartNs_);  // before the start
+        if (tick >= VideoEndNs_) return false;
+        timeNs = std::max<int64_t>(tick - VideoStartNs_, 0);
+        if (LastTime_ >= 0 && timeNs <= LastTime_) timeNs = LastTime_ + 1;
+        LastTime_ = timeNs;
+        LastDurationNs_ = std::max<int64_t>(length, 0);
+        if (length > 0) FrameNs_ = length;
+        Convert(*frame, picture);
+        ++Given_;
+        return true;
+    }
     if (!Codec_) return false;
     av_frame_unref(Frame_.get());
     if (!Receive()) return false;

@@ -11,7 +11,7 @@
 // Times are the stream's own: a picture's time is its timestamp from the stream's first, in
 // nanoseconds; a picture without one follows the one before at the nominal frame length.
 //
-// The file is opened as the player opens AVI files (platform/avi/AviInput.h: a regular file by
+// Open opens the file as the player opens AVI files (platform/avi/AviInput.h: a regular file by
 // its path, the AVI reader only). Single-threaded; owns its FFmpeg objects.
 
 #include <cstdint>
@@ -25,6 +25,7 @@
 namespace torvane {
 
 class TAviInput;
+class TVideoSource;
 
 class TSourcePictures {
   public:
@@ -33,6 +34,10 @@ class TSourcePictures {
 
     // 0, or a negative AVERROR when the file cannot be opened or has no decodable video.
     int Open(const std::string& path);
+    // Any video, animated or still picture or picture series the encoder reads
+    // (encoder/VideoSource.h), from `start` seconds for `duration` seconds (0: to the end);
+    // times count from the start. Throws TEncodeError when it cannot be read.
+    void OpenVideo(const std::string& path, double start, double duration);
     // The next picture and its time; false at the end of the stream (a damaged rest ends it).
     bool Next(TPanelPicture& picture, int64_t& timeNs);
     // The nominal length of a frame in nanoseconds (from the stream's frame rate).
@@ -48,6 +53,8 @@ class TSourcePictures {
     void Convert(const AVFrame& frame, TPanelPicture& picture);
 
     std::unique_ptr<TAviInput> Input_;
+    std::unique_ptr<TVideoSource> Video_;  // OpenVideo's reader
+    int64_t VideoStartNs_ = 0, VideoEndNs_ = INT64_MAX;
     TCodecContextPtr Codec_;
     TPacketPtr Packet_;
     TFramePtr Frame_;

@@ -102,7 +102,8 @@ class TEncodeRun {
         if (!Scaler_.Scale(frame, Linear_))
             throw TEncodeError(TEncodeError::BadInput,
                                Quoted() + ": its pictures cannot be converted");
-        const TPanelPicture picture = Quantizer_.Quantize(Linear_, Previous_ ? &*Previous_ : nullptr);
+        const TPanelPicture picture =
+            Quantizer_.Quantize(Linear_, Previous_ ? &*Previous_ : nullptr);
         Previous_ = picture;
         if (!Assembler_.Add(picture, end - start)) return;
         PsnrSum_ += Quantizer_.Psnr(Linear_, picture);
@@ -125,8 +126,8 @@ class TEncodeRun {
     TMovieAssembler Assembler_;
     TLinearPicture Linear_;
     std::optional<TPanelPicture> Previous_;  // the picture quantized last, for a steady dither
-    int64_t StartTick_, EndTick_;  // the cut, as tick positions
-    int64_t LastLength_ = 2;       // ticks of the last picture whose length is known
+    int64_t StartTick_, EndTick_;            // the cut, as tick positions
+    int64_t LastLength_ = 2;                 // ticks of the last picture whose length is known
     double Total_ = 0;
     double PsnrSum_ = 0;
     int Shown_ = 0;

@@ -31,7 +31,8 @@ int OrderedLevel(const std::array<float, 4>& levels, float value, float threshol
     for (int i = 0; i < 3; ++i) {
         if (value < levels[i + 1]) {
             const float share = (value - levels[i]) / (levels[i + 1] - levels[i]);
-            if (previous == i + 1) return share > threshold - TPanelQuantizer::OrderedHold ? i + 1 : i;
+            if (previous == i + 1)
+                return share > threshold - TPanelQuantizer::OrderedHold ? i + 1 : i;
             if (previous == i) return share > threshold + TPanelQuantizer::OrderedHold ? i + 1 : i;
             return share > threshold ? i + 1 : i;
         }

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "checks/CheckReport.h"
 #include "encoder/EncodeError.h"
 #include "encoder/MovieMaker.h"
 
@@ -160,8 +161,35 @@ void TMakeMovieDialog::accept() {
     QDialog::accept();
 }
 
+QString MadeVerdictText(const TEncodeOptions& options, const TEncodeVerdict& verdict) {
+    const QString name = QFileInfo(QFile::decodeName(options.Output.c_str())).fileName();
+    if (!verdict.MadeFails)
+        return QObject::tr("Check before showing: %1 passes at 50 and at 55.5 ticks per second.")
+            .arg(name);
+    QStringList rates;
+    const TFailStretch* first = nullptr;
+    for (const TGuardedCheck& check : verdict.Made) {
+        if (check.Result && check.Result->Passes()) continue;
+        rates << QString::fromStdString(check.Options.RateName());
+        if (!first && check.Result && !check.Result->Stretches.empty())
+            first = &check.Result->Stretches.front();
+    }
+    QString text = QObject::tr("Check before showing: %1 fails at %2 ticks per second.")
+                       .arg(name, rates.join(QObject::tr(" and ")));
+    if (first) text += " " + QString::fromStdString(AdviceText(*first));
+    if (verdict.NewFailure()) {
+        text += "\n\n" + QObject::tr(
+                             "Its source passes: the panel's colour steps and the "
+                             "dithering made the flashes.");
+        if (verdict.Remedy)
+            text += " " + QObject::tr("Dithering \"%1\" avoids them.")
+                              .arg(QString::fromLatin1(DitherName(*verdict.Remedy)));
+    }
+    return text;
+}
+
 TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
-    std::atomic<bool> cancel{false}, finished{false};
+    std::atomic<bool> cancel{false}, finished{false}, checking{false};
     std::atomic<int64_t> doneMs{0}, totalMs{0};
     TMakeOutcome outcome;
     TEncodeHooks hooks;
@@ -195,6 +223,13 @@ TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
         } else {
             progress.setMaximum(0);  // a busy bar: the length is not known
         }
+        if (checking) {
+            progress.setMaximum(0);
+            progress.setLabelText(
+                QObject::tr("Checking %1 before showing...")
+                    .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName()));
+            return;
+        }
         progress.setLabelText(
             QObject::tr("Making %1... %2 s of the source done")
                 .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName())
@@ -205,6 +240,8 @@ TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
         try {
             outcome.Result = TMovieMaker::Make(options, hooks);
             outcome.Kind = TMakeOutcome::Made;
+            checking = true;
+            outcome.Verdict = TEncodeGuard::Check(options, &cancel);
         } catch (const TEncodeError& error) {
             outcome.Kind = error.Kind == TEncodeError::Cancelled ? TMakeOutcome::Cancelled
                                                                  : TMakeOutcome::Failed;
@@ -233,6 +270,16 @@ std::optional<std::string> MakeImgMovie(QWidget* parent) {
         QMessageBox::warning(parent, QString::fromLatin1(Caption),
                              QString::fromLocal8Bit(outcome.Message.c_str()));
     if (outcome.Kind != TMakeOutcome::Made) return std::nullopt;
+    if (outcome.Verdict) {
+        // Shown beside the new movie, which starts playing meanwhile.
+        auto* box = new QMessageBox(
+            outcome.Verdict->MadeFails ? QMessageBox::Warning : QMessageBox::Information,
+            QString::fromLatin1(Caption), MadeVerdictText(options, *outcome.Verdict),
+            QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    }
     return options.Output;
 }
 

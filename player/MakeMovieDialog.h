@@ -12,7 +12,9 @@
 #include <string>
 
 #include <QDialog>
+#include <QString>
 
+#include "checks/EncodeGuard.h"
 #include "encoder/EncodeOptions.h"
 
 class QCheckBox;
@@ -55,9 +57,14 @@ class TMakeMovieDialog : public QDialog {
 // How an encode with progress ended.
 struct TMakeOutcome {
     enum TKind { Made, Cancelled, Failed } Kind = Failed;
-    TEncodeResult Result;  // when Made
-    std::string Message;   // when Failed: the line for the user
+    TEncodeResult Result;                   // when Made
+    std::string Message;                    // when Failed: the line for the user
+    std::optional<TEncodeVerdict> Verdict;  // when Made: the check of the made movie
 };
+
+// The check's verdict on a made movie, for the user: passes or fails, and when the encoding made
+// the flashes, which dithering avoids them.
+QString MadeVerdictText(const TEncodeOptions& options, const TEncodeVerdict& verdict);
 
 // Encodes on a worker thread while a window-modal progress dialog shows the input time done and
 // offers Cancel; returns when the worker has ended.

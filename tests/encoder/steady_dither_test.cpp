@@ -58,8 +58,8 @@ TEST(SteadyDither, ASlowFadeMovesEachPixelOneWay) {
     TPanelPicture previous = quantizer.Quantize(Flat(0, random, 0));
     std::vector<int> ups(kPanelPixels, 0), downs(kPanelPixels, 0);
     for (int step = 1; step <= 400; ++step) {  // 0 to 255 over 400 pictures, with noise
-        const TPanelPicture next =
-            quantizer.Quantize(Flat(std::min(255.0f, step * 255.0f / 400), random, 1.0f), &previous);
+        const TPanelPicture next = quantizer.Quantize(
+            Flat(std::min(255.0f, step * 255.0f / 400), random, 1.0f), &previous);
         for (int i = 0; i < kPanelPixels; ++i) {
             if (next[i] == previous[i]) continue;
             const int before = (previous[i] & 3) + (previous[i] >> 2 & 3) + (previous[i] >> 4 & 3);
