@@ -202,7 +202,7 @@ void TSourcePictures::Convert(const AVFrame& frame, TPanelPicture& picture) {
         Sws_.reset(
             sws_getContext(width, height, PlainFormat(static_cast<AVPixelFormat>(frame.format)),
                            width, height, AV_PIX_FMT_RGB48,
-                           SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP,
+                           SWS_POINT | SWS_ACCURATE_RND,
                            nullptr, nullptr, nullptr));
         if (Sws_) {
             sws_setColorspaceDetails(Sws_.get(), sws_getCoefficients(space), range,

@@ -17,6 +17,7 @@
 #include "common/MovieKind.h"
 #include "platform/avi/AvHandles.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/PictureFileWriter.h"
 
 namespace torvane {
 namespace {
@@ -353,6 +354,51 @@ INSTANTIATE_TEST_SUITE_P(Movies, SourceCheckTable, ::testing::ValuesIn(Params())
                              return std::string(info.param.Case.Name) + "_" +
                                     std::to_string(info.param.Fps) + "fps";
                          });
+
+}  // namespace
+}  // namespace torvane
+
+namespace torvane {
+namespace {
+
+// The stream's own range and matrix: a limited-range MPEG-4 and a full-range Motion JPEG picture
+// of grey 149 measure as the ffmpeg program decodes them to RGB (misreading the range would be
+// off by about 0.02).
+double FfmpegMeanLuminance(const std::string& path) {
+    std::FILE* pipe = ::popen(("ffmpeg -v error -i '" + path +
+                               "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null")
+                                  .c_str(),
+                              "r");
+    if (!pipe) return -1;
+    double sum = 0;
+    long count = 0;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) {
+        const int g = std::fgetc(pipe), b = std::fgetc(pipe);
+        sum += 0.2126 * Linear(c) + 0.7152 * Linear(g) + 0.0722 * Linear(b);
+        ++count;
+    }
+    ::pclose(pipe);
+    return count ? sum / count : -1;
+}
+
+TEST(SourceCheck, TheStreamsOwnRangeAndMatrix) {
+    struct {
+        const char* Codec;
+        AVPixelFormat Format;
+    } cases[] = {{"mpeg4", AV_PIX_FMT_YUV420P}, {"mjpeg", AV_PIX_FMT_YUVJ420P}};
+    for (const auto& c : cases) {
+        const std::string path = test::TempPath(std::string("range-") + c.Codec + ".avi");
+        std::vector<test::TRgbPicture> pictures(10, test::TRgbPicture(320, 200, 149, 149, 149));
+        test::WritePictureFile(path, {c.Codec, c.Format, {25, 1}, "avi"}, pictures);
+        const TMovieCheckOutcome outcome = TMovieChecker::Check(path, rkAVI, TCheckOptions{});
+        ASSERT_TRUE(outcome.Result) << c.Codec;
+        ASSERT_FALSE(outcome.Result->Steps.empty());
+        const double reference = FfmpegMeanLuminance(path);
+        EXPECT_NEAR(reference, Linear(149), 0.015) << c.Codec;
+        EXPECT_NEAR(outcome.Result->Steps[0].MeanLuminance, reference, 0.003) << c.Codec;
+        std::remove(path.c_str());
+    }
+}
 
 }  // namespace
 }  // namespace torvane
