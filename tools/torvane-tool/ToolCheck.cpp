@@ -22,6 +22,7 @@
 #include "checks/CheckReport.h"
 #include "checks/MovieChecker.h"
 #include "common/IOError.h"
+#include "platform/avi/FfmpegLog.h"
 #include "tools/torvane-tool/CheckPlotFile.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
@@ -154,6 +155,7 @@ bool WriteOutputs(const TCheckArgs& parsed, const std::vector<TChecked>& checked
 }
 
 int CheckMovies(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies) {
+    RouteFfmpegMessages(nullptr);  // a movie that cannot be read gets its own line
     int status = 0;
     TTerminalProgress progress;
     const std::size_t jobs = movies.size() * parsed.TickMs.size();
