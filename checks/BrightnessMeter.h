@@ -1,6 +1,6 @@
 #pragma once
 // The panel's brightness over a pass: each picture's share of full output
-// (TPanelPicture::Brightness), its mean over the pass weighted by how long each picture is on
+// (TPanelLight::Brightness), its mean over the pass weighted by how long each picture is on
 // show, the brightest picture and the brightest one-second window (the whole pass when the pass
 // is shorter than a second). Owned by one check on one thread.
 

@@ -6,8 +6,8 @@
 namespace torvane {
 
 int32_t AreaPixels(double areaPercent) {
-    const double pixels = std::floor(areaPercent / 100.0 * TPanelPicture::Pixels + 1e-9);
-    return static_cast<int32_t>(std::clamp(pixels, 0.0, double{TPanelPicture::Pixels - 1}));
+    const double pixels = std::floor(areaPercent / 100.0 * TPanelLight::Pixels + 1e-9);
+    return static_cast<int32_t>(std::clamp(pixels, 0.0, double{TPanelLight::Pixels - 1}));
 }
 
 TMovieCheck::TMovieCheck(const TCheckOptions& options)
@@ -16,13 +16,13 @@ TMovieCheck::TMovieCheck(const TCheckOptions& options)
       Red_(TFlashKind::Red, AreaPixels(options.AreaPercent)),
       Brightness_(TTransitionCounter::SecondNs) {}
 
-void TMovieCheck::Show(const TPanelPicture& picture, int64_t holdTicks) {
+void TMovieCheck::Show(const TPanelLight& picture, int64_t holdTicks) {
     holdTicks = std::max<int64_t>(holdTicks, 1);
     ShowFor(picture, holdTicks * Options_.TickMs * int64_t{1'000'000});
     Ticks_ += holdTicks;
 }
 
-void TMovieCheck::ShowFor(const TPanelPicture& picture, int64_t durationNs) {
+void TMovieCheck::ShowFor(const TPanelLight& picture, int64_t durationNs) {
     durationNs = std::max<int64_t>(durationNs, 1);
     General_.Show(Now_, picture);
     Red_.Show(Now_, picture);
@@ -33,8 +33,8 @@ void TMovieCheck::ShowFor(const TPanelPicture& picture, int64_t durationNs) {
         for (float l : picture.Luminance) sum += l;
         TCheckStep step;
         step.Seconds = static_cast<double>(Now_) / TTransitionCounter::SecondNs;
-        step.MeanLuminance = sum / TPanelPicture::Pixels;
-        step.FlashAreaPercent = 100.0 * General_.ChangedPixels() / TPanelPicture::Pixels;
+        step.MeanLuminance = sum / TPanelLight::Pixels;
+        step.FlashAreaPercent = 100.0 * General_.ChangedPixels() / TPanelLight::Pixels;
         step.Transitions = General_.Current();
         step.RedTransitions = Red_.Current();
         step.Brightness = picture.Brightness;

@@ -13,7 +13,7 @@
 #include "checks/BrightnessMeter.h"
 #include "checks/CheckOptions.h"
 #include "checks/CheckResult.h"
-#include "checks/PanelPicture.h"
+#include "checks/PanelLight.h"
 #include "checks/PatternDetector.h"
 #include "checks/TransitionCounter.h"
 
@@ -24,9 +24,9 @@ class TMovieCheck {
     explicit TMovieCheck(const TCheckOptions& options);
 
     // The picture goes on show at the current tick for `holdTicks` ticks (0 counts as 1).
-    void Show(const TPanelPicture& picture, int64_t holdTicks);
+    void Show(const TPanelLight& picture, int64_t holdTicks);
     // The picture goes on show at the current time for `durationNs` (at least 1 ns).
-    void ShowFor(const TPanelPicture& picture, int64_t durationNs);
+    void ShowFor(const TPanelLight& picture, int64_t durationNs);
     // The pass ends here; what follows is its repeat.
     void EndPass();
     bool PassEnded() const { return PassNs_ >= 0; }

@@ -80,7 +80,7 @@ int32_t OpenError(const std::string& file, uint8_t kind, const TCheckOptions& op
 }
 
 struct TShown {
-    std::unique_ptr<TPanelPicture> Picture;
+    std::unique_ptr<TPanelLight> Picture;
     int64_t DurationNs = 0;
 };
 
@@ -105,8 +105,8 @@ TMovieCheckOutcome CheckPictures(TSourcePictures& source, const std::string& fil
     TMovieCheck check(options);
     std::vector<TShown> firstSecond;  // the pictures that start the movie, for the repeat
     int64_t firstSecondNs = 0;
-    auto current = std::make_unique<TPanelPicture>();
-    auto next = std::make_unique<TPanelPicture>();
+    auto current = std::make_unique<TPanelLight>();
+    auto next = std::make_unique<TPanelLight>();
     int64_t time = 0, nextTime = 0;
     if (!source.Next(*current, time)) {
         outcome.ErrorCode = OpenError(file, rkAVI, options);
@@ -126,7 +126,7 @@ TMovieCheckOutcome CheckPictures(TSourcePictures& source, const std::string& fil
             more ? nextTime - time : (ownLength > 0 ? ownLength : source.FrameNs());
         check.ShowFor(*current, length);
         if (firstSecondNs < TTransitionCounter::SecondNs) {
-            firstSecond.push_back({std::make_unique<TPanelPicture>(*current), length});
+            firstSecond.push_back({std::make_unique<TPanelLight>(*current), length});
             firstSecondNs += length;
         }
         if (!more) break;
@@ -176,7 +176,7 @@ TMovieCheckOutcome TMovieChecker::Check(const std::string& file, uint8_t kind,
     std::array<uint8_t, FramePixels> pixels{};
     TFrameSlot slot;
     slot.PixelBuffer = pixels.data();
-    auto panel = std::make_unique<TPanelPicture>();
+    auto panel = std::make_unique<TPanelLight>();
     TMovieCheck check(options);
     for (int frames = 0; !check.RepeatDone(); ++frames) {
         if (progress && frames % ProgressEvery == 0 && !check.PassEnded() &&

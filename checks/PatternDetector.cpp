@@ -10,7 +10,7 @@ constexpr int MinEdges = 2 * (PatternPairs + 1) - 1;
 
 // Marks the patterned runs of one line of `count` values, `step` apart in `values`, in `marks`.
 void MarkLine(const float* values, int count, int step, uint8_t* marks) {
-    std::array<int, TPanelPicture::Width + TPanelPicture::Height> edges{};
+    std::array<int, TPanelLight::Width + TPanelLight::Height> edges{};
     int edgeCount = 0;
     float low = values[0], high = values[0];
     int last = 0;  // 0 none yet, 1 rose, -1 fell
@@ -62,17 +62,17 @@ void MarkLine(const float* values, int count, int step, uint8_t* marks) {
 
 }  // namespace
 
-double TPatternDetector::PatternShare(const TPanelPicture& picture) {
-    constexpr int W = TPanelPicture::Width, H = TPanelPicture::Height;
-    std::array<uint8_t, TPanelPicture::Pixels> marks{};
+double TPatternDetector::PatternShare(const TPanelLight& picture) {
+    constexpr int W = TPanelLight::Width, H = TPanelLight::Height;
+    std::array<uint8_t, TPanelLight::Pixels> marks{};
     for (int y = 0; y < H; ++y) MarkLine(&picture.Luminance[y * W], W, 1, &marks[y * W]);
     for (int x = 0; x < W; ++x) MarkLine(&picture.Luminance[x], H, W, &marks[x]);
     int marked = 0;
     for (uint8_t m : marks) marked += m;
-    return static_cast<double>(marked) / TPanelPicture::Pixels;
+    return static_cast<double>(marked) / TPanelLight::Pixels;
 }
 
-void TPatternDetector::Show(int64_t timeNs, const TPanelPicture& picture) {
+void TPatternDetector::Show(int64_t timeNs, const TPanelLight& picture) {
     if (Finished_) return;
     const bool patterned = PatternShare(picture) >= PatternAreaShare;
     if (patterned && !Since_) Since_ = timeNs;

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "checks/CheckResult.h"
-#include "checks/PanelPicture.h"
+#include "checks/PanelLight.h"
 
 namespace torvane {
 
@@ -44,10 +44,10 @@ constexpr double PatternSeconds = 0.5;
 class TPatternDetector {
   public:
     // The share of the panel (0..1) that lies in patterned runs.
-    static double PatternShare(const TPanelPicture& picture);
+    static double PatternShare(const TPanelLight& picture);
 
     // The picture goes on show at `timeNs`.
-    void Show(int64_t timeNs, const TPanelPicture& picture);
+    void Show(int64_t timeNs, const TPanelLight& picture);
     // The pass ends at `timeNs`: a pattern on show closes there.
     void Finish(int64_t timeNs);
     bool Patterned() const { return Since_.has_value(); }

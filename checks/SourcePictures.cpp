@@ -154,7 +154,7 @@ bool TSourcePictures::Receive() {
     }
 }
 
-bool TSourcePictures::Next(TPanelPicture& picture, int64_t& timeNs) {
+bool TSourcePictures::Next(TPanelLight& picture, int64_t& timeNs) {
     if (Video_) {
         const AVFrame* frame = nullptr;
         int64_t tick = 0, length = 0;
@@ -194,16 +194,14 @@ bool TSourcePictures::Next(TPanelPicture& picture, int64_t& timeNs) {
     return true;
 }
 
-void TSourcePictures::Convert(const AVFrame& frame, TPanelPicture& picture) {
+void TSourcePictures::Convert(const AVFrame& frame, TPanelLight& picture) {
     const int width = frame.width, height = frame.height;
     const int space = SwsColourSpace(frame), range = FullRange(frame);
     if (!Sws_ || width != SwsWidth_ || height != SwsHeight_ || frame.format != SwsFormat_ ||
         space != SwsSpace_ || range != SwsRange_) {
-        Sws_.reset(
-            sws_getContext(width, height, PlainFormat(static_cast<AVPixelFormat>(frame.format)),
-                           width, height, AV_PIX_FMT_RGB48,
-                           SWS_POINT | SWS_ACCURATE_RND,
-                           nullptr, nullptr, nullptr));
+        Sws_.reset(sws_getContext(
+            width, height, PlainFormat(static_cast<AVPixelFormat>(frame.format)), width, height,
+            AV_PIX_FMT_RGB48, SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
         if (Sws_) {
             sws_setColorspaceDetails(Sws_.get(), sws_getCoefficients(space), range,
                                      sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
@@ -221,7 +219,7 @@ void TSourcePictures::Convert(const AVFrame& frame, TPanelPicture& picture) {
     sws_scale(Sws_.get(), frame.data, frame.linesize, 0, height, planes, strides);
 
     const std::vector<float>& linear = LinearTable();
-    constexpr int W = TPanelPicture::Width, H = TPanelPicture::Height;
+    constexpr int W = TPanelLight::Width, H = TPanelLight::Height;
     Cells_.assign(static_cast<std::size_t>(W) * H * 3, 0.0f);
     for (int py = 0; py < H; ++py) {
         int y0 = 0, y1 = 0;

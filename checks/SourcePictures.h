@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "checks/PanelPicture.h"
+#include "checks/PanelLight.h"
 #include "platform/avi/AvHandles.h"
 
 namespace torvane {
@@ -39,7 +39,7 @@ class TSourcePictures {
     // times count from the start. Throws TEncodeError when it cannot be read.
     void OpenVideo(const std::string& path, double start, double duration);
     // The next picture and its time; false at the end of the stream (a damaged rest ends it).
-    bool Next(TPanelPicture& picture, int64_t& timeNs);
+    bool Next(TPanelLight& picture, int64_t& timeNs);
     // The nominal length of a frame in nanoseconds (from the stream's frame rate).
     int64_t FrameNs() const { return FrameNs_; }
     // The stream's own length of the picture Next gave last, 0 when the file does not say.
@@ -50,7 +50,7 @@ class TSourcePictures {
 
   private:
     bool Receive();
-    void Convert(const AVFrame& frame, TPanelPicture& picture);
+    void Convert(const AVFrame& frame, TPanelLight& picture);
 
     std::unique_ptr<TAviInput> Input_;
     std::unique_ptr<TVideoSource> Video_;  // OpenVideo's reader

@@ -13,11 +13,11 @@ constexpr float RedChange = 20.0f;  // of (R - G - B) x 320, exceeded
 
 TTransitionCounter::TTransitionCounter(TFlashKind kind, int32_t areaPixels)
     : Kind_(kind),
-      AreaPixels_(std::clamp(areaPixels, 0, TPanelPicture::Pixels - 1)),
-      Pixels_(TPanelPicture::Pixels),
-      PixelCounts_(TPanelPicture::Pixels, 0),
+      AreaPixels_(std::clamp(areaPixels, 0, TPanelLight::Pixels - 1)),
+      Pixels_(TPanelLight::Pixels),
+      PixelCounts_(TPanelLight::Pixels, 0),
       Histogram_(64, 0) {
-    Histogram_[0] = TPanelPicture::Pixels;
+    Histogram_[0] = TPanelLight::Pixels;
 }
 
 bool TTransitionCounter::Rises(const TPixelState& s, float value, bool saturated) const {
@@ -47,18 +47,18 @@ bool TTransitionCounter::Track(TPixelState& s, float value, bool saturated) {
     return false;
 }
 
-void TTransitionCounter::Show(int64_t timeNs, const TPanelPicture& picture) {
+void TTransitionCounter::Show(int64_t timeNs, const TPanelLight& picture) {
     const auto& values = Kind_ == TFlashKind::General ? picture.Luminance : picture.Red;
     Changed_ = 0;
     if (!Started_) {
         Started_ = true;
-        for (int p = 0; p < TPanelPicture::Pixels; ++p)
+        for (int p = 0; p < TPanelLight::Pixels; ++p)
             Pixels_[p] = {NoChange, values[p], values[p], picture.SaturatedRed[p] != 0};
         Evaluate(timeNs, false);
         return;
     }
     Expire(timeNs);
-    for (int32_t p = 0; p < TPanelPicture::Pixels; ++p) {
+    for (int32_t p = 0; p < TPanelLight::Pixels; ++p) {
         if (Track(Pixels_[p], values[p], picture.SaturatedRed[p] != 0)) {
             Events_.push_back({timeNs, p});
             Count(p, +1);

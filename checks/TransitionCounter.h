@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "checks/CheckResult.h"
-#include "checks/PanelPicture.h"
+#include "checks/PanelLight.h"
 
 namespace torvane {
 
@@ -52,7 +52,7 @@ class TTransitionCounter {
     TTransitionCounter(TFlashKind kind, int32_t areaPixels);
 
     // The picture that goes on show at `timeNs` (times never go back).
-    void Show(int64_t timeNs, const TPanelPicture& picture);
+    void Show(int64_t timeNs, const TPanelLight& picture);
     // From `timeNs` on, windows fail only where the window of the same place in the first second
     // of the movie did not: the pictures after the end of a pass are the movie's start again, and
     // what fails there was already found at the start; what remains is what the return from the

@@ -39,7 +39,7 @@ TEST(PanelMeasure, PaletteRowsBottomFirstAtThePanelSize) {
     uint8_t* colours = bitmap.Bytes.data() + sizeof(TBitmapInfoHeader);
     std::memset(colours + 4, 255, 3);   // entry 1 white
     std::memset(bitmap.Row(0), 1, 64);  // the bottom row
-    TPanelPicture panel;
+    TPanelLight panel;
     ASSERT_TRUE(TPanelMeasure::Measure(bitmap.Header(), nullptr, panel));
     EXPECT_FLOAT_EQ(panel.Luminance[39 * 64], 1.0f);
     EXPECT_FLOAT_EQ(panel.Luminance[0], 0.0f);
@@ -60,7 +60,7 @@ TEST(PanelMeasure, LargerPicturesGiveEachPanelPixelTheMeanLightItCovers) {
                 p[2] = 255;
         }
     }
-    TPanelPicture panel;
+    TPanelLight panel;
     ASSERT_TRUE(TPanelMeasure::Measure(bitmap.Header(), nullptr, panel));
     EXPECT_NEAR(panel.Luminance[0], 0.5f, 1e-6);
     EXPECT_FLOAT_EQ(panel.Red[0], 0.0f);
@@ -76,7 +76,7 @@ TEST(PanelMeasure, SixteenBitPicturesAndUnknownDepths) {
     TBitmap bitmap(8, 6, 16);
     for (int y = 0; y < 6; ++y)
         std::memset(bitmap.Row(y), 0xFF, 16);  // 5-5-5 white (top bit ignored)
-    TPanelPicture panel;
+    TPanelLight panel;
     ASSERT_TRUE(TPanelMeasure::Measure(bitmap.Header(), nullptr, panel));
     EXPECT_FLOAT_EQ(panel.Luminance[2559], 1.0f);
     EXPECT_NEAR(panel.Brightness, 100.0, 1e-9);
@@ -86,8 +86,8 @@ TEST(PanelMeasure, SixteenBitPicturesAndUnknownDepths) {
 }
 
 // Pictures where the given rows are white and the rest black.
-TPanelPicture Rows(int first, int count) {
-    TPanelPicture picture;
+TPanelLight Rows(int first, int count) {
+    TPanelLight picture;
     for (int p = first * 64; p < (first + count) * 64; ++p) picture.Luminance[p] = 1.0f;
     return picture;
 }
@@ -97,9 +97,9 @@ TCheckResult FlashTwoParts(double areaPercent) {
     TCheckOptions options;
     options.AreaPercent = areaPercent;
     TMovieCheck check(options);
-    const TPanelPicture dark = Rows(0, 0);
-    TPanelPicture both = Rows(0, 6);
-    const TPanelPicture lower = Rows(20, 6);
+    const TPanelLight dark = Rows(0, 0);
+    TPanelLight both = Rows(0, 6);
+    const TPanelLight lower = Rows(20, 6);
     for (int p = 20 * 64; p < 26 * 64; ++p) both.Luminance[p] = 1.0f;
     check.Show(dark, 5);
     for (int i = 0; i < 15; ++i) {
@@ -133,7 +133,7 @@ TEST(MovieCheck, AreaShareInPanelPixels) {
 // more fails; exactly three flashes in a second pass, three and a half fail.
 TEST(MovieCheck, BoundariesPassAndJustBeyondFail) {
     auto flash = [](int pixels, int hold, int ticks) {
-        TPanelPicture dark, lit;
+        TPanelLight dark, lit;
         for (int p = 0; p < pixels; ++p) lit.Luminance[p] = 1.0f;
         TMovieCheck check{TCheckOptions{}};
         for (int t = 0; t < ticks; t += 2 * hold) {
@@ -160,7 +160,7 @@ TEST(MovieCheck, OverlappingFailingWindowsMakeOneStretch) {
     TCheckOptions options;
     options.TickMs = 18;
     TMovieCheck check(options);
-    TPanelPicture dark, lit;
+    TPanelLight dark, lit;
     lit.Luminance.fill(1.0f);
     check.Show(dark, 100);
     // Holds of 8 and 9 ticks: seven changes fall in some seconds and six in others.

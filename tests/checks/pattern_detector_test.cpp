@@ -10,32 +10,31 @@ namespace {
 
 // Vertical bars of `width` panel pixels across columns [0, span), light `high`, dark `low`;
 // `checker`: rows alternate in phase, a checkerboard.
-TPanelPicture Bars(int width, int span, float low, float high, bool checker = false,
-                   int rows = TPanelPicture::Height) {
-    TPanelPicture p;
+TPanelLight Bars(int width, int span, float low, float high, bool checker = false,
+                 int rows = TPanelLight::Height) {
+    TPanelLight p;
     p.Luminance.fill(low);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < span; ++x) {
             const bool light = ((x / width) + (checker ? y / width : 0)) % 2 == 1;
-            p.Luminance[y * TPanelPicture::Width + x] = light ? high : low;
+            p.Luminance[y * TPanelLight::Width + x] = light ? high : low;
         }
     return p;
 }
 
-TPanelPicture Transposed(const TPanelPicture& in) {
-    TPanelPicture out;
+TPanelLight Transposed(const TPanelLight& in) {
+    TPanelLight out;
     out.Luminance.fill(0);
-    for (int y = 0; y < TPanelPicture::Height; ++y)
-        for (int x = 0; x < TPanelPicture::Height; ++x)
-            out.Luminance[y * TPanelPicture::Width + x] =
-                in.Luminance[x * TPanelPicture::Width + y];
+    for (int y = 0; y < TPanelLight::Height; ++y)
+        for (int x = 0; x < TPanelLight::Height; ++x)
+            out.Luminance[y * TPanelLight::Width + x] = in.Luminance[x * TPanelLight::Width + y];
     return out;
 }
 
 TEST(PatternDetector, WhatIsARegularPattern) {
     struct {
         const char* Name;
-        TPanelPicture Picture;
+        TPanelLight Picture;
         bool Pattern;
     } cases[] = {
         {"16 bars of 4", Bars(4, 64, 0, 1), true},
@@ -58,7 +57,7 @@ TEST(PatternDetector, WhatIsARegularPattern) {
 TEST(PatternDetector, FailsWhenOnShowHalfASecond) {
     for (const auto& [ticks, fails] : {std::pair{24, false}, {25, true}}) {
         TMovieCheck check{TCheckOptions{}};
-        TPanelPicture flat;
+        TPanelLight flat;
         flat.Luminance.fill(0.5f);
         check.Show(flat, 50);
         check.Show(Bars(4, 64, 0, 1), ticks);

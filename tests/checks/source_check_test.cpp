@@ -365,10 +365,10 @@ namespace {
 // of grey 149 measure as the ffmpeg program decodes them to RGB (misreading the range would be
 // off by about 0.02).
 double FfmpegMeanLuminance(const std::string& path) {
-    std::FILE* pipe = ::popen(("ffmpeg -v error -i '" + path +
-                               "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null")
-                                  .c_str(),
-                              "r");
+    std::FILE* pipe = ::popen(
+        ("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null")
+            .c_str(),
+        "r");
     if (!pipe) return -1;
     double sum = 0;
     long count = 0;
