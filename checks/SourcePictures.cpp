@@ -211,7 +211,8 @@ void TSourcePictures::Convert(const AVFrame& frame, TPanelLight& picture) {
         SwsFormat_ = frame.format;
         SwsSpace_ = space;
         SwsRange_ = range;
-        Rgb_.assign(static_cast<std::size_t>(width) * height * 3, 0);
+        // Room past the last row for libswscale's wide writes.
+        Rgb_.assign(static_cast<std::size_t>(width) * height * 3 + 64, 0);
     }
     if (!Sws_ || width <= 0 || height <= 0) return;  // the panel stays as it was
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(Rgb_.data()), nullptr, nullptr, nullptr};
