@@ -45,7 +45,7 @@ std::string ToolPath() {
 // Runs torvane-tool with the arguments in `folder`; stdout and stderr kept apart.
 TToolRun Tool(const std::filesystem::path& folder, const std::string& arguments) {
     const std::string err = (folder / "stderr.txt").string();
-    TToolRun run = test::RunCommand("cd '" + folder.string() + "' && timeout 120 " + TORVANE_TOOL +
+    TToolRun run = test::RunCommand("cd '" + folder.string() + "' && timeout 120 " + ToolPath() +
                                     " " + arguments + " </dev/null 2>" + err);
     if (std::FILE* in = std::fopen(err.c_str(), "r")) {
         run.Err = test::ReadRest(in);
