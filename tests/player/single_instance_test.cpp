@@ -104,7 +104,7 @@ TEST_F(SingleInstanceTest, TwoStartsAtTheSameMomentGiveExactlyOnePlayer) {
             EXPECT_EQ(ended.exitCode(), 0) << ended.readAllStandardError().toStdString();
             if (ended.exitCode() == 0) ++handedOver;
         }
-        EXPECT_EQ(PlayerNames(), QStringList{QLatin1String(bus::MprisService)});
+        EXPECT_EQ(PlayerNames().join(' ').toStdString(), bus::MprisService);
         Stop(first);
         Stop(second);
         WaitUntil([&] { return PlayerNames().isEmpty(); }, 5000);

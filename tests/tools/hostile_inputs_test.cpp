@@ -45,8 +45,8 @@ std::string ToolPath() {
 // Runs torvane-tool with the arguments in `folder`; stdout and stderr kept apart.
 TToolRun Tool(const std::filesystem::path& folder, const std::string& arguments) {
     const std::string err = (folder / "stderr.txt").string();
-    TToolRun run = test::RunCommand("cd '" + folder.string() + "' && timeout 120 " + ToolPath() +
-                                    " " + arguments + " </dev/null 2>" + err);
+    TToolRun run = test::RunCommand("cd '" + folder.string() + "' && timeout -k 5 120 " +
+                                    ToolPath() + " " + arguments + " </dev/null 2>" + err);
     if (std::FILE* in = std::fopen(err.c_str(), "r")) {
         run.Err = test::ReadRest(in);
         std::fclose(in);
@@ -104,9 +104,10 @@ std::string MakeAvi(const test::TScratchFolder& folder, int frames) {
 // An IMG movie of `frames` frames, each held 2 ticks; changing colours, or one calm colour.
 std::string ImgMovie(int frames, bool calm = false) {
     test::TImgBuilder builder;
-    builder.Block();
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < frames; ++i) {
+        if (i % 10 == 0) builder.Block();  // blocks of ten frames, read as the movie plays
         builder.Frame(2, 0, test::RunCodes(uint8_t(calm ? 21 : i * 7 % 64), 2560));
+    }
     const test::TBytes bytes = builder.Bytes();
     return {bytes.begin(), bytes.end()};
 }
