@@ -347,6 +347,12 @@ bool TBufferIO::MovieOpen() const {
     return CurrentKind.load() != rkNone;
 }
 
+bool TBufferIO::DecoderOpen() const {
+    std::lock_guard lock(EngineLock);
+    const TDecoderMovie* decoder = Current();
+    return decoder && decoder->IsOpen();
+}
+
 uint32_t TBufferIO::PlayState() const {
     return (IsPaused() ? 1u : 0u) | (CurrentKind.load() != rkNone ? 2u : 0u);
 }

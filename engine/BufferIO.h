@@ -122,6 +122,9 @@ class TBufferIO {
     uint8_t MovieKind() const;
     // A movie is open (read under the engine lock).
     bool MovieOpen() const;
+    // The reader's decoder has a movie open: false once a read error has closed it (read under
+    // the engine lock), so a caller waiting for frames learns of the error at once.
+    bool DecoderOpen() const;
 
     // --- Options ---
     bool ChangeFrameRate(int32_t rate);
