@@ -31,6 +31,10 @@
 #include "player/CheckReportWindow.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
+#include "player/PanelOutputDialog.h"
+#include "output/EngineFeed.h"
+#include "output/InstallationCid.h"
+#include "output/PanelOutput.h"
 #include "resources/Commands.h"
 #include "resources/MenuTable.h"
 #include "resources/StringTable.h"
@@ -104,12 +108,24 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
         OwnTimers_ = std::make_unique<TPosixTimerService>();
         timers = OwnTimers_.get();
     }
+    PanelOutput_ = std::make_unique<TPanelOutput>([this](const std::string& message) {
+        // From the sender thread: reported once per panel, on the terminal and in the dialog.
+        std::fprintf(stderr, "torvane: %s\n", message.c_str());
+        QMetaObject::invokeMethod(
+            this,
+            [this, text = QString::fromStdString(message)] {
+                PanelReport_ = text;
+                if (PanelDialog_) PanelDialog_->ShowReport(text);
+            },
+            Qt::QueuedConnection);
+    });
     Engine_ = std::make_unique<TBufferIO>(
         &Poster_->Queue(), *timers,
         std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
     Engine_->SetOnTake([this](int32_t slot) {
         CaptureShown(slot);
         View_->FrameTaken(slot);
+        FeedPanel(*Engine_, *PanelOutput_, slot);
     });
     Engine_->SetChangeHandler([this](uint32_t changes) { EngineChanged(changes); });
 }
@@ -129,6 +145,7 @@ TStretchWindow::~TStretchWindow() {
     Statistic_.reset();
     Logbook_.reset();
     Engine_.reset();  // the timer and the reader thread stop here
+    PanelOutput_.reset();  // the panel blanked, the streams ended
     ScreenSaver_.SetInhibited(false);
 }
 
@@ -387,6 +404,9 @@ void TStretchWindow::Command(int command) {
         case cmEscape:
             Escape();
             break;
+        case cmPanelOutput:
+            ShowPanelOutputDialog();
+            break;
         case cmCheckMovie: {
             // With more than one movie open, the whole sequence, each movie on its own.
             std::vector<TRollEntry> movies;
@@ -405,6 +425,31 @@ void TStretchWindow::Command(int command) {
         default:
             break;  // 100 and 128..150: nothing
     }
+}
+
+void TStretchWindow::SetPanelOutput(const TOutputSettings& settings, const std::string& configPath) {
+    PanelSettings_ = settings;
+    PanelConfigPath_ = configPath;
+    const std::vector<TOutputTarget> active = settings.Active();
+    std::string note;
+    const TCid cid = active.empty() ? TCid{} : InstallationCid(TorvaneConfigFolder(), &note);
+    if (!note.empty()) std::fprintf(stderr, "torvane: %s\n", note.c_str());
+    PanelOutput_->Configure(active, cid);
+}
+
+void TStretchWindow::ShowPanelOutputDialog() {
+    TPanelOutputDialog dialog(
+        PanelSettings_, [this](bool on) { PanelOutput_->SetTestPattern(on); }, this);
+    PanelDialog_ = &dialog;
+    dialog.ShowReport(PanelReport_);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    PanelDialog_ = nullptr;
+    if (!accepted) return;
+    const TOutputSettings chosen = dialog.Settings();
+    SetPanelOutput(chosen, PanelConfigPath_);
+    std::string error;
+    if (!PanelConfigPath_.empty() && !chosen.Write(PanelConfigPath_, error))
+        ReportError("The panel output settings could not be saved: " + error);
 }
 
 void TStretchWindow::ToggleStretch() {

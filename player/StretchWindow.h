@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include "engine/BufferIO.h"
+#include "output/OutputSettings.h"
 #include "platform/TimerService.h"
 #include "platform/qt/CommandMenu.h"
 #include "platform/qt/ScreenSaverInhibitor.h"
@@ -44,6 +45,8 @@ namespace torvane {
 
 class TStatisticWindow;
 class TLogbookWindow;
+class TPanelOutput;
+class TPanelOutputDialog;
 
 struct TStretchWindowSetup {
     TTimerService* Timers = nullptr;  // null: the window's own periodic timers; must outlive it
@@ -68,6 +71,14 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     int DefaultHeight = 0;
 
     TBufferIO* Engine() const { return Engine_.get(); }
+
+    // The panel output (Options > Panel output...): feeds the frames the tick takes to the
+    // configured panels. configPath: where the dialog saves the settings (empty: nowhere).
+    void SetPanelOutput(const TOutputSettings& settings, const std::string& configPath);
+    const TOutputSettings& PanelSettings() const { return PanelSettings_; }
+    TPanelOutput& PanelOutput() { return *PanelOutput_; }
+    // Opens the Panel output dialog (modal); the chosen settings apply and are saved on OK.
+    void ShowPanelOutputDialog();
     TFramePresenter& Presenter() { return *Presenter_; }
     TPlayerView& View() { return *View_; }
     TCommandMenu& Menu() { return *Menu_; }
@@ -177,6 +188,11 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     std::unique_ptr<TCommandMenu> Menu_;
     std::unique_ptr<TStatisticWindow> Statistic_;  // freed before the engine
     std::unique_ptr<TLogbookWindow> Logbook_;      // freed before the engine
+    std::unique_ptr<TPanelOutput> PanelOutput_;    // outlives the engine (fed by its tick)
+    TOutputSettings PanelSettings_;
+    std::string PanelConfigPath_;
+    TPanelOutputDialog* PanelDialog_ = nullptr;  // while the dialog is open
+    QString PanelReport_;                        // the sender's last report
     TScreenSaverInhibitor ScreenSaver_;
     QTimer ScreenSaverTimer_;
     bool ErrorBoxOpen_ = false;  // ReportError's box is open

@@ -38,6 +38,7 @@ constexpr int cmMinimize = 126;  // key Shift+Esc only
 constexpr int cmEscape = 127;    // key Esc only
 constexpr int cmExportVideo = 135;
 constexpr int cmCheckMovie = 130;  // File > Check movie...: flashes and brightness
+constexpr int cmPanelOutput = 146;  // Options > Panel output...: the roof's panel over the network
 constexpr int cmMakeMovie = 134;   // File > Make IMG movie...: encode a video into an IMG movie
 
 // The statistic window.

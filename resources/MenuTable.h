@@ -61,6 +61,7 @@ inline constexpr TMenuEntry MenuMIVO[] = {
     menu::Popup("&Options"),
     menu::Item(cmSleepWhenIdle, "&Sleep when idle time", "", TMenuCheck::On),
     menu::Item(cmWriteLog, "Write &log to file", "", TMenuCheck::Off),
+    menu::Item(cmPanelOutput, "Panel &output..."),
     menu::Popup("Movie se&quence"),
     menu::Item(cmForward, "&Forward", "", TMenuCheck::On),
     menu::Item(cmReplaceOnOpen, "&Replace on open", "", TMenuCheck::On),
