@@ -99,6 +99,7 @@ QString TPlaylistWindow::TimeOfDayText(double time) {
 void TPlaylistWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Refresh();
+    Measure_.start(0);
 }
 
 void TPlaylistWindow::Refresh() {
@@ -142,6 +143,7 @@ void TPlaylistWindow::Rebuild(const std::vector<TRollEntry>& entries) {
 
 void TPlaylistWindow::MarkShown() {
     const int32_t shown = Player_.Engine()->ShownIndex();
+    bool changed = false;
     for (int row = 0; row < List_->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = List_->topLevelItem(row);
         const bool onScreen = row + 1 == shown;
@@ -151,8 +153,13 @@ void TPlaylistWindow::MarkShown() {
         if (font.bold() != onScreen) {
             font.setBold(onScreen);
             for (int column = 0; column < colCount; ++column) item->setFont(column, font);
+            changed = true;
         }
     }
+    // The bold row needs wider columns.
+    if (changed)
+        for (int column : {colMark, colPlace, colKind, colTime, colLength})
+            List_->resizeColumnToContents(column);
 }
 
 void TPlaylistWindow::MeasureNext() {

@@ -533,13 +533,22 @@ void TStretchWindow::SetFullScreen(bool on) {
     if (on == FullScreen_) return;
     FullScreen_ = on;
     CheckItem(cmFullScreen, on);
+    QPalette palette = View_->palette();
     if (on) {
         WasMaximized_ = isMaximized();
+        NormalGeometry_ = geometry();
         menuBar()->hide();
         statusBar()->hide();
-        showFullScreen();  // on the screen the window is on
+        palette.setColor(QPalette::Window, Qt::black);  // beside the scene: black, not grey
+        View_->setPalette(palette);
+        // On the screen the window is on. A desktop without a window manager does not act on
+        // the full-screen state: the window then takes the screen's area itself.
+        const QScreen* s = screen();
+        showFullScreen();
+        if (s) setGeometry(s->geometry());
         PointerMoved();
     } else {
+        View_->setPalette(QPalette());
         PointerTimer_.stop();
         if (PointerHidden_) {
             PointerHidden_ = false;
@@ -547,10 +556,12 @@ void TStretchWindow::SetFullScreen(bool on) {
         }
         menuBar()->show();
         statusBar()->show();
-        if (WasMaximized_)
+        if (WasMaximized_) {
             showMaximized();
-        else
+        } else {
             showNormal();
+            if (NormalGeometry_.isValid()) setGeometry(NormalGeometry_);
+        }
         UpdateStatus();
     }
     View_->Invalidate(true);

@@ -225,6 +225,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     bool FullScreen_ = false;
     bool PointerHidden_ = false;
     bool WasMaximized_ = false;  // the window's state before full screen
+    QRect NormalGeometry_;       // and its place and size
     int32_t ShownFrame_ = 0;     // the frame number of the slot delivered last
     TMovieLengths Lengths_;
     TScreenSaverInhibitor ScreenSaver_;
