@@ -27,7 +27,7 @@ struct TCommandLine {
     std::vector<std::string> Names;             // to open like a drop, in the given order
     std::vector<TOpenMovieRequest> OpenMovies;  // in the given order, after the names
     std::string Error;                          // with TAction::Error: what was wrong
-    bool NewWindow = false;  // a player of its own even while another runs in the session
+    bool NewWindow = false;   // a player of its own even while another runs in the session
     bool FullScreen = false;  // the window starts on full screen
 
     // args: the arguments after the program's name.

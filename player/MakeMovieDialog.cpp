@@ -139,8 +139,8 @@ TMakeMovieDialog::TMakeMovieDialog(const QString& source, QWidget* parent)
     Background_->setToolTip(tr("Bars and transparent parts: red, green, blue as RRGGBB"));
     auto* chooseColour = new QPushButton(tr("C&hoose..."));
     connect(chooseColour, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(
-            QColor(QLatin1Char('#') + Background_->text()), this, tr("Background colour"));
+        const QColor chosen = QColorDialog::getColor(QColor(QLatin1Char('#') + Background_->text()),
+                                                     this, tr("Background colour"));
         if (chosen.isValid()) Background_->setText(chosen.name().mid(1).toUpper());
     });
     auto* backgroundRow = new QHBoxLayout;

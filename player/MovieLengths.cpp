@@ -74,7 +74,7 @@ std::optional<TMovieLength> TMovieLengths::Measure(const std::string& name, uint
 }
 
 const std::optional<TMovieLength>& TMovieLengths::Get(const std::string& name, uint8_t kind,
-                                                       int32_t tickMs) {
+                                                      int32_t tickMs) {
     const auto key = std::make_pair(name, tickMs);
     auto found = Known_.find(key);
     if (found == Known_.end()) found = Known_.emplace(key, Measure(name, kind, tickMs)).first;
@@ -89,10 +89,9 @@ std::string MinutesText(int64_t us) {
     if (us < 0) us = 0;
     const int64_t hundredths = us / 10'000;
     char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld.%02lld",
-                  static_cast<long long>(hundredths / 6000),
-                  static_cast<long long>(hundredths / 100 % 60),
-                  static_cast<long long>(hundredths % 100));
+    std::snprintf(
+        text, sizeof text, "%lld:%02lld.%02lld", static_cast<long long>(hundredths / 6000),
+        static_cast<long long>(hundredths / 100 % 60), static_cast<long long>(hundredths % 100));
     return text;
 }
 

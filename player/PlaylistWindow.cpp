@@ -22,11 +22,10 @@ namespace {
 constexpr int PlaceRole = Qt::UserRole;  // an item's 1-based place when the list was built
 
 bool SameEntries(const std::vector<TRollEntry>& a, const std::vector<TRollEntry>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const TRollEntry& x, const TRollEntry& y) {
-                          return x.Name == y.Name && x.Kind == y.Kind && x.Time == y.Time &&
-                                 x.Number == y.Number;
-                      });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [](const TRollEntry& x, const TRollEntry& y) {
+            return x.Name == y.Name && x.Kind == y.Kind && x.Time == y.Time && x.Number == y.Number;
+        });
 }
 
 }  // namespace
@@ -37,8 +36,8 @@ TPlaylistWindow::TPlaylistWindow(TStretchWindow& player)
     List_ = new QTreeWidget(this);
     List_->setObjectName(QStringLiteral("PlaylistList"));
     List_->setColumnCount(colCount);
-    List_->setHeaderLabels({QString(), tr("#"), tr("Movie"), tr("Kind"), tr("Time of day"),
-                            tr("Length")});
+    List_->setHeaderLabels(
+        {QString(), tr("#"), tr("Movie"), tr("Kind"), tr("Time of day"), tr("Length")});
     List_->setRootIsDecorated(false);
     List_->setUniformRowHeights(true);
     List_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -49,8 +48,7 @@ TPlaylistWindow::TPlaylistWindow(TStretchWindow& player)
     List_->header()->setStretchLastSection(false);
     List_->installEventFilter(this);
     auto* hint = new QLabel(
-        tr("Double-click plays a movie; Delete removes the selected ones; drag to reorder."),
-        this);
+        tr("Double-click plays a movie; Delete removes the selected ones; drag to reorder."), this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(List_);
     layout->addWidget(hint);
@@ -127,8 +125,9 @@ void TPlaylistWindow::Rebuild(const std::vector<TRollEntry>& entries) {
         item->setText(colTime, TimeOfDayText(entry.Time));
         if (Player_.Lengths().Known(entry.Name, tickMs)) {
             const auto& length = Player_.Lengths().Get(entry.Name, entry.Kind, tickMs);
-            item->setText(colLength, length ? QString::fromStdString(MinutesText(length->LengthUs()))
-                                            : tr("unreadable"));
+            item->setText(colLength, length
+                                         ? QString::fromStdString(MinutesText(length->LengthUs()))
+                                         : tr("unreadable"));
         }
         List_->addTopLevelItem(item);
     }
@@ -209,8 +208,8 @@ void TPlaylistWindow::ApplyDraggedOrder() {
         places.push_back(place);
     TBufferIO& engine = *Player_.Engine();
     for (std::size_t i = 0; i < order.size() && i < places.size(); ++i) {
-        const auto at = std::find(places.begin() + static_cast<std::ptrdiff_t>(i), places.end(),
-                                  order[i]);
+        const auto at =
+            std::find(places.begin() + static_cast<std::ptrdiff_t>(i), places.end(), order[i]);
         if (at == places.end()) break;  // the sequence changed meanwhile: read it again
         const auto from = static_cast<int32_t>(at - places.begin());
         if (from == static_cast<int32_t>(i)) continue;

@@ -29,8 +29,8 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
-#include "player/ExportJob.h"
 #include "player/CheckReportWindow.h"
+#include "player/ExportJob.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
 #include "player/PlaylistWindow.h"
@@ -98,7 +98,7 @@ TStretchWindow::TStretchWindow(TStretchWindowSetup setup) {
     statusBar()->addWidget(Status_, 1);
     statusBar()->setSizeGripEnabled(false);
     View_->setMouseTracking(true);  // full screen: a moving pointer shows again
-    setAcceptDrops(true);  // files dropped anywhere on the window
+    setAcceptDrops(true);           // files dropped anywhere on the window
     menuBar()->setNativeMenuBar(false);
     Presenter_->CurrentSlot = -1;
     InitWindow(setup.Timers);
@@ -215,11 +215,10 @@ void TStretchWindow::SetDefaultSize() {
     area.ScreenHeight = available.height();
     const QRect outer = frame.translated(-available.topLeft());
     int left = 0, top = 0;
-    const bool move = KeepOnScreen(
-        area, {outer.left(), outer.top(), outer.right() + 1, outer.bottom() + 1}, Default_, left,
-        top);
-    resize(Default_.ClientWidth,
-           Default_.ClientHeight + DefaultMenuHeight_ + DefaultStatusHeight_);
+    const bool move =
+        KeepOnScreen(area, {outer.left(), outer.top(), outer.right() + 1, outer.bottom() + 1},
+                     Default_, left, top);
+    resize(Default_.ClientWidth, Default_.ClientHeight + DefaultMenuHeight_ + DefaultStatusHeight_);
     if (move) this->move(left + available.left(), top + available.top());
 }
 
@@ -560,11 +559,30 @@ void TStretchWindow::SetFullScreen(bool on) {
             showMaximized();
         } else {
             showNormal();
-            if (NormalGeometry_.isValid()) setGeometry(NormalGeometry_);
+            if (NormalGeometry_.isValid()) {
+                setGeometry(NormalGeometry_);
+            }
         }
         UpdateStatus();
     }
     View_->Invalidate(true);
+}
+
+void TStretchWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || isFullScreen() == FullScreen_) return;
+    QTimer::singleShot(0, this, [this] {
+        if (isFullScreen() == FullScreen_) return;
+        if (FullScreen_) {
+            showFullScreen();
+            if (const QScreen* s = screen()) setGeometry(s->geometry());
+        } else if (WasMaximized_) {
+            showMaximized();
+        } else {
+            showNormal();
+            if (NormalGeometry_.isValid()) setGeometry(NormalGeometry_);
+        }
+    });
 }
 
 bool TStretchWindow::PointerHidden() const {

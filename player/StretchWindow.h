@@ -168,6 +168,9 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The platform reports window states late: a state that no longer matches the full-screen
+    // option (after quick toggles) is set again.
+    void changeEvent(QEvent* event) override;
     // Local files dragged from a file manager (text/uri-list) are taken; other URLs are ignored.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

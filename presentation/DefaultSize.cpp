@@ -29,8 +29,8 @@ int WidthDivisor(int screenWidth, int f) {
 // background, whole-number scales of the picture (never below one); without it, the same
 // proportions.
 // unitWidth x unitHeight: the picture's size at scale 1.
-void FitAvailable(const TScreenMetrics& screen, bool showBackground, int unitWidth,
-                  int unitHeight, int& c, int& d) {
+void FitAvailable(const TScreenMetrics& screen, bool showBackground, int unitWidth, int unitHeight,
+                  int& c, int& d) {
     const int roomWidth = screen.AvailableWidth - screen.FrameWidth;
     const int roomHeight =
         screen.AvailableHeight - screen.FrameHeight - screen.MenuHeight - screen.ExtraHeight;
