@@ -29,8 +29,8 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
-#include "player/CheckReportWindow.h"
 #include "player/ExportJob.h"
+#include "player/CheckReportWindow.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
 #include "player/PlaylistWindow.h"
@@ -559,9 +559,7 @@ void TStretchWindow::SetFullScreen(bool on) {
             showMaximized();
         } else {
             showNormal();
-            if (NormalGeometry_.isValid()) {
-                setGeometry(NormalGeometry_);
-            }
+            if (NormalGeometry_.isValid()) setGeometry(NormalGeometry_);
         }
         UpdateStatus();
     }
