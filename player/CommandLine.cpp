@@ -68,6 +68,8 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& args) {
             return line;
         } else if (arg == "--new-window") {
             line.NewWindow = true;
+        } else if (arg == "--full-screen") {
+            line.FullScreen = true;
         } else if (arg == "--open-movie") {
             if (i + 2 >= args.size()) return Failure("--open-movie needs a block count and a name");
             TOpenMovieRequest request;
@@ -106,6 +108,7 @@ std::string TCommandLine::HelpText() {
            "top\n"
            "                       of other windows, without the background picture, playing at\n"
            "                       most N blocks (1 to 255) of an IMG movie; after the NAMEs\n"
+           "  --full-screen        start on full screen (F11 or Esc leaves it)\n"
            "  --new-window         start a player of its own; without it, while a player runs\n"
            "                       in this desktop session, the NAMEs and --open-movie go to\n"
            "                       that player, its window is raised, and this start exits\n"

@@ -156,7 +156,10 @@ int main(int argc, char** argv) {
         const torvane::TRemoteBridge remote(window, torvane::SessionBus());
         if (std::getenv("TORVANE_TRACE_START"))
             window.View().FirstFrameShown = [start] { TraceFirstFrame(start); };
-        window.show();
+        if (line.FullScreen)
+            window.SetFullScreen(true);
+        else
+            window.show();
         QTimer::singleShot(0, &window, [&window, &line] { OpenRequested(window, line); });
         status = QApplication::exec();
         boxes.Shutdown();

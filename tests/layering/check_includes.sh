@@ -23,6 +23,7 @@ encoder 40
 logs/statwin 45
 output 47
 checks 50
+checks/plot 55
 export 50
 remote 60
 player 70
