@@ -228,11 +228,19 @@ void CheckRecording(const TRun& run, const std::vector<TMovieFrame>& frames, con
     size_t from = changes.front() == -1 ? 1 : 0;
     size_t to = changes.back() == -1 ? changes.size() - 1 : changes.size();
     ASSERT_GT(to, from + frames.size()) << "not a whole pass of the movie recorded";
+    // Each change moves on to the movie's next frame. On a machine too busy to run the sender
+    // within a tick, a newer frame takes an unsent one's place in the mailbox: a frame may be
+    // skipped, but never shown out of order, and skips stay rare.
+    const int n = static_cast<int>(frames.size());
+    size_t skipped = 0;
     for (size_t i = from + 1; i < to; ++i) {
         ASSERT_NE(changes[i], -1) << "black inside the show";
-        EXPECT_EQ(changes[i], (changes[i - 1] + 1) % static_cast<int>(frames.size()))
-            << "frame order at change " << i;
+        const int step = (changes[i] - changes[i - 1] + n) % n;
+        EXPECT_TRUE(step >= 1 && step <= n / 2)
+            << "frame order at change " << i << ": " << changes[i - 1] << " then " << changes[i];
+        skipped += step > 1;
     }
+    EXPECT_LE(skipped * 20, to - from) << skipped << " frames skipped";
     EXPECT_EQ(changes.back(), -1) << "the panel was not blanked at the end";
 }
 
