@@ -18,6 +18,7 @@
 #include "encoder/EncodeError.h"
 #include "encoder/MovieMaker.h"
 #include "platform/avi/FfmpegLog.h"
+#include "tools/torvane-tool/EncodeCheckLines.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/InterruptSignals.h"
 #include "tools/torvane-tool/Subcommands.h"
@@ -143,6 +144,8 @@ int RunEncode(const TArgs& args) {
         }
         std::printf("frames %d ticks %lld blocks %d bytes %zu psnr %.2f\n", result.Frames,
                     static_cast<long long>(result.Ticks), result.Blocks, result.Bytes, result.Psnr);
+        std::fflush(stdout);
+        PrintEncodeCheck(options);
         return 0;
     } catch (const TEncodeError& error) {  // the message may hold a name
         std::fprintf(stderr, "torvane-tool encode: %s\n", EscapeName(error.what()).c_str());
