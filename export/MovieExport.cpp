@@ -268,12 +268,12 @@ std::optional<TExportResult> TMovieExport::Run(const TProgressCallback& progress
     int64_t tick = 0;
     const TPictureView view{canvas.constBits(), width, height,
                             static_cast<int>(canvas.bytesPerLine())};
-    // A cancel is also heard while a tick waits for the reader.
-    double fraction = 0.0;
-    if (progress) playback.SetStopCheck([&] { return !progress({tick, fraction}); });
+    // A stop request is also heard while a tick waits for the reader.
+    const std::atomic<bool>* stop = Settings_.Stop;
+    if (stop) playback.SetStopCheck([stop] { return stop->load(std::memory_order_relaxed); });
     while (bySeconds ? tick < totalTicks : (endTick < 0 || tick < endTick)) {
         const TPacedPlayback::TTick step = playback.Step();
-        if (step.Stopped) return std::nullopt;
+        if (step.Stopped || (stop && stop->load(std::memory_order_relaxed))) return std::nullopt;
         if (frames->Failed) throw TExportError("cannot draw the frame: " + drawError);
         if (!bySeconds && step.Taken && step.PassEnded && ++passes == passesWanted)
             endTick = tick + std::max(step.Hold, 1);
@@ -286,7 +286,7 @@ std::optional<TExportResult> TMovieExport::Run(const TProgressCallback& progress
         writer->WriteTick(view, track ? samples.data() : nullptr, track ? samplesPerTick : 0);
         ++tick;
         if (progress) {
-            fraction = std::min(
+            const double fraction = std::min(
                 bySeconds ? static_cast<double>(tick) / static_cast<double>(totalTicks)
                           : static_cast<double>(passes) / static_cast<double>(passesWanted),
                 1.0);

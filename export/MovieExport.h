@@ -11,6 +11,7 @@
 // progress callback is called on that thread. A QGuiApplication must exist (fonts for the
 // credit line). Ownership: plain values.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +34,9 @@ struct TExportSettings {
     bool Gamma = true;
     bool Sound = true;
     bool Force = false;  // replace an existing OUTPUT
+    // Set (any thread) to stop the export at its next tick, also while it waits for the reader;
+    // Run then returns nothing and leaves no file. Null: only the progress callback cancels.
+    const std::atomic<bool>* Stop = nullptr;
 };
 
 struct TExportResult {

@@ -225,12 +225,27 @@ bool HasPartFile(const std::filesystem::path& folder) {
     return false;
 }
 
-// Waits (at most a minute) until the child has begun its file, or has ended.
-void AwaitPartFile(const std::filesystem::path& folder, pid_t pid, bool partFileExpected) {
+// Whether the process catches the signal (its handler is installed): /proc/<pid>/status.
+bool Catches(pid_t pid, int signal) {
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status) return false;
+    const std::string text = test::ReadRest(status);
+    std::fclose(status);
+    const std::size_t at = text.find("SigCgt:");
+    if (at == std::string::npos) return false;
+    const unsigned long long mask = std::strtoull(text.c_str() + at + 7, nullptr, 16);
+    return (mask >> (signal - 1)) & 1;
+}
+
+// Waits (at most a minute) until the child is at work: it catches the signal and, for an export,
+// has begun its file; or until it has ended.
+void AwaitWork(const std::filesystem::path& folder, pid_t pid, int signal, bool partFileExpected) {
     for (int i = 0; i < 6000; ++i) {
-        if (partFileExpected && HasPartFile(folder)) return;
-        if (!partFileExpected && i >= 50) return;  // half a second into the work
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        if (Catches(pid, signal) && (!partFileExpected || HasPartFile(folder))) return;
+        siginfo_t ended{};  // ended already (left to be reaped by ExitStatus)
+        if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == pid)
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -275,7 +290,7 @@ TEST(HostileInputs, SignalsRemoveTheTemporaryFileAndEndWith128PlusTheSignal) {
         }
         const pid_t pid = Spawn(folder.Path(), arguments);
         ASSERT_GT(pid, 0);
-        AwaitPartFile(folder.Path(), pid, exporting);
+        AwaitWork(folder.Path(), pid, c.Signal, exporting);
         kill(pid, c.Signal);
         EXPECT_EQ(ExitStatus(pid), 128 + c.Signal);
         EXPECT_FALSE(HasPartFile(folder.Path()));

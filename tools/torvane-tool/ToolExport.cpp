@@ -152,6 +152,7 @@ int RunExport(const TArgs& args) {
     TFirstBox boxes;
     SetMessageBoxService(&boxes);
     TInterruptSignals::Install();
+    settings.Stop = &TInterruptSignals::Flag();
     int status = 0;
     try {
         TMovieExport exporter(settings, BooksResource());
