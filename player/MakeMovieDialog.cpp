@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include "checks/CheckReport.h"
@@ -68,6 +70,7 @@ TMakeMovieDialog::TMakeMovieDialog(const QString& source, QWidget* parent)
     form->addRow(tr("Source:"), new QLabel(info.fileName()));
 
     Output_ = new QLineEdit(info.dir().filePath(info.completeBaseName() + QStringLiteral(".img")));
+    Output_->setObjectName(QStringLiteral("Output"));
     Output_->setMinimumWidth(360);
     auto* browse = new QPushButton(tr("&Browse..."));
     connect(browse, &QPushButton::clicked, this, &TMakeMovieDialog::BrowseOutput);
@@ -110,6 +113,44 @@ TMakeMovieDialog::TMakeMovieDialog(const QString& source, QWidget* parent)
     seriesRow->addWidget(SeriesRate_);
     form->addRow(QString(), seriesRow);
 
+    Start_ = new QDoubleSpinBox;
+    Start_->setObjectName(QStringLiteral("Start"));
+    Start_->setRange(0, 24 * 3600);
+    Start_->setDecimals(2);
+    Start_->setSuffix(tr(" s into the source"));
+    form->addRow(tr("S&tart:"), Start_);
+    Duration_ = new QDoubleSpinBox;
+    Duration_->setObjectName(QStringLiteral("Duration"));
+    Duration_->setRange(0, 24 * 3600);
+    Duration_->setDecimals(2);
+    Duration_->setSuffix(tr(" s"));
+    Duration_->setSpecialValueText(tr("up to the end"));  // shown for 0
+    form->addRow(tr("D&uration:"), Duration_);
+    Still_ = new QDoubleSpinBox;
+    Still_->setObjectName(QStringLiteral("Still"));
+    Still_->setRange(0.02, 3600);
+    Still_->setDecimals(2);
+    Still_->setValue(TEncodeOptions{}.StillSeconds);
+    Still_->setSuffix(tr(" s for a still picture"));
+    form->addRow(tr("St&ill shows:"), Still_);
+    Background_ = new QLineEdit(QStringLiteral("000000"));
+    Background_->setObjectName(QStringLiteral("Background"));
+    Background_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f]{6}")), Background_));
+    Background_->setToolTip(tr("Bars and transparent parts: red, green, blue as RRGGBB"));
+    auto* chooseColour = new QPushButton(tr("C&hoose..."));
+    connect(chooseColour, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(QColor(QLatin1Char('#') + Background_->text()),
+                                                     this, tr("Background colour"));
+        if (chosen.isValid()) Background_->setText(chosen.name().mid(1).toUpper());
+    });
+    auto* backgroundRow = new QHBoxLayout;
+    backgroundRow->addWidget(Background_);
+    backgroundRow->addWidget(chooseColour);
+    auto* backgroundLabel = new QLabel(tr("Bac&kground:"));
+    backgroundLabel->setBuddy(Background_);
+    form->addRow(backgroundLabel, backgroundRow);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("&Make"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -135,6 +176,13 @@ TEncodeOptions TMakeMovieDialog::Options() const {
     options.Dither = static_cast<TDither>(Dither_->currentIndex());
     options.Gamma = Gamma_->isChecked();
     options.SeriesRate = SeriesRate_->value();
+    options.Start = Start_->value();
+    options.Duration = Duration_->value();
+    options.StillSeconds = Still_->value();
+    const uint32_t rgb = Background_->text().toUInt(nullptr, 16);
+    if (Background_->hasAcceptableInput())
+        options.Background = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                              static_cast<uint8_t>(rgb)};
     options.Force = Replace_;
     return options;
 }
@@ -150,6 +198,10 @@ void TMakeMovieDialog::BrowseOutput() {
 void TMakeMovieDialog::accept() {
     const QString output = Output_->text().trimmed();
     if (output.isEmpty()) return;
+    if (!Background_->hasAcceptableInput()) {  // six hex digits, as RRGGBB
+        Background_->setFocus();
+        return;
+    }
     Output_->setText(output);
     if (!Replace_ && QFileInfo::exists(output)) {
         if (QMessageBox::question(this, QString::fromLatin1(Caption),

@@ -209,19 +209,19 @@ int RunCheck(const TArgs& args) {
         std::fprintf(stderr, "usage: torvane-tool %s\n", CheckUsage);
         return 2;
     }
-    std::vector<TRollEntry> movies;
-    try {
-        movies = ExpandNames(parsed.Names);
-    } catch (const TIOError& error) {
-        std::fprintf(stderr, "torvane-tool check: %s\n", EscapeName(error.what()).c_str());
-        return 2;
-    }
+    // A name or list line that adds nothing is said and makes the status 2; the other movies are
+    // checked all the same.
+    std::vector<std::string> problems;
+    const std::vector<TRollEntry> movies = ExpandNames(parsed.Names, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "torvane-tool check: %s\n", EscapeName(problem).c_str());
     if (movies.empty()) {
         std::fprintf(stderr, "torvane-tool check: no movie found\n");
         return 2;
     }
 
-    return CheckMovies(parsed, movies);
+    const int status = CheckMovies(parsed, movies);
+    return problems.empty() ? status : 2;
 }
 
 const TRegistration Registration({"check", CheckUsage, &RunCheck});
