@@ -18,8 +18,6 @@ struct TCheckOptions {
 
     // Engine ticks per second, as the decoders pace by: 1000 / TickMs.
     float EngineRate() const { return 1000.0f / static_cast<float>(TickMs); }
-    // Ticks in a one-second window: the ticks whose start lies within one second of the first.
-    int32_t WindowTicks() const { return (1000 + TickMs - 1) / TickMs; }
     // The rate as users name it: "50" or "55.5".
     std::string RateName() const;
 };

@@ -65,7 +65,6 @@ class TTransitionCounter {
     // how many pixels changed at this picture.
     int32_t Current() const { return Current_; }
     bool Failing() const { return Failing_; }
-    bool InExtended() const { return ExtOpen_.has_value(); }
     int32_t ChangedPixels() const { return Changed_; }
 
     int32_t MaxCount() const { return MaxCount_; }

@@ -154,26 +154,22 @@ TEST(MovieCheck, BoundariesPassAndJustBeyondFail) {
     }
 }
 
-// A flash of 3.5 a second for three seconds at 55.5 ticks fails in one stretch, not in many
-// overlapping ones.
+// 3.2 flashes a second for three seconds, 60 frames a second: between the frames that change,
+// windows hold seven changes or six as changes leave them, but the failing windows overlap, so
+// it is one stretch.
 TEST(MovieCheck, OverlappingFailingWindowsMakeOneStretch) {
-    TCheckOptions options;
-    options.TickMs = 18;
-    TMovieCheck check(options);
+    TMovieCheck check{TCheckOptions{}};
     TPanelLight dark, lit;
     lit.Luminance.fill(1.0f);
-    check.Show(dark, 100);
-    // Holds of 8 and 9 ticks: seven changes fall in some seconds and six in others.
-    for (int i = 0; i < 20; ++i) {
-        check.Show(lit, i % 3 ? 8 : 9);
-        check.Show(dark, i % 2 ? 8 : 9);
-    }
-    check.Show(dark, 200);
+    for (int i = 0; i < 60; ++i) check.ShowFor(dark, 1'000'000'000 / 60);
+    for (int i = 0; i < 180; ++i)
+        check.ShowFor((32 * i / 300) % 2 ? dark : lit, 1'000'000'000 / 60);
+    for (int i = 0; i < 120; ++i) check.ShowFor(dark, 1'000'000'000 / 60);
     check.EndPass();
     const TCheckResult r = check.Finish();
     EXPECT_FALSE(r.Passes());
     ASSERT_EQ(r.Stretches.size(), 1u);
-    EXPECT_NEAR(r.Stretches[0].FromSeconds, 1.8, 1e-9);
+    EXPECT_NEAR(r.Stretches[0].FromSeconds, 1.0, 1e-6);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,10 @@ struct TParam {
     TCase Case;
     int Fps;
 };
+
+void PrintTo(const TParam& param, std::ostream* out) {
+    *out << param.Case.Name << " at " << param.Fps << " frames a second";
+}
 
 class SourceCheckTable : public ::testing::TestWithParam<TParam> {};
 
