@@ -70,10 +70,18 @@ class TBufferIO {
         int32_t FirstSample = 0;              // of the block, when there is one
         uint32_t Bytes = 0;                   // 0: no block
     };
+    // A name of an addition that brought nothing to play, and why, in a plain sentence.
+    struct TRefusedName {
+        std::string Name;
+        std::string Reason;
+    };
     // The result of adding names and starting.
     struct TOpened {
         int32_t Added = 0;     // entries added to the sequence
         bool Started = false;  // the sequence's current movie plays
+        // The names that added nothing, and the movie that did not open when an addition was
+        // refused for it; in the order given.
+        std::vector<TRefusedName> Refused;
     };
 
     // window receives the tick's messages and the wave output's MM_WOM_DONE; timers starts the
@@ -91,6 +99,11 @@ class TBufferIO {
     void SetChangeHandler(TChangeHandler handler);
 
     // --- Movies (window thread; each selects and starts under one hold of the engine lock) ---
+    // A movie the user's command opens (all of these but the end of a movie in ordinary play)
+    // cuts the frames queued before it and the hold of the frame on show: its first frame is
+    // taken on the tick after it is decoded, whatever the holds of the frames it replaces, and
+    // ShownIndex/ShownName name it at once. The step commands then go on from it.
+    //
     // Opens the sequence's current movie again, from its first frame; maxBlocks 1..255 limits an
     // IMG movie's blocks (0: all). True when it plays.
     bool StartSequence(int32_t maxBlocks);
@@ -101,9 +114,14 @@ class TBufferIO {
     // The next (previous) movie after the one on screen; the movie left is not logged. False
     // when there is none to move to (a single movie, or nothing open).
     bool StepMovie(bool backward);
-    // Adds the names of an open-dialog buffer (sequence/RollsOrder.h: AddNames) or of a drop,
-    // replacing the sequence when Replace on open is on, then starts the current movie. A list
-    // read error (TIOError) ends the operation before the start; what was added stays.
+    // Adds the names of an open-dialog buffer (sequence/RollsOrder.h: AddNames) or of a drop and
+    // starts the current movie. With Replace on open on, the names are expanded apart and replace
+    // the sequence only when they added entries and the first movie to play opens; otherwise the
+    // sequence and the movie playing stay as they were (the decoder's box reports a movie that
+    // does not open, Refused names it). With Replace on open off, the entries are appended and
+    // the movie at the current position starts again when any was added. A list read error
+    // (TIOError) ends the adding; what was added until then is taken as above, then the error is
+    // thrown on.
     TOpened OpenNames(std::string_view buffer, unsigned fileOffset, int32_t maxBlocks);
     TOpened OpenDropped(const std::vector<std::string>& names);
     // Adding only, without starting; the number of entries added.
@@ -194,6 +212,7 @@ class TBufferIO {
 
     void Execute();
     void RunReader();
+    void ReportReaderBoxes();
     void ReportReaderFailure(const char* what);
     bool FillStep();
     bool FillOnce();
@@ -201,6 +220,13 @@ class TBufferIO {
     void CloseCurrent();
     bool StartSequenceLocked(int32_t maxBlocks);
     bool StepMovieLocked(bool backward);
+    bool OpenNextReadable(bool backward);
+    void CutToCurrent();
+    void CutQueue();
+    void WakeReader();
+    template <typename Add>
+    TOpened OpenAddition(const Add& add, int32_t maxBlocks);
+    bool ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBlocks, std::string& reason);
     bool ChangeFrameRateLocked(int32_t rate);
     void RecordEndedMovie(uint32_t dueTime);
     void NoteShown(int32_t slot);
@@ -241,8 +267,15 @@ class TBufferIO {
     mutable std::mutex EngineLock;
     std::vector<uint8_t> FrameBlocks_[2];  // the slots' pixel buffers: 25 and 10 frames
     std::atomic<bool> Stop_{false};
+    std::atomic<bool> Nudged_{false};  // ends the reader's idle sleep early
+    // Raised by each movie a user's command opens; the reader then reports anew.
+    std::atomic<uint32_t> CommandCount_{0};
+    // Reader thread: the errors it has reported since the last user's command. A movie that
+    // cannot be read is passed over on every round through the sequence, but reported once.
+    std::vector<std::string> ReaderReported_;
+    uint32_t ReaderCommandCount_ = 0;
     std::mutex SleepLock_;
-    std::condition_variable WakeReader_;  // ends an idle sleep early at destruction
+    std::condition_variable WakeReader_;  // ends an idle sleep early (destruction, a new movie)
     std::thread Reader_;
 };
 

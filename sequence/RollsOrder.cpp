@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "common/DiagnosticOutput.h"
 #include "logs/LogBook.h"
@@ -115,6 +116,18 @@ const TRollEntry* TRollsOrder::EntryAt(int32_t position) const {
 void TRollsOrder::Clear() {
     for (auto& entry : Entries_) FreeEntry(std::move(entry));
     Entries_.clear();
+}
+
+void TRollsOrder::TakeOver(TRollsOrder& other) {
+    Clear();
+    Entries_ = std::move(other.Entries_);
+    other.Entries_.clear();
+    Index = std::exchange(other.Index, 0);
+    Current = std::exchange(other.Current, TRollEntry{});
+    BestTime = other.BestTime;
+    ListStart = other.ListStart;
+    LineTime = other.LineTime;
+    SameEntry = false;
 }
 
 void TRollsOrder::BeginAdd() {
@@ -274,13 +287,18 @@ bool TRollsOrder::AddNameGroup(const std::vector<std::string_view>& names,
                                std::string_view prefix) {
     const TAdditionScope addition(*this);
     BeginAdd();
+    NotAdded.clear();
     bool added = false;
     int32_t number = 0;
     for (const std::string_view name : names) {
         ++number;
         std::string pattern(prefix);
         pattern += name;
-        if (AutoInsert(pattern, number, TimeOfDayNow())) added = true;
+        if (AutoInsert(pattern, number, TimeOfDayNow())) {
+            added = true;
+        } else {
+            NotAdded.push_back(std::move(pattern));
+        }
     }
     return added;
 }

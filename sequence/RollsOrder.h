@@ -62,6 +62,9 @@ class TRollsOrder {
     int32_t Budget = FileHandleBudget;  // remaining nesting budget
     int32_t ListReadLimit = DefaultListReadLimit;  // list files one addition reads at most
     int32_t EntryLimit = DefaultEntryLimit;        // entries one addition adds at most
+    // The names of the last AddNames or AddDropped (prefix included) that added no entry, in
+    // their order.
+    std::vector<std::string> NotAdded;
 
     // --- Navigation: each returns the new current entry's kind, or rkNone. ---
 
@@ -83,6 +86,9 @@ class TRollsOrder {
 
     // Frees every entry through FreeEntry; the other fields stay.
     void Clear();
+    // Replaces the entries, the position, Current and the list times with those of another
+    // sequence (an addition made apart from this one); other is left empty. SameEntry is cleared.
+    void TakeOver(TRollsOrder& other);
     // The start of every addition: with AutoClear on and outside an expansion, empties the
     // sequence and resets Index, Current, SameEntry and BestTime. Nested additions never clear.
     void BeginAdd();

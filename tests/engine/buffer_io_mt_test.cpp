@@ -258,15 +258,24 @@ TEST_F(BufferIOTest, AMovieThatFailsToOpenLeavesTheEngineIdleWithTheTimerTicking
     EXPECT_GT(Misses, 0);
 }
 
-TEST_F(BufferIOTest, StartingAgainClearsTheSequenceIndexesOfQueuedFrames) {
+TEST_F(BufferIOTest, StartingAgainCutsTheQueuedFramesAndTheFrameOnShow) {
     Open({"a.img"});
     ASSERT_TRUE(Engine.StartSequence(0));
     Tick();
+    Tick();
+    ASSERT_GT(Engine.Statistics().QueueCount, 0);
     ASSERT_TRUE(Engine.StartSequence(0));
-    for (const TFrameSlot& slot : Ring().Slots) {
-        if (slot.Flags.load() & sfInUse) {
-            EXPECT_EQ(slot.SequenceIndex.load(), 0);
-        }
+    // Whatever is queued now is the restarted movie's, from its first frame on, and the frame on
+    // show gives way on the next tick. (The engine's lock keeps the reader out meanwhile.)
+    const auto lock = TBufferIOTestAccess::Lock(Engine);
+    EXPECT_EQ(Ring().Countdown.load(), 0);
+    EXPECT_EQ(Ring().ShownTicks.load(), 0);
+    int32_t head = Ring().QueueHead.load();
+    for (int32_t n = 0; n < Ring().QueueCount.load(); ++n) {
+        const TFrameSlot& slot = Ring().Slots[Ring().Queue[head]];
+        EXPECT_EQ(slot.FrameNumber, n + 1);
+        EXPECT_EQ(slot.SequenceIndex.load(), 1);
+        head = head == RingSlots - 1 ? 0 : head + 1;
     }
 }
 
