@@ -259,7 +259,8 @@ bool TBufferIO::StartFirstMovie() {
 bool TBufferIO::RestartShownMovie() {
     TBoxDeferral boxes;
     std::lock_guard lock(EngineLock);
-    if (ShownIndex_ > 0 && ShownIndex_ <= Sequence->Count()) Sequence->Index = ShownIndex_;
+    const int32_t from = CommandIndex_ > 0 ? CommandIndex_ : ShownIndex_;
+    if (from > 0 && from <= Sequence->Count()) Sequence->Index = from;
     return StartSequenceLocked(0);
 }
 
@@ -283,14 +284,13 @@ bool TBufferIO::StartSequenceLocked(int32_t maxBlocks) {
 
 // A user's command has opened the current movie: what was queued before it goes, and so does
 // the rest of the hold of the frame on show, so that the next tick takes the movie's first frame
-// as soon as the reader has committed it. The caption names the movie at once.
+// as soon as the reader has committed it. The next command goes on from this movie, also before
+// its first frame is on screen (the caption changes with that frame).
 void TBufferIO::CutToCurrent() {
     ClearSequenceIndexes();
     CutQueue();
     Audio->Stop();  // the sound of the movie left; a new movie's first frame starts its own
-    ShownIndex_ = Sequence->Index;
-    ShownName_ = OpenName_ ? *OpenName_ : std::string();
-    PendingChanges_ |= ShownMovieChanged;
+    CommandIndex_ = Sequence->Index;
     CommandCount_.fetch_add(1);
     WakeReader();
 }
@@ -333,9 +333,15 @@ bool TBufferIO::StepMovie(bool backward) {
     {
         TBoxDeferral boxes;
         std::lock_guard lock(EngineLock);
-        // The reader runs ahead of the screen: the step goes from the movie on screen.
-        if (CurrentKind.load() != rkNone && ShownIndex_ > 0 && ShownIndex_ <= Sequence->Count())
-            Sequence->Index = ShownIndex_;
+        // The reader runs ahead of the screen: the step goes from the movie on screen, or from
+        // the one the last command opened while its first frame is still to come.
+        const int32_t from = CommandIndex_ > 0 ? CommandIndex_ : ShownIndex_;
+        if (CurrentKind.load() != rkNone && from > 0 && from <= Sequence->Count()) {
+            // Current too: the step compares the next entry's file with this one's.
+            Sequence->Index = from;
+            std::string name;
+            Sequence->SelectCurrent(name);
+        }
         moved = StepMovieLocked(backward);
         if (moved) CutToCurrent();
     }
@@ -600,6 +606,7 @@ std::optional<TRollEntry> TBufferIO::EntryAt(int32_t position) const {
 
 void TBufferIO::NoteShown(int32_t slot) {
     const int32_t index = Ring->Slots[slot].SequenceIndex.load();
+    if (index != 0) CommandIndex_ = 0;  // a frame from after the last command is on screen
     if (index != 0 && index != ShownIndex_) {
         ShownIndex_ = index;
         PendingChanges_ |= ShownMovieChanged;

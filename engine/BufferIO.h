@@ -101,8 +101,9 @@ class TBufferIO {
     // --- Movies (window thread; each selects and starts under one hold of the engine lock) ---
     // A movie the user's command opens (all of these but the end of a movie in ordinary play)
     // cuts the frames queued before it and the hold of the frame on show: its first frame is
-    // taken on the tick after it is decoded, whatever the holds of the frames it replaces, and
-    // ShownIndex/ShownName name it at once. The step commands then go on from it.
+    // taken on the tick after it is decoded, whatever the holds of the frames it replaces. The
+    // step commands go on from it at once (each command is one step, however fast they come);
+    // ShownIndex and ShownName follow when its first frame is delivered.
     //
     // Opens the sequence's current movie again, from its first frame; maxBlocks 1..255 limits an
     // IMG movie's blocks (0: all). True when it plays.
@@ -258,6 +259,8 @@ class TBufferIO {
     // Window thread: the movie on screen and what the change handler was told last.
     int32_t ShownIndex_ = 0;
     std::string ShownName_;
+    // The position a user's command opened, until a frame from after it is delivered; 0: none.
+    int32_t CommandIndex_ = 0;
     uint32_t ReportedState_ = 0;
     uint32_t PendingChanges_ = 0;
     TChangeHandler OnChange_;

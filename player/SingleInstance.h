@@ -12,8 +12,9 @@
 
 namespace torvane {
 
-// The exit status when a running player took the command line's work: 0, or 1 when a movie of
-// --open-movie could not be shown or the player did not answer (a message on standard error).
+// The exit status when a running player took the command line's work: 0, or 1 when a name could
+// not be added there, a movie of --open-movie could not be shown or the player did not answer
+// (each said on standard error: "torvane: NAME: not added: REASON" for a name).
 // Nothing when this start is to open a window of its own: --new-window, no session bus, or no
 // player on it.
 std::optional<int> HandToRunningPlayer(const TCommandLine& line);

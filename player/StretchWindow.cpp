@@ -27,8 +27,8 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
-#include "player/ExportJob.h"
 #include "player/CheckReportWindow.h"
+#include "player/ExportJob.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
 #include "resources/Commands.h"
@@ -567,10 +567,11 @@ void TStretchWindow::dropEvent(QDropEvent* event) {
         this, [this, names = std::move(names)] { DropFiles(names); }, Qt::QueuedConnection);
 }
 
-void TStretchWindow::DropFiles(const std::vector<std::string>& names) {
+TBufferIO::TOpened TStretchWindow::DropFiles(const std::vector<std::string>& names) {
+    TBufferIO::TOpened opened;
     Guarded([&] {
         TWaitCursor wait;
-        const TBufferIO::TOpened opened = Engine_->OpenDropped(names);
+        opened = Engine_->OpenDropped(names);
         if (opened.Added > 0 && !AlwaysOnTop) {
             raise();
             activateWindow();
@@ -579,6 +580,7 @@ void TStretchWindow::DropFiles(const std::vector<std::string>& names) {
     });
     Engine_->CheckChanges();
     UpdateScreenSaver();
+    return opened;
 }
 
 // --- Screen saver and closing --------------------------------------------------------------

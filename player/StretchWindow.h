@@ -87,11 +87,11 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     bool DispatchCommand(int command);
     // A message taken from the window's queue.
     void HandleMessage(const TWindowMessage& message);
-    // Files dropped on the window or named on the command line: added to the sequence (replacing
-    // it when Replace on open is on) with Number 1, 2, ... in the given order; when any was added
-    // and the window is not always on top, the window comes to the front; then the current movie
-    // starts, whether or not anything was added.
-    void DropFiles(const std::vector<std::string>& names);
+    // Files dropped on the window or named on the command line: added to the sequence with
+    // Number 1, 2, ... in the given order, replacing it (Replace on open) only when they added
+    // entries and the first movie opens (TBufferIO::OpenDropped); when any was added and the
+    // window is not always on top, the window comes to the front. What was opened and refused.
+    TBufferIO::TOpened DropFiles(const std::vector<std::string>& names);
     // The names chosen in the open dialog (see player/OpenDialog.h): added to the sequence like
     // DropFiles, then the current movie starts; the window stays where it is.
     void OpenNames(const TDialogNames& names);

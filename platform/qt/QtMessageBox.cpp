@@ -57,8 +57,8 @@ int TQtMessageBox::Show(const std::string& text, const std::string& caption, uns
     return ShowDetailed(text, caption, type, {});
 }
 
-int TQtMessageBox::ShowDetailed(const std::string& text, const std::string& caption,
-                                unsigned type, const std::string& detail) {
+int TQtMessageBox::ShowDetailed(const std::string& text, const std::string& caption, unsigned type,
+                                const std::string& detail) {
     if (OnWindowThread()) return ShowHere(text, caption, type, detail);
 
     auto request = std::make_shared<TRequest>();

@@ -56,7 +56,7 @@ class TQtMessageBox : public TMessageBoxService {
 
     std::unique_ptr<QObject> Context_;  // lives on the window thread; receives the requests
     QPointer<QWidget> Owner_;           // window thread
-    std::vector<std::string> Open_;  // window thread: the open boxes' causes
+    std::vector<std::string> Open_;     // window thread: the open boxes' causes
     std::mutex Lock_;
     std::condition_variable Answered_;
     bool ShuttingDown_ = false;  // guarded by Lock_
