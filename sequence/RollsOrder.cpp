@@ -9,8 +9,8 @@
 #include "common/DiagnosticOutput.h"
 #include "logs/LogBook.h"
 #include "platform/Clock.h"
-#include "platform/DirectorySearch.h"
 #include "platform/ExecutablePath.h"
+#include "platform/PathParts.h"
 #include "platform/TimeText.h"
 #include "sequence/ExpansionLimitError.h"
 #include "sequence/ListFileReader.h"
@@ -56,9 +56,14 @@ class TRollsOrder::TAdditionScope {
         Order_.Adding_ = true;
         Order_.ListReads_ = 0;
         Order_.EntriesAdded_ = 0;
+        Order_.Searched_ = 0;
+        Order_.LinesRead_ = 0;
     }
     ~TAdditionScope() {
-        if (Outermost_) Order_.Adding_ = false;
+        if (!Outermost_) return;
+        Order_.Adding_ = false;
+        Order_.Listings_.clear();
+        Order_.Matches_.clear();
     }
     TAdditionScope(const TAdditionScope&) = delete;
     TAdditionScope& operator=(const TAdditionScope&) = delete;
@@ -172,15 +177,46 @@ void TRollsOrder::FreeEntry(std::unique_ptr<TRollEntry> entry) {
 
 // --- Expansion ---
 
+void TRollsOrder::CheckCancel() const {
+    if (Cancel && Cancel->load(std::memory_order_relaxed)) throw TAdditionCancelled();
+}
+
+void TRollsOrder::CountSearched(int64_t entries) {
+    Searched_ += entries;
+    if (Searched_ > SearchLimit) throw TExpansionLimitError::Searched(SearchLimit);
+    if (Progress) Progress(LinesRead_, Searched_);
+}
+
+std::vector<std::string> TRollsOrder::Find(const std::string& pattern) {
+    CheckCancel();
+    const std::string_view name = FileNamePart(pattern);
+    if (pattern.find('\0') != std::string::npos || name.empty() || name.front() == '.' ||
+        !HasWildcards(name)) {
+        CountSearched(1);
+        return FindFiles(pattern);
+    }
+    if (const auto known = Matches_.find(pattern); known != Matches_.end()) {
+        CountSearched(1);
+        return known->second;
+    }
+    const std::string folder(FolderPart(pattern));
+    auto listing = Listings_.find(folder);
+    if (listing == Listings_.end()) listing = Listings_.emplace(folder, ListFolder(folder)).first;
+    CountSearched(static_cast<int64_t>(listing->second.size()) + 1);
+    std::vector<std::string> found = MatchListed(listing->second, folder, name);
+    Matches_.emplace(pattern, found);
+    return found;
+}
+
 TRollsOrder::TFound TRollsOrder::SearchWritten(const std::string& pattern) {
-    TFound found{std::string(FolderPart(pattern)), FindFiles(pattern)};
+    TFound found{std::string(FolderPart(pattern)), Find(pattern)};
     if (!found.Names.empty() || pattern.find('\\') == std::string::npos) return found;
     // Written on Windows: '\' separates folders where the name means nothing as written.
     std::string slashed = pattern;
     for (char& c : slashed) {
         if (c == '\\') c = '/';
     }
-    return {std::string(FolderPart(slashed)), FindFiles(slashed)};
+    return {std::string(FolderPart(slashed)), Find(slashed)};
 }
 
 TRollsOrder::TFound TRollsOrder::Search(const std::string& pattern) {
@@ -247,6 +283,8 @@ bool TRollsOrder::LstFileOpen(const std::string& fileName) {
     std::string line;
     while (reader.ReadLine(line)) {
         if (lineNo < std::numeric_limits<int32_t>::max()) ++lineNo;
+        ++LinesRead_;
+        CheckCancel();
         const TListLine parts = ParseListLine(line);
         if (parts.HasTime) {
             LineTime = parts.Time;
