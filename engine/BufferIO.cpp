@@ -430,50 +430,74 @@ bool TBufferIO::ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBloc
     return false;
 }
 
+std::unique_ptr<TRollsOrderLFN> TBufferIO::NewAddition() const {
+    std::lock_guard lock(EngineLock);
+    auto addition = std::make_unique<TRollsOrderLFN>();
+    addition->AutoClear = Sequence->AutoClear;
+    addition->ListReadLimit = Sequence->ListReadLimit;
+    addition->EntryLimit = Sequence->EntryLimit;
+    addition->SearchLimit = Sequence->SearchLimit;
+    // Appended names continue the time contest of the additions before them.
+    if (!Sequence->AutoClear) addition->BestTime = Sequence->BestTime;
+    return addition;
+}
+
+TBufferIO::TOpened TBufferIO::TakeAddition(
+    TRollsOrderLFN& addition, std::exception_ptr error, int32_t maxBlocks,
+    const std::vector<std::pair<int32_t, std::string>>& listSources) {
+    TBoxDeferral boxes;
+    std::lock_guard lock(EngineLock);
+    try {
+        for (const auto& [depth, name] : listSources) Sequence->WriteSourceRecord(depth, name);
+    } catch (...) {
+        if (!error) error = std::current_exception();
+    }
+    return TakeAdditionLocked(addition, error, maxBlocks);
+}
+
 template <typename Add>
 TBufferIO::TOpened TBufferIO::OpenAddition(const Add& add, int32_t maxBlocks) {
-    TOpened opened;
-    std::exception_ptr readError;
-    const auto refuseNotAdded = [&](const TRollsOrder& order) {
-        for (const std::string& name : order.NotAdded)
-            opened.Refused.push_back({name, NothingAddedReason(name)});
-    };
-    if (!Sequence->AutoClear) {
-        const int32_t before = Sequence->Count();
-        try {
-            add(*Sequence);
-        } catch (...) {
-            readError = std::current_exception();
-        }
-        opened.Added = Sequence->Count() - before;
-        refuseNotAdded(*Sequence);
-        // Appended names start the movie at the current position again; none: the show goes on.
-        if (opened.Added > 0 || CurrentKind.load() == rkNone)
-            opened.Started = StartSequenceLocked(maxBlocks);
-        if (readError) std::rethrow_exception(readError);
-        return opened;
-    }
     TRollsOrderLFN addition;
+    addition.AutoClear = Sequence->AutoClear;
     addition.LogBook = Sequence->LogBook;
     addition.ListReadLimit = Sequence->ListReadLimit;
     addition.EntryLimit = Sequence->EntryLimit;
+    addition.SearchLimit = Sequence->SearchLimit;
+    if (!Sequence->AutoClear) addition.BestTime = Sequence->BestTime;
+    std::exception_ptr error;
     try {
         add(addition);
     } catch (...) {
-        readError = std::current_exception();
+        error = std::current_exception();
     }
+    return TakeAdditionLocked(addition, error, maxBlocks);
+}
+
+// Replace on open: the addition replaces the sequence only when it added entries and its first
+// movie opens. Appending: its entries are appended, and when any was, the movie at the current
+// position starts again. Names that added nothing leave the show as it was.
+TBufferIO::TOpened TBufferIO::TakeAdditionLocked(TRollsOrderLFN& addition, std::exception_ptr error,
+                                                 int32_t maxBlocks) {
+    TOpened opened;
+    for (const std::string& name : addition.NotAdded)
+        opened.Refused.push_back({name, NothingAddedReason(name)});
     opened.Added = addition.Count();
-    refuseNotAdded(addition);
-    std::string name;
-    const uint8_t kind = addition.SelectCurrent(name);
-    std::string reason;
-    if (opened.Added > 0 && ProbeOpen(kind, name, maxBlocks, reason)) {
-        Sequence->TakeOver(addition);
-        opened.Started = StartSequenceLocked(maxBlocks);
+    if (!Sequence->AutoClear) {
+        Sequence->Append(addition);
+        if (opened.Added > 0 || CurrentKind.load() == rkNone)
+            opened.Started = StartSequenceLocked(maxBlocks);
     } else if (opened.Added > 0) {
-        opened.Refused.push_back({name, reason});
+        std::string name;
+        const uint8_t kind = addition.SelectCurrent(name);
+        std::string reason;
+        if (ProbeOpen(kind, name, maxBlocks, reason)) {
+            Sequence->TakeOver(addition);
+            opened.Started = StartSequenceLocked(maxBlocks);
+        } else {
+            opened.Refused.push_back({name, reason});
+        }
     }
-    if (readError) std::rethrow_exception(readError);
+    if (error) std::rethrow_exception(error);
     return opened;
 }
 

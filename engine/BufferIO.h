@@ -25,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/RollEntry.h"
@@ -125,6 +127,17 @@ class TBufferIO {
     // thrown on.
     TOpened OpenNames(std::string_view buffer, unsigned fileOffset, int32_t maxBlocks);
     TOpened OpenDropped(const std::vector<std::string>& names);
+    // The same in two steps, so that the names can be expanded on another thread (patterns over
+    // large folders and long lists take time) while the window keeps working: NewAddition gives
+    // a sequence of the engine's limits and options to expand the names into (its AddNames or
+    // AddDropped, on any one thread, with Cancel and Progress as the caller likes); TakeAddition
+    // then takes it as OpenNames does, with the error that ended the expansion (thrown on after
+    // the taking). Both on the window thread.
+    // listSources: the list-source records the addition gave its OnListSource (depth, name);
+    // they go to the logbook first.
+    std::unique_ptr<TRollsOrderLFN> NewAddition() const;
+    TOpened TakeAddition(TRollsOrderLFN& addition, std::exception_ptr error, int32_t maxBlocks,
+                         const std::vector<std::pair<int32_t, std::string>>& listSources = {});
     // Adding only, without starting; the number of entries added.
     int32_t AddDropped(const std::vector<std::string>& names);
 
@@ -227,6 +240,8 @@ class TBufferIO {
     void WakeReader();
     template <typename Add>
     TOpened OpenAddition(const Add& add, int32_t maxBlocks);
+    TOpened TakeAdditionLocked(TRollsOrderLFN& addition, std::exception_ptr error,
+                               int32_t maxBlocks);
     bool ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBlocks, std::string& reason);
     bool ChangeFrameRateLocked(int32_t rate);
     void RecordEndedMovie(uint32_t dueTime);

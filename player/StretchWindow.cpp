@@ -27,6 +27,7 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
+#include "player/AdditionRunner.h"
 #include "player/CheckReportWindow.h"
 #include "player/ExportJob.h"
 #include "player/LogbookWindow.h"
@@ -513,7 +514,10 @@ void TStretchWindow::OpenDialog() {
 void TStretchWindow::OpenNames(const TDialogNames& names) {
     Guarded([&] {
         TWaitCursor wait;
-        if (Engine_->OpenNames(names.Buffer, names.FileOffset, 0).Started) MovieChanged();
+        const auto add = [&](TRollsOrderLFN& order) {
+            order.AddNames(names.Buffer, names.FileOffset);
+        };
+        if (AddAndStart(add, 0).Started) MovieChanged();
     });
     Engine_->CheckChanges();
     UpdateScreenSaver();
@@ -526,7 +530,8 @@ bool TStretchWindow::OpenMovie(const std::string& name, int32_t maxBlocks) {
         TWaitCursor wait;
         if (!AlwaysOnTop) ToggleAlwaysOnTop();
         if (Presenter_->ShowBackground) ToggleBackground();
-        started = Engine_->OpenNames(name, 0, maxBlocks).Started;
+        started =
+            AddAndStart([&](TRollsOrderLFN& order) { order.AddNames(name, 0); }, maxBlocks).Started;
         if (started) MovieChanged();
     });
     Engine_->CheckChanges();
@@ -571,7 +576,7 @@ TBufferIO::TOpened TStretchWindow::DropFiles(const std::vector<std::string>& nam
     TBufferIO::TOpened opened;
     Guarded([&] {
         TWaitCursor wait;
-        opened = Engine_->OpenDropped(names);
+        opened = AddAndStart([&](TRollsOrderLFN& order) { order.AddDropped(names); }, 0);
         if (opened.Added > 0 && !AlwaysOnTop) {
             raise();
             activateWindow();
@@ -581,6 +586,14 @@ TBufferIO::TOpened TStretchWindow::DropFiles(const std::vector<std::string>& nam
     Engine_->CheckChanges();
     UpdateScreenSaver();
     return opened;
+}
+
+TBufferIO::TOpened TStretchWindow::AddAndStart(const std::function<void(TRollsOrderLFN&)>& add,
+                                               int32_t maxBlocks) {
+    const std::unique_ptr<TRollsOrderLFN> order = Engine_->NewAddition();
+    const TAdditionRunner::TResult result = TAdditionRunner::Run(this, *order, add);
+    if (result.Cancelled) return {};  // the user changed their mind: nothing changes
+    return Engine_->TakeAddition(*order, result.Error, maxBlocks, result.ListSources);
 }
 
 // --- Screen saver and closing --------------------------------------------------------------

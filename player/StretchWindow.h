@@ -18,6 +18,7 @@
 // freed before the engine.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,6 +45,7 @@ namespace torvane {
 
 class TStatisticWindow;
 class TLogbookWindow;
+class TRollsOrderLFN;
 
 struct TStretchWindowSetup {
     TTimerService* Timers = nullptr;  // null: the window's own periodic timers; must outlive it
@@ -158,6 +160,10 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     // list file or writing the log file ends it and is shown in a box.
     template <typename F>
     void Guarded(F&& operation);
+    // Expands names with `add` off the window thread (player/AdditionRunner.h), then has the
+    // engine take the addition and start (TBufferIO::TakeAddition). Cancelled: nothing changes.
+    TBufferIO::TOpened AddAndStart(const std::function<void(TRollsOrderLFN&)>& add,
+                                   int32_t maxBlocks);
     void ReportError(const std::string& text);
     void UpdateScreenSaver();
     std::string LogFileName() const;

@@ -135,6 +135,20 @@ void TRollsOrder::TakeOver(TRollsOrder& other) {
     SameEntry = false;
 }
 
+void TRollsOrder::Append(TRollsOrder& other) {
+    const int32_t before = Count();
+    for (auto& entry : other.Entries_) Entries_.push_back(std::move(entry));
+    other.Entries_.clear();
+    if (other.Index > 0) {
+        Index = before + other.Index;
+        BestTime = other.BestTime;
+    }
+    ListStart = other.ListStart;
+    LineTime = other.LineTime;
+    other.Index = 0;
+    other.Current = TRollEntry{};
+}
+
 void TRollsOrder::BeginAdd() {
     if (!AutoClear || Budget < FileHandleBudget) return;
     Clear();
@@ -249,10 +263,14 @@ bool TRollsOrder::AutoInsert(const std::string& pattern, int32_t number, double 
     return added;
 }
 
-void TRollsOrder::WriteSourceRecord(const std::string& fileName) {
+void TRollsOrder::WriteSourceRecord(int32_t depth, const std::string& fileName) {
+    if (OnListSource) {
+        OnListSource(depth, fileName);
+        return;
+    }
     if (!LogBook) return;
     LogBook->WriteText("#Source: ");
-    LogBook->WriteNumber(FileHandleBudget - Budget);
+    LogBook->WriteNumber(depth);
     LogBook->WriteText(">");
     LogBook->WriteText(fileName);
     LogBook->WriteLineEnd();
@@ -272,7 +290,7 @@ bool TRollsOrder::LstFileOpen(const std::string& fileName) {
     if (ListReads_ >= ListReadLimit) return false;
     ++ListReads_;
     BeginAdd();
-    WriteSourceRecord(fileName);
+    WriteSourceRecord(FileHandleBudget - Budget, fileName);
     TListFileReader reader(fileName);
     if (!reader.IsOpen()) return false;
 

@@ -106,6 +106,16 @@ class TRollsOrder {
     // Replaces the entries, the position, Current and the list times with those of another
     // sequence (an addition made apart from this one); other is left empty. SameEntry is cleared.
     void TakeOver(TRollsOrder& other);
+    // Appends the entries of another sequence (an addition made apart, which started its time
+    // contest from this one's BestTime); when the addition moved its position, this one's moves
+    // to the same entry. other is left empty.
+    void Append(TRollsOrder& other);
+    // The list-source record of a list file read at a depth (1: named directly): to
+    // OnListSource when set, else to LogBook.
+    void WriteSourceRecord(int32_t depth, const std::string& fileName);
+    // Set: receives the list-source records instead of LogBook (an addition made on another
+    // thread hands them to the logbook's thread afterwards).
+    std::function<void(int32_t depth, const std::string& fileName)> OnListSource;
     // The start of every addition: with AutoClear on and outside an expansion, empties the
     // sequence and resets Index, Current, SameEntry and BestTime. Nested additions never clear.
     void BeginAdd();
@@ -157,7 +167,6 @@ class TRollsOrder {
     std::vector<std::string> Find(const std::string& pattern);
     void CountSearched(int64_t entries);
     void CheckCancel() const;
-    void WriteSourceRecord(const std::string& fileName);
     bool InsertLine(const std::string& name, int32_t lineNo, const std::string& listFolder,
                     double time);
     void TraceSelection(int32_t lineCount) const;
