@@ -55,19 +55,22 @@ TAdditionRunner::TResult TAdditionRunner::Run(QWidget* parent, TRollsOrderLFN& o
     QProgressDialog progress(ProgressText(0, 0), QStringLiteral("Cancel"), 0, 0, parent);
     progress.setWindowTitle(QStringLiteral("Torvane Player"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(ProgressDelayMs);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
-    QObject::connect(&progress, &QProgressDialog::canceled, [&] { cancel = true; });
+    progress.cancel();  // no automatic showing: it shows after the delay below
+    progress.reset();
+    QTimer::singleShot(ProgressDelayMs, &progress, [&] {
+        if (!done.load()) progress.show();
+    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (done.load()) {
             loop.quit();
             return;
         }
+        if (progress.wasCanceled()) cancel = true;
         progress.setLabelText(ProgressText(lines.load(std::memory_order_relaxed),
                                            searched.load(std::memory_order_relaxed)));
-        progress.setValue(0);  // shows the dialog once its delay has passed
     });
     poll.start(PollMs);
     if (!done.load()) loop.exec();

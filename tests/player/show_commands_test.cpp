@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include "player/RemoteBridge.h"
 #include "remote/BusNames.h"
@@ -232,6 +236,54 @@ TEST_F(ShowCommandsTest, KeysFasterThanTheFramesAreEachOneCommand) {
     Key(Qt::Key_PageUp);
     EXPECT_GE(TicksUntil(5, [&] { return Caption() == "m2.img [play]"; }), 0) << Caption();
     EXPECT_EQ(ShownMovie(), 2);
+}
+
+// --- A long addition ------------------------------------------------------------------------
+
+// A list of many patterns over a large folder takes a while to expand: meanwhile the window goes
+// on showing frames, a progress dialog comes up, and cancelling it leaves the show as it was.
+TEST_F(ShowCommandsTest, ALongAdditionRunsBesideTheShowAndCanBeCancelled) {
+    const std::string playing =
+        Movie("playing.img", std::vector<std::pair<uint8_t, uint8_t>>(60, {Green, 1}));
+    Window->DropFiles({playing});
+    ASSERT_TRUE(TickUntilCaption("playing.img [play]"));
+    Folder.MakeFolder("big");
+    for (int i = 0; i < 4000; ++i) Folder.Touch("big/other" + std::to_string(i) + ".dat");
+    std::string list;
+    for (int i = 0; i < 20000; ++i) list += "big/*" + std::to_string(i) + ".img\r\n";
+    Folder.Write("big.lst", list);
+
+    int framesMeanwhile = 0;
+    bool sawDialog = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = Window->findChild<QProgressDialog*>();
+        if (!dialog || !dialog->isVisible()) return;
+        sawDialog = true;
+        if (framesMeanwhile < 5) {  // the show goes on while the names are searched
+            const int32_t before = Engine().Statistics().LastFrameNumber;
+            Timers.Tick();
+            QCoreApplication::processEvents();
+            framesMeanwhile += Engine().Statistics().LastFrameNumber != before;
+            return;
+        }
+        EXPECT_NE(dialog->labelText().toStdString().find("folder entries searched"),
+                  std::string::npos);
+        QPushButton* button = dialog->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        button->click();
+    });
+    driver.start(5);
+    const TBufferIO::TOpened opened = Window->DropFiles({Folder.Prefix() + "big.lst"});
+    driver.stop();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_GE(framesMeanwhile, 5);
+    EXPECT_EQ(opened.Added, 0);
+    EXPECT_FALSE(opened.Started);
+    EXPECT_EQ(Engine().MovieCount(), 1);
+    EXPECT_EQ(Caption(), "playing.img [play]");
+    EXPECT_TRUE(Boxes.Boxes().empty()) << Boxes.Boxes()[0].Text;
+    EXPECT_GE(TicksUntil(3, [&] { return ShadeOf(PanelPixel()) == TShade::Green; }), 0);
 }
 
 }  // namespace
