@@ -56,6 +56,7 @@ void Measure(const char* label, const std::string& path, uint8_t kind, int round
         std::vector<double> seconds;
         std::vector<double> cpu;
         int64_t ticks = 0;
+        double playing = 0;
         for (int round = 0; round < rounds; ++round) {
             const auto start = Clock::now();
             const std::clock_t cpuStart = std::clock();
@@ -68,8 +69,8 @@ void Measure(const char* label, const std::string& path, uint8_t kind, int round
                 std::exit(1);
             }
             ticks = outcome.Result->Ticks;
+            playing = outcome.Result->Seconds;  // an AVI is measured at its own times
         }
-        const double playing = static_cast<double>(ticks) * tickMs / 1000.0;
         const double checking = Median(seconds);
         const double processor = Median(cpu);
         std::printf(

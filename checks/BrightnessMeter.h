@@ -1,7 +1,8 @@
 #pragma once
-// The panel's brightness over a pass: each tick's share of full output (TPanelPicture::Brightness),
-// its mean over the pass, the brightest tick and the brightest one-second window (the whole pass
-// when the pass is shorter than a second). Owned by one check on one thread.
+// The panel's brightness over a pass: each picture's share of full output
+// (TPanelLight::Brightness), its mean over the pass weighted by how long each picture is on
+// show, the brightest picture and the brightest one-second window (the whole pass when the pass
+// is shorter than a second). Owned by one check on one thread.
 
 #include <cstdint>
 #include <vector>
@@ -10,24 +11,30 @@ namespace torvane {
 
 class TBrightnessMeter {
   public:
-    explicit TBrightnessMeter(int32_t windowTicks);
+    // windowNs: the length of the window (one second).
+    explicit TBrightnessMeter(int64_t windowNs);
 
-    // A picture of the given brightness (percent) on show for `ticks` ticks (at least 1).
-    void Show(double brightness, int64_t ticks);
+    // A picture of the given brightness (percent) on show for `durationNs` (at least 1).
+    void Show(double brightness, int64_t durationNs);
 
-    int64_t Ticks() const { return Ticks_; }
-    double Mean() const { return Ticks_ ? Sum_ / static_cast<double>(Ticks_) : 0.0; }
+    double Mean() const { return Length_ ? Sum_ / static_cast<double>(Length_) : 0.0; }
     double Max() const { return Max_; }
     double SecondMax() const;
 
   private:
-    int32_t WindowTicks_;
-    int64_t Ticks_ = 0;
+    struct TSegment {
+        int64_t Start;
+        int64_t Length;
+        double Value;
+    };
+    // The mean over [start, start + window).
+    double WindowMean(int64_t start) const;
+
+    int64_t WindowNs_;
+    int64_t Length_ = 0;
     double Sum_ = 0;
     double Max_ = 0;
-    std::vector<double> Window_;  // the last WindowTicks_ ticks' values, a ring
-    double WindowSum_ = 0;
-    double WindowMax_ = 0;
+    std::vector<TSegment> Segments_;
 };
 
 }  // namespace torvane

@@ -8,9 +8,13 @@
 namespace torvane {
 
 struct TCheckOptions {
-    int32_t TickMs = 20;          // 20: 50 ticks per second; 18: 55.5
-    double AreaPercent = 25;      // a change counts when it covers at least this share of the panel
+    int32_t TickMs = 20;      // 20: 50 ticks per second; 18: 55.5
+    double AreaPercent = 25;  // a change counts when it covers more than this share of the panel
     bool GammaCorrection = true;  // the decoders' colour setting the panel is previewed with
+    // AVI movies: false measures the source pictures at the movie's own frame times; true what
+    // the window draws (tick-paced, preview colours). IMG movies are measured at the panel's
+    // levels tick by tick either way.
+    bool AsShown = false;
 
     // Engine ticks per second, as the decoders pace by: 1000 / TickMs.
     float EngineRate() const { return 1000.0f / static_cast<float>(TickMs); }

@@ -6,54 +6,98 @@
 namespace torvane {
 
 int32_t AreaPixels(double areaPercent) {
-    const double pixels = std::ceil(areaPercent / 100.0 * TPanelPicture::Pixels - 1e-9);
-    return static_cast<int32_t>(std::clamp(pixels, 1.0, double{TPanelPicture::Pixels}));
+    const double pixels = std::floor(areaPercent / 100.0 * TPanelLight::Pixels + 1e-9);
+    return static_cast<int32_t>(std::clamp(pixels, 0.0, double{TPanelLight::Pixels - 1}));
 }
 
 TMovieCheck::TMovieCheck(const TCheckOptions& options)
     : Options_(options),
-      General_(TFlashKind::General, options.WindowTicks(), AreaPixels(options.AreaPercent)),
-      Red_(TFlashKind::Red, options.WindowTicks(), AreaPixels(options.AreaPercent)),
-      Brightness_(options.WindowTicks()) {
-    General_.SetTickSeconds(options.TickMs / 1000.0);
-    Red_.SetTickSeconds(options.TickMs / 1000.0);
+      General_(TFlashKind::General, AreaPixels(options.AreaPercent)),
+      Red_(TFlashKind::Red, AreaPixels(options.AreaPercent)),
+      Brightness_(TTransitionCounter::SecondNs) {}
+
+void TMovieCheck::Show(const TPanelLight& picture, int64_t holdTicks) {
+    holdTicks = std::max<int64_t>(holdTicks, 1);
+    ShowFor(picture, holdTicks * Options_.TickMs * int64_t{1'000'000});
+    Ticks_ += holdTicks;
 }
 
-void TMovieCheck::Show(const TPanelPicture& picture, int64_t holdTicks) {
-    holdTicks = std::max<int64_t>(holdTicks, 1);
-    General_.Show(Tick_, picture);
-    Red_.Show(Tick_, picture);
-    if (!PassEnded()) Brightness_.Show(picture.Brightness, holdTicks);
-    Tick_ += holdTicks;
+void TMovieCheck::ShowFor(const TPanelLight& picture, int64_t durationNs) {
+    durationNs = std::max<int64_t>(durationNs, 1);
+    General_.Show(Now_, picture);
+    Red_.Show(Now_, picture);
+    if (!PassEnded()) {
+        Pattern_.Show(Now_, picture);
+        Brightness_.Show(picture.Brightness, durationNs);
+        double sum = 0;
+        for (float l : picture.Luminance) sum += l;
+        TCheckStep step;
+        step.Seconds = static_cast<double>(Now_) / TTransitionCounter::SecondNs;
+        step.MeanLuminance = sum / TPanelLight::Pixels;
+        step.FlashAreaPercent = 100.0 * General_.ChangedPixels() / TPanelLight::Pixels;
+        step.Transitions = General_.Current();
+        step.RedTransitions = Red_.Current();
+        step.Brightness = picture.Brightness;
+        step.Fails = General_.Failing() || Red_.Failing();
+        Steps_.push_back(step);
+    } else if (General_.Failing() || Red_.Failing()) {
+        // A failing window across the return to the start: marked on the first steps.
+        const double place = static_cast<double>(Now_ - PassNs_) / TTransitionCounter::SecondNs;
+        for (TCheckStep& step : Steps_) {
+            if (step.Seconds > place + 1e-9) break;
+            if (step.Seconds >= place - 1e-9) step.Fails = true;
+        }
+    }
+    Now_ += durationNs;
 }
 
 void TMovieCheck::EndPass() {
     if (PassEnded()) return;
-    PassTicks_ = Tick_;
-    General_.StartRepeat(Tick_);
-    Red_.StartRepeat(Tick_);
+    PassNs_ = Now_;
+    PassTicks_ = Ticks_;
+    Pattern_.Finish(Now_);
+    General_.StartRepeat(Now_);
+    Red_.StartRepeat(Now_);
 }
 
 bool TMovieCheck::RepeatDone() const {
-    return PassEnded() && Tick_ >= PassTicks_ + Options_.WindowTicks() - 1;
+    return PassEnded() && Now_ >= PassNs_ + TTransitionCounter::SecondNs;
 }
 
-TCheckResult TMovieCheck::Finish() {
+TCheckResult TMovieCheck::Finish(int64_t ticks) {
+    if (!PassEnded()) {
+        PassNs_ = Now_;
+        PassTicks_ = Ticks_;
+    }
+    Pattern_.Finish(PassNs_);
     General_.Finish();
     Red_.Finish();
     TCheckResult result;
-    result.Ticks = PassEnded() ? PassTicks_ : Tick_;
+    result.Ticks = ticks >= 0 ? ticks : PassTicks_;
+    result.Seconds = static_cast<double>(PassNs_) / TTransitionCounter::SecondNs;
     result.GeneralTransitions = General_.MaxCount();
     result.RedTransitions = Red_.MaxCount();
     result.BrightnessMean = Brightness_.Mean();
     result.BrightnessMax = Brightness_.Max();
     result.BrightnessSecondMax = Brightness_.SecondMax();
-    result.Stretches = General_.Stretches();
-    result.Stretches.insert(result.Stretches.end(), Red_.Stretches().begin(),
-                            Red_.Stretches().end());
-    std::stable_sort(
-        result.Stretches.begin(), result.Stretches.end(),
-        [](const TFailStretch& a, const TFailStretch& b) { return a.FromSeconds < b.FromSeconds; });
+    for (const auto* list : {&General_.Stretches(), &Red_.Stretches(), &Pattern_.Stretches()})
+        result.Stretches.insert(result.Stretches.end(), list->begin(), list->end());
+    // Extended flashing is a matter of general flashes.
+    result.Extended = General_.Extended();
+    auto byStart = [](const TFailStretch& a, const TFailStretch& b) {
+        return a.FromSeconds < b.FromSeconds;
+    };
+    std::stable_sort(result.Stretches.begin(), result.Stretches.end(), byStart);
+    std::stable_sort(result.Extended.begin(), result.Extended.end(), byStart);
+    result.Steps = std::move(Steps_);
+    for (TCheckStep& step : result.Steps) {
+        for (const TFailStretch& s : Pattern_.Stretches())
+            if (step.Seconds >= s.FromSeconds - 1e-9 && step.Seconds < s.ToSeconds - 1e-9)
+                step.Fails = true;
+        for (const TFailStretch& s : result.Extended)
+            if (step.Seconds >= s.FromSeconds - 1e-9 && step.Seconds <= s.ToSeconds + 1e-9)
+                step.Warns = true;
+    }
     return result;
 }
 

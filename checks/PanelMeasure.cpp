@@ -61,7 +61,7 @@ struct TPixelReader {
     }
 };
 
-void SetPixel(TPanelPicture& panel, int index, const TLight& light, int& levels) {
+void SetPixel(TPanelLight& panel, int index, const TLight& light, int& levels) {
     panel.Luminance[index] = 0.2126f * light.R + 0.7152f * light.G + 0.0722f * light.B;
     panel.Red[index] = std::max(0.0f, (light.R - light.G - light.B) * 320.0f);
     const float sum = light.R + light.G + light.B;
@@ -82,8 +82,15 @@ float TPanelMeasure::Linear(uint8_t value) {
     return Table().Values[value];
 }
 
+void TPanelMeasure::MeasureLinear(const float* rgb, TPanelLight& panel) {
+    int levels = 0;
+    for (int i = 0; i < TPanelLight::Pixels; ++i, rgb += 3)
+        SetPixel(panel, i, {rgb[0], rgb[1], rgb[2]}, levels);
+    panel.Brightness = 100.0 * levels / (3.0 * 3.0 * TPanelLight::Pixels);
+}
+
 bool TPanelMeasure::Measure(const TBitmapInfoHeader& header, const uint8_t* rows,
-                            TPanelPicture& panel) {
+                            TPanelLight& panel) {
     TPixelReader reader{header.BitCount};
     if (reader.Bits != 8 && reader.Bits != 16 && reader.Bits != 24 && reader.Bits != 32)
         return false;
@@ -103,12 +110,12 @@ bool TPanelMeasure::Measure(const TBitmapInfoHeader& header, const uint8_t* rows
     const bool bottomFirst = header.Height > 0;
 
     int levels = 0;
-    for (int py = 0; py < TPanelPicture::Height; ++py) {
+    for (int py = 0; py < TPanelLight::Height; ++py) {
         int y0 = 0, y1 = 0;
-        Span(py, TPanelPicture::Height, height, y0, y1);
-        for (int px = 0; px < TPanelPicture::Width; ++px) {
+        Span(py, TPanelLight::Height, height, y0, y1);
+        for (int px = 0; px < TPanelLight::Width; ++px) {
             int x0 = 0, x1 = 0;
-            Span(px, TPanelPicture::Width, width, x0, x1);
+            Span(px, TPanelLight::Width, width, x0, x1);
             TLight sum;
             for (int y = y0; y < y1; ++y) {
                 const uint8_t* row =
@@ -121,11 +128,11 @@ bool TPanelMeasure::Measure(const TBitmapInfoHeader& header, const uint8_t* rows
                 }
             }
             const float n = static_cast<float>((y1 - y0) * (x1 - x0));
-            SetPixel(panel, py * TPanelPicture::Width + px, {sum.R / n, sum.G / n, sum.B / n},
+            SetPixel(panel, py * TPanelLight::Width + px, {sum.R / n, sum.G / n, sum.B / n},
                      levels);
         }
     }
-    panel.Brightness = 100.0 * levels / (3.0 * 3.0 * TPanelPicture::Pixels);
+    panel.Brightness = 100.0 * levels / (3.0 * 3.0 * TPanelLight::Pixels);
     return true;
 }
 

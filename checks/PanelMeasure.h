@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "checks/PanelPicture.h"
+#include "checks/PanelLight.h"
 #include "common/PictureTypes.h"
 
 namespace torvane {
@@ -27,7 +27,11 @@ class TPanelMeasure {
     // Fills `panel` from the picture. rows null: the rows follow the header and its colour table
     // in the same block. False (panel untouched) for a depth other than 8, 16, 24 or 32 bits or an
     // empty picture.
-    static bool Measure(const TBitmapInfoHeader& header, const uint8_t* rows, TPanelPicture& panel);
+    static bool Measure(const TBitmapInfoHeader& header, const uint8_t* rows, TPanelLight& panel);
+
+    // Fills `panel` from linear light: red, green and blue 0..1 of each panel pixel, row by row,
+    // top row first (TPanelLight::Pixels x 3 values).
+    static void MeasureLinear(const float* rgb, TPanelLight& panel);
 
     // sRGB value 0..255 to linear light 0..1.
     static float Linear(uint8_t value);

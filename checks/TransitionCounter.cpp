@@ -11,15 +11,13 @@ constexpr float RedChange = 20.0f;  // of (R - G - B) x 320, exceeded
 
 }  // namespace
 
-TTransitionCounter::TTransitionCounter(TFlashKind kind, int32_t windowTicks, int32_t areaPixels)
+TTransitionCounter::TTransitionCounter(TFlashKind kind, int32_t areaPixels)
     : Kind_(kind),
-      WindowTicks_(std::max(windowTicks, 1)),
-      AreaPixels_(std::clamp(areaPixels, 1, TPanelPicture::Pixels)),
-      Pixels_(TPanelPicture::Pixels),
-      PixelCounts_(TPanelPicture::Pixels, 0),
-      Histogram_(WindowTicks_ + 2, 0),
-      FirstSecond_(WindowTicks_, -1) {
-    Histogram_[0] = TPanelPicture::Pixels;
+      AreaPixels_(std::clamp(areaPixels, 0, TPanelLight::Pixels - 1)),
+      Pixels_(TPanelLight::Pixels),
+      PixelCounts_(TPanelLight::Pixels, 0),
+      Histogram_(64, 0) {
+    Histogram_[0] = TPanelLight::Pixels;
 }
 
 bool TTransitionCounter::Rises(const TPixelState& s, float value, bool saturated) const {
@@ -49,37 +47,32 @@ bool TTransitionCounter::Track(TPixelState& s, float value, bool saturated) {
     return false;
 }
 
-void TTransitionCounter::Show(int64_t tick, const TPanelPicture& picture) {
+void TTransitionCounter::Show(int64_t timeNs, const TPanelLight& picture) {
     const auto& values = Kind_ == TFlashKind::General ? picture.Luminance : picture.Red;
+    Changed_ = 0;
     if (!Started_) {
         Started_ = true;
-        for (int p = 0; p < TPanelPicture::Pixels; ++p)
+        for (int p = 0; p < TPanelLight::Pixels; ++p)
             Pixels_[p] = {NoChange, values[p], values[p], picture.SaturatedRed[p] != 0};
-        Evaluate(tick, false);
+        Evaluate(timeNs, false);
         return;
     }
-    Expire(tick);
-    bool changes = false;
-    for (int32_t p = 0; p < TPanelPicture::Pixels; ++p) {
+    Expire(timeNs);
+    for (int32_t p = 0; p < TPanelLight::Pixels; ++p) {
         if (Track(Pixels_[p], values[p], picture.SaturatedRed[p] != 0)) {
-            Events_.push_back({tick, p});
+            Events_.push_back({timeNs, p});
             Count(p, +1);
-            changes = true;
+            ++Changed_;
         }
     }
-    Evaluate(tick, changes);
+    Evaluate(timeNs, Changed_ > 0);
 }
 
-// Drops the changes that leave the window by `tick`. A window that ends before `tick` without
-// the dropped changes is evaluated on its own; the one ending at `tick` is evaluated by Show.
-void TTransitionCounter::Expire(int64_t tick) {
-    while (!Events_.empty() && Events_.front().Tick + WindowTicks_ <= tick) {
-        const int64_t leaving = Events_.front().Tick;
-        while (!Events_.empty() && Events_.front().Tick == leaving) {
-            Count(Events_.front().Pixel, -1);
-            Events_.pop_front();
-        }
-        if (leaving + WindowTicks_ < tick) Evaluate(leaving + WindowTicks_, false);
+// Drops the changes that have left the window ending at `timeNs`.
+void TTransitionCounter::Expire(int64_t timeNs) {
+    while (!Events_.empty() && Events_.front().Time + SecondNs <= timeNs) {
+        Count(Events_.front().Pixel, -1);
+        Events_.pop_front();
     }
 }
 
@@ -95,44 +88,77 @@ int32_t TTransitionCounter::WindowCount() const {
     int32_t covered = 0;
     for (auto n = static_cast<int32_t>(Histogram_.size()) - 1; n > 0; --n) {
         covered += Histogram_[n];
-        if (covered >= AreaPixels_) return n;
+        if (covered > AreaPixels_) return n;
     }
     return 0;
 }
 
-void TTransitionCounter::StartRepeat(int64_t tick) {
-    RepeatStart_ = tick;
-    int32_t last = 0;
-    for (int32_t& count : FirstSecond_) last = count = count >= 0 ? count : last;
+void TTransitionCounter::StartRepeat(int64_t timeNs) {
+    RepeatStart_ = timeNs;
+    CloseExtended();
 }
 
-void TTransitionCounter::Evaluate(int64_t tick, bool changes) {
+void TTransitionCounter::Evaluate(int64_t timeNs, bool changes) {
     Current_ = WindowCount();
     MaxCount_ = std::max(MaxCount_, Current_);
     bool failing = Current_ > 2 * MaxFlashesPerSecond;
     if (RepeatStart_) {
-        const int64_t place = tick - *RepeatStart_;
-        if (place >= 0 && place < WindowTicks_ && FirstSecond_[place] > 2 * MaxFlashesPerSecond)
+        // The window at the same place of the first second already failed there.
+        const int64_t place = timeNs - *RepeatStart_;
+        const auto after = std::upper_bound(
+            FirstSecond_.begin(), FirstSecond_.end(), place,
+            [](int64_t t, const std::pair<int64_t, int32_t>& e) { return t < e.first; });
+        if (place < SecondNs && after != FirstSecond_.begin() &&
+            std::prev(after)->second > 2 * MaxFlashesPerSecond)
             failing = false;
-    } else if (tick < WindowTicks_) {
-        FirstSecond_[tick] = Current_;
+    } else if (timeNs < SecondNs) {
+        FirstSecond_.emplace_back(timeNs, Current_);
     }
+    Failing_ = failing;
 
-    if (failing && !Open_) {
-        Open_ =
-            TFailStretch{Kind_, Events_.front().Tick * TickSeconds_, tick * TickSeconds_, Current_};
-    } else if (failing) {
-        if (changes) Open_->ToSeconds = tick * TickSeconds_;
-        Open_->Transitions = std::max(Open_->Transitions, Current_);
+    if (failing) {
+        const bool overlaps = LastFailing_ && timeNs - *LastFailing_ < SecondNs;
+        if (!Open_ && overlaps && !Stretches_.empty()) {
+            Open_ = Stretches_.back();  // the windows overlap: one stretch
+            Stretches_.pop_back();
+        }
+        if (!Open_) {
+            Open_ = TFailStretch{Kind_, Seconds(Events_.front().Time), Seconds(timeNs), Current_};
+        } else {
+            if (changes) Open_->ToSeconds = Seconds(timeNs);
+            Open_->Transitions = std::max(Open_->Transitions, Current_);
+        }
+        LastFailing_ = timeNs;
     } else if (Open_) {
         Stretches_.push_back(*Open_);
         Open_.reset();
     }
+    if (!RepeatStart_) TrackExtended(timeNs, changes);
+}
+
+void TTransitionCounter::TrackExtended(int64_t timeNs, bool changes) {
+    if (Current_ < 2 * ExtendedFlashesPerSecond) {
+        CloseExtended();
+        return;
+    }
+    if (!ExtOpen_) {
+        ExtOpen_ = TFailStretch{Kind_, Seconds(Events_.front().Time), Seconds(timeNs), Current_};
+    } else {
+        if (changes) ExtOpen_->ToSeconds = Seconds(timeNs);
+        ExtOpen_->Transitions = std::max(ExtOpen_->Transitions, Current_);
+    }
+}
+
+void TTransitionCounter::CloseExtended() {
+    if (ExtOpen_ && ExtOpen_->ToSeconds - ExtOpen_->FromSeconds > ExtendedSeconds)
+        Extended_.push_back(*ExtOpen_);
+    ExtOpen_.reset();
 }
 
 void TTransitionCounter::Finish() {
     if (Open_) Stretches_.push_back(*Open_);
     Open_.reset();
+    CloseExtended();
 }
 
 }  // namespace torvane

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/Panel.h"
+
 namespace torvane {
 
 constexpr int RingSlots = 35;
-constexpr int FramePixels = 64 * 40;  // one byte a pixel of a 64 x 40 panel frame
+constexpr int FramePixels = PanelPixels;  // one byte a pixel of a panel frame
 
 // Slot flags.
 constexpr uint8_t sfInUse = 4;     // holds a frame not yet released

@@ -286,6 +286,10 @@ bool TDecoderAVI::ReadAhead() {
 
 bool TDecoderAVI::FetchFrame() {
     if (Fetched || !FrameSource || Position > LastFrame) return false;
+    if (Position > FirstFrame && !FrameSource->HasFrameAfter(Position - 1)) {
+        LastFrame = Position - 1;  // no more packets: the pass ends with the frame before
+        return false;
+    }
     FetchedFrame = FrameSource->GetFrame(Position);
     // A frame that keeps failing is passed over (fetched without a picture).
     if (FetchedFrame || ++FailedFetches_ >= MaxFetchAttempts) {
@@ -311,6 +315,9 @@ bool TDecoderAVI::PrepareFrame(int32_t) {
     Fetched = false;
     PreparedNumber_ = FetchedNumber_;
     PreparedSample_ = FrameSoundSample(PreparedNumber_);
+    // When the file holds no more packets, this frame ends the pass, whatever the header claimed.
+    if (PreparedNumber_ < LastFrame && !FrameSource->HasFrameAfter(PreparedNumber_))
+        LastFrame = PreparedNumber_;
     // A frame fetched ahead while the frame before it still held its wave block could not read
     // its sound then; it does now, or the sound would fall one block behind for good.
     ReadAudio();

@@ -43,6 +43,10 @@
 //   or when the read fails: no empty or stale block is sent.
 // - ChunkSize and every wave block are at most MaxChunkSize bytes, whatever the file suggests
 //   (over 20 s of 48 kHz stereo sound: only a frame held longer loses the rest of its sound).
+// - A movie ends where its frames end: the frame count is what the file's index or data hold,
+//   never more than its headers claim, and when the source has no more packets after a frame,
+//   that frame ends the pass (FrameCount shrinks to it), so a header that lies never makes the
+//   last picture repeat.
 // - A hold count is at most INT32_MAX ticks (a movie slower than one frame in 500 days).
 
 #include <array>

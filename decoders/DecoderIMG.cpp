@@ -7,23 +7,18 @@
 #include <cstring>
 #include <new>
 
+#include "common/Panel.h"
 #include "platform/RegularFile.h"
 #include "resources/Books.h"
 
 namespace torvane {
 namespace {
 
-constexpr int PanelBase = 192;
-constexpr int RowPixels = 64;
-constexpr int Rows = 40;
+constexpr int RowPixels = PanelWidth;
+constexpr int Rows = PanelHeight;
 constexpr int MaxChunks = 255;
 constexpr int ChunkHeader = 5;
 
-// Intensity of a colour level 0..3: the even scale, and the gamma-corrected one per primary.
-constexpr std::array<uint8_t, 4> EvenLevels = {0, 85, 170, 255};
-constexpr std::array<uint8_t, 4> GammaRed = {12, 125, 190, 255};
-constexpr std::array<uint8_t, 4> GammaGreen = {20, 117, 206, 255};
-constexpr std::array<uint8_t, 4> GammaBlue = {8, 109, 178, 255};
 
 uint16_t Word(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
@@ -84,7 +79,7 @@ WIDE_STORES void PaintRuns(const uint8_t* codes, const uint8_t* end, uint32_t pi
             count = *codes++;
         }
         count = std::min(count, FramePixels - pixel);
-        Fill(picture + pixel, static_cast<uint8_t>(PanelBase | (code & 0x3F)), count);
+        Fill(picture + pixel, static_cast<uint8_t>(PanelColourBase | (code & 0x3F)), count);
         pixel += count;
     }
 }
@@ -132,14 +127,12 @@ void CopyBitmapColours(std::span<const uint8_t> bitmapFile, std::span<TRGBQuad, 
 }
 
 void SetPanelColours(std::span<TRGBQuad, 256> table, bool gammaCorrection) {
-    const auto& red = gammaCorrection ? GammaRed : EvenLevels;
-    const auto& green = gammaCorrection ? GammaGreen : EvenLevels;
-    const auto& blue = gammaCorrection ? GammaBlue : EvenLevels;
-    for (int code = 0; code < 64; ++code) {
-        TRGBQuad& entry = table[PanelBase + code];
-        entry.Red = red[code & 3];
-        entry.Green = green[(code >> 2) & 3];
-        entry.Blue = blue[(code >> 4) & 3];
+    for (int code = 0; code < PanelColours; ++code) {
+        const auto colour = DisplayedColour(static_cast<uint8_t>(code), gammaCorrection);
+        TRGBQuad& entry = table[PanelColourBase + code];
+        entry.Red = colour[0];
+        entry.Green = colour[1];
+        entry.Blue = colour[2];
         entry.Reserved = 0;
     }
 }

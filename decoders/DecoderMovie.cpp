@@ -44,7 +44,7 @@ void TDecoderMovie::SetFrameRate(float engineRate) {
 }
 
 std::string ErrorCaption(int32_t code) {
-    return "#" + std::to_string(code).substr(0, 9);
+    return "#" + std::to_string(code);
 }
 
 }  // namespace torvane

@@ -86,8 +86,8 @@ class TDecoderMovie {
     int32_t FrameCounter = 0;
 };
 
-// The caption of the error box for a code: "#" and at most the first nine characters of the
-// code in decimal.
+// The caption of the error box for a code: "#" and the whole code in decimal (signed), never cut:
+// a cut code names another error.
 std::string ErrorCaption(int32_t code);
 
 }  // namespace torvane

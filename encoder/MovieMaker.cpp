@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "encoder/EncodeError.h"
 #include "encoder/MovieAssembler.h"
@@ -101,7 +102,9 @@ class TEncodeRun {
         if (!Scaler_.Scale(frame, Linear_))
             throw TEncodeError(TEncodeError::BadInput,
                                Quoted() + ": its pictures cannot be converted");
-        const TPanelPicture picture = Quantizer_.Quantize(Linear_);
+        const TPanelPicture picture =
+            Quantizer_.Quantize(Linear_, Previous_ ? &*Previous_ : nullptr);
+        Previous_ = picture;
         if (!Assembler_.Add(picture, end - start)) return;
         PsnrSum_ += Quantizer_.Psnr(Linear_, picture);
         ++Shown_;
@@ -122,8 +125,9 @@ class TEncodeRun {
     TPanelQuantizer Quantizer_;
     TMovieAssembler Assembler_;
     TLinearPicture Linear_;
-    int64_t StartTick_, EndTick_;  // the cut, as tick positions
-    int64_t LastLength_ = 2;       // ticks of the last picture whose length is known
+    std::optional<TPanelPicture> Previous_;  // the picture quantized last, for a steady dither
+    int64_t StartTick_, EndTick_;            // the cut, as tick positions
+    int64_t LastLength_ = 2;                 // ticks of the last picture whose length is known
     double Total_ = 0;
     double PsnrSum_ = 0;
     int Shown_ = 0;

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "encoder/EncodeError.h"
+#include "platform/PartFileName.h"
 
 namespace torvane {
 
@@ -77,7 +78,8 @@ void TOutputFile::Write(const std::string& target, const std::vector<uint8_t>& b
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        temporary = Folder(target) + "/." + path.filename().string() + ".part-" + suffix;
+        temporary = Folder(target) + "/" +
+                    PartFileName(path.filename().string(), std::string(".part-") + suffix);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }

@@ -27,8 +27,7 @@ uint8_t TPanelPicture::Dithered(float red, float green, float blue, int x, int y
 }
 
 std::array<uint8_t, 3> TPanelPicture::Rgb(uint8_t code) {
-    return {static_cast<uint8_t>((code & 3) * 85), static_cast<uint8_t>((code >> 2 & 3) * 85),
-            static_cast<uint8_t>((code >> 4 & 3) * 85)};
+    return DisplayedColour(code, false);
 }
 
 std::vector<uint8_t> ToRgb(const TPanelPicture& picture) {

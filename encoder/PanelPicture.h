@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/Panel.h"
+
 namespace torvane {
 
-constexpr int kPanelColumns = 64;
-constexpr int kPanelRows = 40;
-constexpr int kPanelPixels = kPanelColumns * kPanelRows;
+constexpr int kPanelColumns = PanelWidth;
+constexpr int kPanelRows = PanelHeight;
+constexpr int kPanelPixels = PanelPixels;
 
 class TPanelPicture {
   public:
@@ -27,7 +29,7 @@ class TPanelPicture {
     bool operator==(const TPanelPicture&) const = default;
 
     static uint8_t Code(int red, int green, int blue) {
-        return static_cast<uint8_t>((red & 3) | (green & 3) << 2 | (blue & 3) << 4);
+        return PanelCode(red, green, blue);
     }
     // The colour code nearest to an RGB colour (channels 0..1), with ordered dithering at (x, y)
     // so that smooth shades between the four levels come out as fine patterns.

@@ -24,11 +24,16 @@ std::array<float, 3> Oklab(const float* rgb) {
 
 // The level 0..3 of one channel: the upper of the two levels around value where value's share of
 // the way between them exceeds threshold (0..1).
-int OrderedLevel(const std::array<float, 4>& levels, float value, float threshold) {
+// previous: the channel's level in the previous picture (-1: none); kept while the share stays
+// within the hold of the threshold.
+int OrderedLevel(const std::array<float, 4>& levels, float value, float threshold, int previous) {
     if (value <= levels[0]) return 0;
     for (int i = 0; i < 3; ++i) {
         if (value < levels[i + 1]) {
             const float share = (value - levels[i]) / (levels[i + 1] - levels[i]);
+            if (previous == i + 1)
+                return share > threshold - TPanelQuantizer::OrderedHold ? i + 1 : i;
+            if (previous == i) return share > threshold + TPanelQuantizer::OrderedHold ? i + 1 : i;
             return share > threshold ? i + 1 : i;
         }
     }
@@ -66,11 +71,13 @@ uint8_t TPanelQuantizer::Nearest(const float* linear) const {
     return best;
 }
 
-uint8_t TPanelQuantizer::OrderedCode(const float* linear, int x, int y) const {
+uint8_t TPanelQuantizer::OrderedCode(const float* linear, int x, int y, int previous) const {
     const float threshold = (kBayer[y & 3][x & 3] + 0.5f) / 16.0f;
-    return TPanelPicture::Code(OrderedLevel(Levels_[0], linear[0], threshold),
-                               OrderedLevel(Levels_[1], linear[1], threshold),
-                               OrderedLevel(Levels_[2], linear[2], threshold));
+    auto level = [&](int c) {
+        return OrderedLevel(Levels_[c], linear[c], threshold,
+                            previous < 0 ? -1 : (previous >> (2 * c)) & 3);
+    };
+    return TPanelPicture::Code(level(0), level(1), level(2));
 }
 
 TPanelPicture TPanelQuantizer::Diffuse(const TLinearPicture& picture) const {
@@ -99,13 +106,15 @@ TPanelPicture TPanelQuantizer::Diffuse(const TLinearPicture& picture) const {
     return out;
 }
 
-TPanelPicture TPanelQuantizer::Quantize(const TLinearPicture& picture) const {
+TPanelPicture TPanelQuantizer::Quantize(const TLinearPicture& picture,
+                                        const TPanelPicture* previous) const {
     if (Dither_ == TDither::Diffusion) return Diffuse(picture);
     TPanelPicture out;
     for (int y = 0; y < kPanelRows; ++y) {
         for (int x = 0; x < kPanelColumns; ++x) {
             const float* p = picture.Pixel(y * kPanelColumns + x);
-            out.Set(x, y, Dither_ == TDither::Ordered ? OrderedCode(p, x, y) : Nearest(p));
+            const int before = previous ? (*previous)[y * kPanelColumns + x] : -1;
+            out.Set(x, y, Dither_ == TDither::Ordered ? OrderedCode(p, x, y, before) : Nearest(p));
         }
     }
     return out;

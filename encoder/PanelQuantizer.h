@@ -7,7 +7,10 @@
 // - Ordered: each channel of each pixel takes one of the two displayed levels around its value,
 //   the upper one where the pixel's share of the way between them, in linear light, exceeds a
 //   4 x 4 Bayer threshold. The pattern's mean light is the source's, and it depends on the pixel's
-//   place only, so a still part of a video keeps its pattern from frame to frame.
+//   place only, so a still part of a video keeps its pattern from frame to frame. Given the
+//   previous picture of a movie, a channel that was on one of the same two levels keeps it while
+//   its share stays within OrderedHold of the threshold: noise and slow changes of the source
+//   then do not flip pixels back and forth between panel levels (which would flicker).
 // - Diffusion: nearest as with None, the error in linear light spread to the neighbours
 //   (Floyd-Steinberg, serpentine).
 // A pixel already in a displayed colour keeps that colour's code in every mode.
@@ -28,7 +31,13 @@ class TPanelQuantizer {
   public:
     TPanelQuantizer(bool gammaCorrection, TDither dither);
 
-    TPanelPicture Quantize(const TLinearPicture& picture) const;
+    // previous: the movie's picture before this one, for Ordered (null: none).
+    TPanelPicture Quantize(const TLinearPicture& picture,
+                           const TPanelPicture* previous = nullptr) const;
+
+    // How far, as a share of the way between two levels, a channel's value must pass the
+    // threshold before an ordered pixel leaves the level it had in the previous picture.
+    static constexpr float OrderedHold = 0.125f;
 
     // The displayed colour of a code: red, green, blue 0..255.
     const std::array<uint8_t, 3>& Displayed(uint8_t code) const { return Displayed_[code & 0x3F]; }
@@ -39,7 +48,7 @@ class TPanelQuantizer {
     double Psnr(const TLinearPicture& source, const TPanelPicture& panel) const;
 
   private:
-    uint8_t OrderedCode(const float* linear, int x, int y) const;
+    uint8_t OrderedCode(const float* linear, int x, int y, int previous) const;
     TPanelPicture Diffuse(const TLinearPicture& picture) const;
 
     TDither Dither_;

@@ -1,5 +1,9 @@
 #include "encoder/VideoSource.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,6 +16,7 @@ extern "C" {
 }
 
 #include "encoder/EncodeError.h"
+#include "platform/RegularFile.h"
 
 namespace torvane {
 
@@ -59,6 +64,24 @@ struct TDictionary {
 
 }  // namespace
 
+int TVideoSource::OpenMember(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
+                             AVDictionary** options) {
+    auto* source = static_cast<TVideoSource*>(context->opaque);
+    const std::string_view name(url);
+    if ((flags & AVIO_FLAG_WRITE) || !name.starts_with("file:")) return AVERROR(EPERM);
+    const std::string path(name.substr(5));
+    std::string error;
+    const TFileDescriptor file = OpenRegularFile(path, O_RDONLY, error);
+    if (!file) {
+        if (source && source->MemberProblem_.empty())
+            source->MemberProblem_ = "'" + path + "': " + error;
+        return AVERROR(EINVAL);
+    }
+    // The file checked is the file read: FFmpeg opens it again through the open descriptor.
+    const std::string opened = "file:/proc/self/fd/" + std::to_string(file.Get());
+    return avio_open2(io, opened.c_str(), flags, &context->interrupt_callback, options);
+}
+
 void TVideoSource::Open(const std::string& name, double seriesRate, double start,
                         AVRational tickRate) {
     TickRate_ = tickRate;
@@ -74,6 +97,8 @@ void TVideoSource::Open(const std::string& name, double seriesRate, double start
     if (!raw) throw TEncodeError(TEncodeError::Failed, "out of memory");
     const std::string allowed = AllowedFormats();
     raw->format_whitelist = av_strdup(allowed.c_str());
+    raw->opaque = this;
+    raw->io_open = &TVideoSource::OpenMember;
     TDictionary options;
     options.Set("protocol_whitelist", "file");
     options.Set("enable_drefs", "0");
@@ -88,13 +113,17 @@ void TVideoSource::Open(const std::string& name, double seriesRate, double start
     const AVInputFormat* forced = series ? av_find_input_format("image2") : nullptr;
     int result = avformat_open_input(&raw, url.c_str(), forced, &options.Entries);
     if (result < 0) {  // raw is freed
+        if (!MemberProblem_.empty()) throw TEncodeError(TEncodeError::BadInput, MemberProblem_);
         if (series)
             throw TEncodeError(TEncodeError::BadInput, shown + ": no pictures of this series");
         throw TEncodeError(TEncodeError::BadInput,
                            shown + ": not a video (" + ErrorText(result) + ")");
     }
     Format_.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0)
+    const int found = avformat_find_stream_info(raw, nullptr);
+    // A member refused while the input was looked into is the reason for what follows.
+    if (!MemberProblem_.empty()) throw TEncodeError(TEncodeError::BadInput, MemberProblem_);
+    if (found < 0)
         throw TEncodeError(TEncodeError::BadInput, shown + ": not a video");
     const AVCodec* codec = nullptr;
     Stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -146,6 +175,7 @@ bool TVideoSource::Receive() {
         if (got == AVERROR_EOF || Draining_) return false;
         av_packet_unref(Packet_.get());
         if (av_read_frame(Format_.get(), Packet_.get()) < 0) {
+            if (!MemberProblem_.empty()) throw TEncodeError(TEncodeError::BadInput, MemberProblem_);
             // The end, or a damaged rest: decode what came before.
             Draining_ = true;
             avcodec_send_packet(Codec_.get(), nullptr);

@@ -34,6 +34,10 @@ class TVideoSource {
 
   private:
     bool Receive();
+    // Opens each file FFmpeg reads for the input (every member of a series) as OpenRegularFile
+    // does: a FIFO or device is refused without blocking, and the reason kept in MemberProblem_.
+    static int OpenMember(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
+                          AVDictionary** options);
     // A time in stream units as ticks.
     int64_t Ticks(int64_t units) const;
 
@@ -49,6 +53,7 @@ class TVideoSource {
     int64_t FrameTicks_ = 0;  // the nominal length of a frame
     double Duration_ = 0;
     bool Draining_ = false;
+    std::string MemberProblem_;  // why a member of the input was refused; empty: none
 };
 
 }  // namespace torvane

@@ -543,6 +543,12 @@ bool TBufferIO::MovieOpen() const {
     return CurrentKind.load() != rkNone;
 }
 
+bool TBufferIO::DecoderOpen() const {
+    std::lock_guard lock(EngineLock);
+    const TDecoderMovie* decoder = Current();
+    return decoder && decoder->IsOpen();
+}
+
 uint32_t TBufferIO::PlayState() const {
     return (IsPaused() ? 1u : 0u) | (CurrentKind.load() != rkNone ? 2u : 0u);
 }
@@ -831,6 +837,91 @@ bool TBufferIO::ToggleFileBuffering() {
         if (decoder->FileBuffering) on = true;
     }
     return on;
+}
+
+// --- The sequence as a list the user edits ----------------------------------------------------
+
+std::vector<TRollEntry> TBufferIO::Entries() const {
+    std::lock_guard lock(EngineLock);
+    std::vector<TRollEntry> entries;
+    entries.reserve(static_cast<std::size_t>(Sequence->Count()));
+    for (int32_t position = 1; position <= Sequence->Count(); ++position)
+        entries.push_back(*Sequence->EntryAt(position));
+    return entries;
+}
+
+void TBufferIO::ReorderLocked(const std::vector<int32_t>& order) {
+    const int32_t count = Sequence->Count();
+    std::vector<int32_t> newPosition(static_cast<std::size_t>(count) + 1, 0);
+    std::vector<TRollEntry> entries;
+    entries.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        entries.push_back(*Sequence->EntryAt(order[i]));
+        newPosition[static_cast<std::size_t>(order[i])] = static_cast<int32_t>(i) + 1;
+    }
+    const auto renumber = [&](int32_t old) {
+        return old > 0 && old <= count ? newPosition[static_cast<std::size_t>(old)] : 0;
+    };
+    // The current entry, when it goes, is followed by the next one that stays.
+    int32_t index = renumber(Sequence->Index);
+    if (index == 0 && Sequence->Index > 0) {
+        int32_t next = 0;
+        for (int32_t old = Sequence->Index + 1; old <= count && next == 0; ++old)
+            next = renumber(old);
+        index = next > 0 ? next - 1 : static_cast<int32_t>(entries.size());
+    }
+    Sequence->Clear();
+    for (const TRollEntry& entry : entries)
+        Sequence->AddEntry(entry.Name, entry.Kind, entry.Time, entry.Number);
+    Sequence->Index = index;
+    ShownIndex_ = renumber(ShownIndex_);
+    EndMovie = renumber(EndMovie.load());
+    {
+        std::lock_guard ringLock(Ring->Lock);
+        for (TFrameSlot& slot : Ring->Slots) slot.SequenceIndex = renumber(slot.SequenceIndex);
+    }
+}
+
+int32_t TBufferIO::RemoveEntries(const std::vector<int32_t>& positions) {
+    TBoxDeferral boxes;
+    std::lock_guard lock(EngineLock);
+    const int32_t count = Sequence->Count();
+    std::vector<bool> removed(static_cast<std::size_t>(count) + 1, false);
+    for (const int32_t position : positions)
+        if (position >= 1 && position <= count) removed[static_cast<std::size_t>(position)] = true;
+    std::vector<int32_t> order;
+    for (int32_t position = 1; position <= count; ++position)
+        if (!removed[static_cast<std::size_t>(position)]) order.push_back(position);
+    const int32_t gone = count - static_cast<int32_t>(order.size());
+    if (gone == 0) return 0;
+    ReorderLocked(order);
+    if (order.empty()) {
+        Sequence->Index = 0;
+        StartSequenceLocked(0);  // nothing left: the show stops
+    }
+    PendingChanges_ |= ShownMovieChanged;
+    return gone;
+}
+
+bool TBufferIO::MoveEntry(int32_t from, int32_t to) {
+    std::lock_guard lock(EngineLock);
+    const int32_t count = Sequence->Count();
+    if (from < 1 || from > count || to < 1 || to > count || from == to) return false;
+    std::vector<int32_t> order;
+    for (int32_t position = 1; position <= count; ++position)
+        if (position != from) order.push_back(position);
+    order.insert(order.begin() + (to - 1), from);
+    ReorderLocked(order);
+    PendingChanges_ |= ShownMovieChanged;
+    return true;
+}
+
+bool TBufferIO::PlayEntry(int32_t position) {
+    TBoxDeferral boxes;
+    std::lock_guard lock(EngineLock);
+    if (position < 1 || position > Sequence->Count()) return false;
+    Sequence->Index = position;
+    return StartSequenceLocked(0);
 }
 
 }  // namespace torvane

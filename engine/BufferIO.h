@@ -154,6 +154,9 @@ class TBufferIO {
     uint8_t MovieKind() const;
     // A movie is open (read under the engine lock).
     bool MovieOpen() const;
+    // The reader's decoder has a movie open: false once a read error has closed it (read under
+    // the engine lock), so a caller waiting for frames learns of the error at once.
+    bool DecoderOpen() const;
 
     // --- Options ---
     bool ChangeFrameRate(int32_t rate);
@@ -295,6 +298,25 @@ class TBufferIO {
     std::mutex SleepLock_;
     std::condition_variable WakeReader_;  // ends an idle sleep early (destruction, a new movie)
     std::thread Reader_;
+
+  public:
+    // --- The sequence as a list the user edits (window thread; each takes the engine lock) ---
+    // A copy of every entry, in order (position k at index k - 1).
+    std::vector<TRollEntry> Entries() const;
+    // Removes the entries at the given positions (1-based; others are passed over). The movie on
+    // screen plays on when it is removed; the sequence then goes on with the entry that followed
+    // it. Removing every entry stops the show. The number of entries removed.
+    int32_t RemoveEntries(const std::vector<int32_t>& positions);
+    // Moves the entry at position from so that it stands at position to (both 1..count); the
+    // movie on screen and the current position keep their entries. False when nothing moved.
+    bool MoveEntry(int32_t from, int32_t to);
+    // Starts the entry at a position from its first frame. True when it plays.
+    bool PlayEntry(int32_t position);
+
+  private:
+    // Replaces the sequence's entries by those of the old positions in order (0: none), and
+    // renumbers every position the engine keeps (current, on screen, queued frames, ended movie).
+    void ReorderLocked(const std::vector<int32_t>& order);
 };
 
 }  // namespace torvane

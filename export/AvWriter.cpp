@@ -84,14 +84,21 @@ void TAvWriter::OpenVideo(TContainer container, int width, int height, int tickM
     av_reduce(&video.time_base.num, &video.time_base.den, tickMs, 1000, 1000);
     video.framerate = av_inv_q(video.time_base);
     video.gop_size = 250;
+    // Every encoder thread and every picture looked ahead holds frames of its own; bounded, the
+    // export's memory stays at a few pictures whatever the scale.
+    video.thread_count = 2;
     if (Output_->oformat->flags & AVFMT_GLOBALHEADER) video.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (name == "libx264") {
         av_opt_set(video.priv_data, "preset", "veryfast", 0);
         av_opt_set(video.priv_data, "crf", "18", 0);
+        av_opt_set(video.priv_data, "x264-params", "rc-lookahead=2:sync-lookahead=0", 0);
     } else if (name == "libvpx-vp9") {
         av_opt_set(video.priv_data, "deadline", "realtime", 0);
         av_opt_set_int(video.priv_data, "cpu-used", 8, 0);
         av_opt_set_int(video.priv_data, "crf", 30, 0);
+        // libvpx holds lag-in-frames pictures (25 by default) before it writes any: at large
+        // scales that is gigabytes. Written as they come, memory stays at a few pictures.
+        av_opt_set_int(video.priv_data, "lag-in-frames", 0, 0);
         video.bit_rate = 0;
     } else {
         video.flags |= AV_CODEC_FLAG_QSCALE;

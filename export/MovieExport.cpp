@@ -22,6 +22,7 @@
 #include "export/GifWriter.h"
 #include "export/PacedPlayback.h"
 #include "export/RecordingWaveDevice.h"
+#include "platform/PartFileName.h"
 #include "presentation/BooksLayout.h"
 #include "presentation/FramePresenter.h"
 
@@ -70,8 +71,8 @@ class TPartFile {
         // Created anew (never an existing file), with the permissions of any new file.
         std::random_device random;
         for (int attempt = 0; attempt < 100 && Path_.empty(); ++attempt) {
-            const std::string name =
-                "." + target.filename().string() + ".part-" + std::to_string(random() % 1000000);
+            const std::string name = PartFileName(target.filename().string(),
+                                                  ".part-" + std::to_string(random() % 1000000));
             const std::string path = (folder / name).string();
             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
@@ -159,11 +160,39 @@ void TMovieExport::Validate() const {
     if (s.Passes < 1 || s.Passes > 10000) throw TExportError("the passes must be 1 to 10000");
     if (!(s.Seconds >= 0) || s.Seconds > 24 * 3600.0)
         throw TExportError("the seconds must be 0 to 86400");
+    CheckPictureFits();
     std::error_code error;
     if (std::filesystem::exists(s.Output, error) && !s.Force)
         throw TExportError(s.Output + " exists (--force replaces it)");
     if (std::filesystem::is_directory(s.Output, error))
         throw TExportError(s.Output + " is a folder");
+}
+
+bool TMovieExport::PictureFits(int width, int height, bool gif) {
+    if (gif) return width <= MaxGifSide && height <= MaxGifSide;
+    const int64_t blocks = int64_t((width + 15) / 16) * ((height + 15) / 16);
+    return blocks <= MaxVideoBlocks;
+}
+
+void TMovieExport::CheckPictureFits() const {
+    const bool gif = KindOf(Settings_.Output) == TKind::Gif;
+    int width = 0, height = 0;
+    PictureSize(width, height);
+    if (PictureFits(width, height, gif)) return;
+    TMovieExport smaller(Settings_, Books_);
+    int largest = Settings_.Scale - 1;
+    for (; largest > 1; --largest) {
+        smaller.Settings_.Scale = largest;
+        int w = 0, h = 0;
+        smaller.PictureSize(w, h);
+        if (PictureFits(w, h, gif)) break;
+    }
+    throw TExportError("--scale " + std::to_string(Settings_.Scale) + " gives pictures of " +
+                       std::to_string(width) + "x" + std::to_string(height) +
+                       ", larger than the encoder takes (" +
+                       (gif ? "at most 65535 pixels a side"
+                            : "at most 36864 blocks of 16x16 pixels, as 3840x2400") +
+                       "); choose --scale " + std::to_string(largest) + " or less");
 }
 
 TRect32 TMovieExport::PanelArea() const {
@@ -239,8 +268,12 @@ std::optional<TExportResult> TMovieExport::Run(const TProgressCallback& progress
     int64_t tick = 0;
     const TPictureView view{canvas.constBits(), width, height,
                             static_cast<int>(canvas.bytesPerLine())};
+    // A cancel is also heard while a tick waits for the reader.
+    double fraction = 0.0;
+    if (progress) playback.SetStopCheck([&] { return !progress({tick, fraction}); });
     while (bySeconds ? tick < totalTicks : (endTick < 0 || tick < endTick)) {
         const TPacedPlayback::TTick step = playback.Step();
+        if (step.Stopped) return std::nullopt;
         if (frames->Failed) throw TExportError("cannot draw the frame: " + drawError);
         if (!bySeconds && step.Taken && step.PassEnded && ++passes == passesWanted)
             endTick = tick + std::max(step.Hold, 1);
@@ -253,10 +286,11 @@ std::optional<TExportResult> TMovieExport::Run(const TProgressCallback& progress
         writer->WriteTick(view, track ? samples.data() : nullptr, track ? samplesPerTick : 0);
         ++tick;
         if (progress) {
-            const double fraction =
+            fraction = std::min(
                 bySeconds ? static_cast<double>(tick) / static_cast<double>(totalTicks)
-                          : static_cast<double>(passes) / static_cast<double>(passesWanted);
-            if (!progress({tick, std::min(fraction, 1.0)})) return std::nullopt;
+                          : static_cast<double>(passes) / static_cast<double>(passesWanted),
+                1.0);
+            if (!progress({tick, fraction})) return std::nullopt;
         }
     }
     writer->Finish();

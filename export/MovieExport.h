@@ -63,6 +63,13 @@ class TMovieExport {
     // The exported picture's size for the settings.
     void PictureSize(int& width, int& height) const;
 
+    // The largest pictures written: a video file's at most MaxVideoBlocks blocks of 16 x 16
+    // pixels (the largest frame of H.264 level 5.2, which common players and the encoders'
+    // bounded memory take), a GIF's at most MaxGifSide pixels a side.
+    static constexpr int64_t MaxVideoBlocks = 36864;
+    static constexpr int MaxGifSide = 65535;
+    static bool PictureFits(int width, int height, bool gif);
+
     // Exports. Returns the result, or nothing when the progress callback cancelled. Throws
     // TExportError on failure (bad input, a movie that cannot be read, a file that cannot be
     // written).
@@ -70,6 +77,7 @@ class TMovieExport {
 
   private:
     TRect32 PanelArea() const;
+    void CheckPictureFits() const;  // throws TExportError naming the largest scale that fits
 
     TExportSettings Settings_;
     std::span<const uint8_t> Books_;

@@ -61,23 +61,30 @@ std::string TPacedPlayback::CurrentName() {
 }
 
 // Waits until the reader has queued the next frame. (A frame still on show for this tick needs
-// none, but the reader queues ahead of it anyway.) An engine gone idle, its movie unreadable, has
-// nothing more to give.
-void TPacedPlayback::WaitForReader() {
+// none, but the reader queues ahead of it anyway.) An engine gone idle, or whose decoder a read
+// error has closed, has nothing more to give: the export fails at once. False when the stop
+// check asked to stop.
+bool TPacedPlayback::WaitForReader() {
     const auto deadline = std::chrono::steady_clock::now() + ReaderPatience;
     while (Engine_->Statistics().QueueCount <= 0) {
-        if (Engine_->MovieKind() == rkNone && Engine_->Statistics().QueueCount <= 0)
+        if ((Engine_->MovieKind() == rkNone || !Engine_->DecoderOpen()) &&
+            Engine_->Statistics().QueueCount <= 0)
             throw TExportError("cannot play " + CurrentName());
+        if (Stop_ && Stop_()) return false;
         if (std::chrono::steady_clock::now() > deadline)
             throw TExportError("the movies are not read in time");
         std::this_thread::sleep_for(100us);
     }
+    return true;
 }
 
 TPacedPlayback::TTick TPacedPlayback::Step() {
-    WaitForReader();
-    Timers_.Step();
     TTick tick;
+    if (!WaitForReader()) {
+        tick.Stopped = true;
+        return tick;
+    }
+    Timers_.Step();
     while (auto message = Window_.TryTake()) {
         if (message->Message == WM_FRAMEREADY) {
             const int32_t slot = static_cast<int32_t>(message->LParam);

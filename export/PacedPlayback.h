@@ -30,6 +30,7 @@ class TPacedPlayback {
         bool Taken = false;      // a new frame went on show
         bool PassEnded = false;  // it was the last frame of a pass through its movie
         int32_t Hold = 0;        // its hold count (ticks on show)
+        bool Stopped = false;    // the stop check asked to stop before the tick ran
     };
     // draw: called with the slot taken at a tick, before its delivery. device: the wave device
     // (null: no sound).
@@ -44,6 +45,9 @@ class TPacedPlayback {
     int32_t Movies();
     // The tick's length (ms) at the rate set.
     int TickMs() const { return TickMs_; }
+    // Asked while a tick waits for the reader; true stops the wait (the tick then reports
+    // Stopped). For a cancel or a signal that must not wait for a slow reader.
+    void SetStopCheck(std::function<bool()> stop) { Stop_ = std::move(stop); }
     // One tick. Throws TExportError when the engine cannot go on (a movie that cannot be read).
     TTick Step();
     // Hands finished wave blocks back (after the device has played).
@@ -52,13 +56,14 @@ class TPacedPlayback {
     TBufferIO& Engine() { return *Engine_; }
 
   private:
-    void WaitForReader();
+    bool WaitForReader();
     std::string CurrentName();
 
     TMessageQueue Window_{100000};
     TSteppedTimerService Timers_;
     std::unique_ptr<TBufferIO> Engine_;
     std::function<void(int32_t)> Draw_;
+    std::function<bool()> Stop_;
     int TickMs_ = 20;
     TTick Last_;
 };

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@
 
 #include "checks/CheckNames.h"
 #include "checks/CheckReport.h"
+#include "player/CheckPlotView.h"
 #include "player/OpenDialog.h"
 
 namespace torvane {
@@ -38,9 +40,31 @@ QString Seconds(double value) {
 }
 
 QString StretchText(const TFailStretch& stretch) {
+    const QString span =
+        " from " + Seconds(stretch.FromSeconds) + " to " + Seconds(stretch.ToSeconds);
+    if (stretch.Kind == TFlashKind::Pattern)
+        return "A regular pattern" + span + ". " + Text(AdviceText(stretch));
     const QString kind = stretch.Kind == TFlashKind::Red ? "Red flashes" : "Flashes";
-    return kind + " from " + Seconds(stretch.FromSeconds) + " to " + Seconds(stretch.ToSeconds) +
-           ": " + Text(FlashesText(stretch.Transitions)) + " in one second";
+    return kind + span + ": " + Text(FlashesText(stretch.Transitions)) + " in one second. " +
+           Text(AdviceText(stretch));
+}
+
+QString ExtendedText(const TFailStretch& stretch) {
+    return "Warning: flashing kept up from " + Seconds(stretch.FromSeconds) + " to " +
+           Seconds(stretch.ToSeconds) + " (up to " + Text(FlashesText(stretch.Transitions)) +
+           " in one second); keep runs of two or more flashes a second shorter than five "
+           "seconds.";
+}
+
+QString MeasuredText(TMeasured measured) {
+    switch (measured) {
+        case TMeasured::Source:
+            return "source pictures";
+        case TMeasured::Shown:
+            return "as shown";
+        default:
+            return "panel levels";
+    }
 }
 
 enum class TMovieVerdict { Passes, Fails, Unreadable };
@@ -69,7 +93,7 @@ TCheckReportWindow::TCheckReportWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Check before showing");
     setAcceptDrops(true);
     setSizeGripEnabled(true);
-    resize(720, 380);
+    resize(820, 640);
 
     Verdict_ = new QLabel(this);  // children: owned by the window
     QFont big = Verdict_->font();
@@ -81,11 +105,14 @@ TCheckReportWindow::TCheckReportWindow(QWidget* parent) : QDialog(parent) {
 
     Table_ = new QTreeWidget(this);
     Table_->setColumnCount(8);
+    Table_->setColumnCount(9);
     Table_->setHeaderLabels({"Movie", "Rate", "Verdict", "Flashes", "Red flashes", "Brightness",
-                             "Brightest tick", "Brightest second"});
+                             "Brightest tick", "Brightest second", "Measured"});
     Table_->setRootIsDecorated(true);
     Table_->setUniformRowHeights(true);
     Table_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Plot_ = new TCheckPlotView(this);
+    connect(Table_, &QTreeWidget::currentItemChanged, this, &TCheckReportWindow::ShowPlotOfCurrent);
 
     auto* hint = new QLabel(
         "Drop movies, lists or patterns here to check them as a whole. "
@@ -104,7 +131,12 @@ TCheckReportWindow::TCheckReportWindow(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Verdict_);
     layout->addWidget(Detail_);
-    layout->addWidget(Table_, 1);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(Table_);
+    split->addWidget(Plot_);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
     layout->addLayout(buttons);
 
     ProgressTimer_.setInterval(100);
@@ -126,7 +158,23 @@ void TCheckReportWindow::Join() {
     if (Worker_.joinable()) Worker_.join();
 }
 
+TCheckReportWindow* TCheckReportWindow::ShowForSequence(QWidget* owner,
+                                                        const std::vector<TRollEntry>& movies,
+                                                        bool gamma) {
+    TCheckReportWindow* window = ShowFor(owner, std::string(), gamma);
+    window->CheckMovies(movies);
+    return window;
+}
+
 void TCheckReportWindow::CheckNames(const std::vector<std::string>& names) {
+    Start(names, {});
+}
+
+void TCheckReportWindow::CheckMovies(const std::vector<TRollEntry>& movies) {
+    Start({}, movies);
+}
+
+void TCheckReportWindow::Start(std::vector<std::string> names, std::vector<TRollEntry> movies) {
     Stop();
     Join();
     ++Run_;  // a stopped check's end, still on its way, changes nothing
@@ -135,10 +183,11 @@ void TCheckReportWindow::CheckNames(const std::vector<std::string>& names) {
     ProgressTimer_.stop();
     Rows_.clear();
     Table_->clear();
+    Plot_->Show(std::nullopt, {});
     Arrived_.clear();
     Stopped_ = false;
     Error_.clear();
-    if (names.empty()) {
+    if (names.empty() && movies.empty()) {
         ShowVerdict();
         return;
     }
@@ -149,8 +198,9 @@ void TCheckReportWindow::CheckNames(const std::vector<std::string>& names) {
     TCheckOptions options;
     options.GammaCorrection = GammaCorrection;
     const int run = ++Run_;
-    Worker_ = std::jthread([this, run, names, options](std::stop_token stop) {
-        Run(std::move(stop), run, names, options);
+    Worker_ = std::jthread([this, run, names = std::move(names), movies = std::move(movies),
+                            options](std::stop_token stop) mutable {
+        Run(std::move(stop), run, std::move(names), std::move(movies), options);
     });
 
     Progress_ = std::make_unique<QProgressDialog>("Checking...", "Cancel", 0, ProgressSteps, this);
@@ -166,15 +216,14 @@ void TCheckReportWindow::CheckNames(const std::vector<std::string>& names) {
 
 // The checking thread.
 void TCheckReportWindow::Run(std::stop_token stop, int run, std::vector<std::string> names,
-                             TCheckOptions options) {
+                             std::vector<TRollEntry> movies, TCheckOptions options) {
     auto finish = [this, run](bool stopped, QString error) {
         QMetaObject::invokeMethod(
             this, [this, run, stopped, error] { Finished(run, stopped, error); },
             Qt::QueuedConnection);
     };
-    std::vector<TRollEntry> movies;
     try {
-        movies = ExpandNames(names);
+        if (!names.empty()) movies = ExpandNames(names);
     } catch (const std::exception& error) {
         finish(false, QString::fromLocal8Bit(error.what()));
         return;
@@ -218,8 +267,8 @@ void TCheckReportWindow::ShowProgress() {
         checking = Text(Checking_);
     }
     for (TRow& row : arrived) {
-        AddRow(row);
         Rows_.push_back(std::move(row));
+        AddRow(Rows_.back());
     }
     if (!Progress_) return;
     const int jobs = Jobs_;
@@ -264,12 +313,38 @@ void TCheckReportWindow::AddRow(const TRow& row) {
     item->setText(5, Percent(result.BrightnessMean));
     item->setText(6, Percent(result.BrightnessMax));
     item->setText(7, Percent(result.BrightnessSecondMax));
+    item->setText(8, MeasuredText(result.Measured));
     for (const TFailStretch& stretch : result.Stretches) {
         auto* child = new QTreeWidgetItem(item);
         child->setFirstColumnSpanned(true);
         child->setText(0, StretchText(stretch));
+        child->setToolTip(0, child->text(0));
+    }
+    for (const TFailStretch& stretch : result.Extended) {
+        auto* child = new QTreeWidgetItem(item);
+        child->setFirstColumnSpanned(true);
+        child->setText(0, ExtendedText(stretch));
+        child->setForeground(0, QColor(0xb3, 0x5c, 0x00));
     }
     item->setExpanded(true);
+    // The first failing row (or the first row) is plotted until the user chooses another.
+    if (!Table_->currentItem() ||
+        (verdict == TMovieVerdict::Fails && Table_->currentItem()->text(2) != "fails"))
+        Table_->setCurrentItem(item);
+}
+
+void TCheckReportWindow::ShowPlotOfCurrent() {
+    QTreeWidgetItem* item = Table_->currentItem();
+    while (item && item->parent()) item = item->parent();
+    const int index = item ? Table_->indexOfTopLevelItem(item) : -1;
+    if (index < 0 || index >= static_cast<int>(Rows_.size()) || !Rows_[index].Outcome.Result) {
+        Plot_->Show(std::nullopt, {});
+        return;
+    }
+    const TRow& row = Rows_[index];
+    Plot_->Show(row.Outcome.Result, QFileInfo(Text(row.Movie.Name)).fileName() + " at " +
+                                        Text(row.Options.RateName()) + " ticks a second, " +
+                                        MeasuredText(row.Outcome.Result->Measured));
 }
 
 QString TCheckReportWindow::Verdict() const {
@@ -278,6 +353,29 @@ QString TCheckReportWindow::Verdict() const {
 
 QString TCheckReportWindow::Detail() const {
     return Detail_->text();
+}
+
+// What fails in the one movie checked, and what to do about its first failing stretch.
+QString TCheckReportWindow::FailDetail(const QStringList& failingRates) const {
+    const TFailStretch* first = nullptr;
+    bool flashes = false, pattern = false;
+    for (const TRow& row : Rows_) {
+        if (!row.Outcome.Result) continue;
+        for (const TFailStretch& s : row.Outcome.Result->Stretches) {
+            if (!first) first = &s;
+            (s.Kind == TFlashKind::Pattern ? pattern : flashes) = true;
+        }
+    }
+    QString what;
+    if (flashes)
+        what = "More than three flashes in one second at " + failingRates.join(" and ") +
+               " ticks per second";
+    if (pattern) what += QString(flashes ? ", and a" : "A") + " regular pattern on show too long";
+    QString detail = what +
+                     ", which can trigger seizures in people with photosensitive "
+                     "epilepsy. The stretches that fail are listed under the movie.";
+    if (first) detail += " " + Text(AdviceText(*first));
+    return detail;
 }
 
 void TCheckReportWindow::ShowVerdict() {
@@ -322,10 +420,7 @@ void TCheckReportWindow::ShowVerdict() {
         if (fails) {
             verdict = "Fails: do not show it in public as it is";
             colour = "#c62828";
-            detail = "More than three flashes in one second at " + failingRates.join(" and ") +
-                     " ticks per second, which can trigger seizures in people with "
-                     "photosensitive epilepsy. The stretches that fail are listed under the "
-                     "movie.";
+            detail = FailDetail(failingRates);
         } else {
             verdict = "Passes";
             colour = "#1a7f37";

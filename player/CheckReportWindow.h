@@ -1,10 +1,12 @@
 #pragma once
 // TCheckReportWindow: the report of File > "Check movie...": whether movies may be shown in
 // public, at 50 and at 55.5 ticks per second (checks/). It shows a plain verdict, one row per
-// movie and rate with the most flashes and red flashes in any second and the brightness figures,
-// and under a failing row its failing stretches. Movies, lists and patterns dropped on it, or
-// chosen with "Check files...", are checked as a whole, as a drop on the player window expands
-// them.
+// movie and rate with the most flashes and red flashes in any second, the brightness figures and
+// what was measured, under a failing row its failing stretches, each with what to do in one
+// sentence, and extended flashing as a warning; below, the plot of the chosen row (flashes a
+// second against the limit, brightness, failing stretches shaded). Movies, lists and patterns
+// dropped on it, or chosen with "Check files...", are checked as a whole, as a drop on the player
+// window expands them; ShowForSequence checks the player's whole sequence.
 //
 // Threads: the widget lives on the window thread. A check runs on a thread of its own with
 // decoders of its own, so playback goes on meanwhile; a progress dialog that can cancel shows
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QStringList>
 #include <QTimer>
 
 #include "checks/CheckOptions.h"
@@ -32,6 +35,8 @@ class QProgressDialog;
 class QTreeWidget;
 
 namespace torvane {
+
+class TCheckPlotView;
 
 class TCheckReportWindow : public QDialog {
     Q_OBJECT
@@ -47,6 +52,9 @@ class TCheckReportWindow : public QDialog {
     // empty name checks nothing and says how to check files. gamma: the colours the player
     // previews with.
     static TCheckReportWindow* ShowFor(QWidget* owner, const std::string& movie, bool gamma);
+    // The same for the movies of a sequence, each on its own, in their order.
+    static TCheckReportWindow* ShowForSequence(QWidget* owner,
+                                               const std::vector<TRollEntry>& movies, bool gamma);
 
     explicit TCheckReportWindow(QWidget* parent = nullptr);
     ~TCheckReportWindow() override;
@@ -56,6 +64,8 @@ class TCheckReportWindow : public QDialog {
     // Checks what the names stand for (movies, lists, patterns) at both rates, replacing the
     // report. A check still running is stopped first.
     void CheckNames(const std::vector<std::string>& names);
+    // Checks these movies (already expanded) at both rates, replacing the report.
+    void CheckMovies(const std::vector<TRollEntry>& movies);
     // Stops a running check; what was checked so far stays in the report.
     void Stop();
     bool Busy() const { return !Done_; }
@@ -65,6 +75,7 @@ class TCheckReportWindow : public QDialog {
     QString Detail() const;
     const std::vector<TRow>& Rows() const { return Rows_; }
     QTreeWidget& Table() { return *Table_; }
+    TCheckPlotView& Plot() { return *Plot_; }
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -75,15 +86,20 @@ class TCheckReportWindow : public QDialog {
     void Join();
     // The checking thread's work; `run` numbers the check, so that the end of one that was
     // replaced meanwhile is passed over.
-    void Run(std::stop_token stop, int run, std::vector<std::string> names, TCheckOptions options);
+    void Run(std::stop_token stop, int run, std::vector<std::string> names,
+             std::vector<TRollEntry> movies, TCheckOptions options);
+    void Start(std::vector<std::string> names, std::vector<TRollEntry> movies);
+    void ShowPlotOfCurrent();
     void ShowProgress();
     void Finished(int run, bool stopped, const QString& error);
     void AddRow(const TRow& row);
     void ShowVerdict();
+    QString FailDetail(const QStringList& failingRates) const;
 
     QLabel* Verdict_ = nullptr;  // children of the window
     QLabel* Detail_ = nullptr;
     QTreeWidget* Table_ = nullptr;
+    TCheckPlotView* Plot_ = nullptr;
     std::unique_ptr<QProgressDialog> Progress_;
     QTimer ProgressTimer_;
     std::vector<TRow> Rows_;  // window thread

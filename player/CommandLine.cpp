@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "output/OutputTarget.h"
+
 namespace torvane {
 namespace {
 
@@ -66,6 +68,8 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& args) {
             return line;
         } else if (arg == "--new-window") {
             line.NewWindow = true;
+        } else if (arg == "--full-screen") {
+            line.FullScreen = true;
         } else if (arg == "--open-movie") {
             if (i + 2 >= args.size()) return Failure("--open-movie needs a block count and a name");
             TOpenMovieRequest request;
@@ -76,6 +80,15 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& args) {
             request.Name = args[i + 2];
             line.OpenMovies.push_back(std::move(request));
             i += 2;
+        } else if (arg == "--output") {
+            if (i + 1 >= args.size()) return Failure("--output needs a URL");
+            TOutputTarget target;
+            std::string error;
+            if (!ParseOutputUrl(args[i + 1], target, error)) return Failure("--output " + error);
+            line.OutputUrls.push_back(args[++i]);
+        } else if (arg == "--output-config") {
+            if (i + 1 >= args.size()) return Failure("--output-config needs a file name");
+            line.OutputConfig = args[++i];
         } else if (const std::string name = OptionName(arg); Listed(name, QtValueOptions)) {
             if (arg.find('=') == std::string::npos) ++i;  // its value follows
         } else if (!Listed(name, QtFlagOptions)) {
@@ -95,9 +108,15 @@ std::string TCommandLine::HelpText() {
            "top\n"
            "                       of other windows, without the background picture, playing at\n"
            "                       most N blocks (1 to 255) of an IMG movie; after the NAMEs\n"
+           "  --full-screen        start on full screen (F11 or Esc leaves it)\n"
            "  --new-window         start a player of its own; without it, while a player runs\n"
            "                       in this desktop session, the NAMEs and --open-movie go to\n"
            "                       that player, its window is raised, and this start exits\n"
+           "  --output URL         feed the roof's panel: sacn://HOST[:PORT]/UNIVERSE or\n"
+           "                       artnet://HOST[:PORT]/NET.SUBNET.UNIVERSE, with settings\n"
+           "                       ?order=grb&wiring=serpentine-rows&start=top-left&limit=60\n"
+           "                       (repeatable; without it, ~/.config/torvane/output.conf)\n"
+           "  --output-config FILE the panel output's settings file instead of that one\n"
            "  --help, -h           show this help and exit\n"
            "  --version            show the version and exit\n"
            "  --                   every argument after it is a NAME\n"

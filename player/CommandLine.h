@@ -3,7 +3,8 @@
 // display connection) exists, so that --help, --version and mistakes are answered without a
 // display.
 //
-//   torvane [--new-window] [--open-movie N NAME]... [--] [NAME...]
+//   torvane [--new-window] [--full-screen] [--open-movie N NAME]... [--output URL]...
+//           [--output-config FILE] [--] [NAME...]
 //
 // NAMEs open like files dropped on the window; each --open-movie then goes through the window's
 // open-movie entry (N: the most IMG blocks to play, 1..255). Qt's own options (-platform, -style,
@@ -28,6 +29,9 @@ struct TCommandLine {
     std::vector<TOpenMovieRequest> OpenMovies;  // in the given order, after the names
     std::string Error;                          // with TAction::Error: what was wrong
     bool NewWindow = false;  // a player of its own even while another runs in the session
+    std::vector<std::string> OutputUrls;  // --output: panels to feed (checked while parsing)
+    std::string OutputConfig;             // --output-config: the panel output's settings file
+    bool FullScreen = false;              // the window starts on full screen
 
     // args: the arguments after the program's name.
     static TCommandLine Parse(const std::vector<std::string>& args);

@@ -1,7 +1,9 @@
 #include "player/ExportDialog.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,18 @@
 #include <QVBoxLayout>
 
 namespace torvane {
+namespace {
+
+QString& RememberedFolder() {
+    static QString folder;  // window thread only
+    return folder;
+}
+
+}  // namespace
+
+QString TExportDialog::LastFolder() {
+    return RememberedFolder();
+}
 
 TExportDialog::TExportDialog(const TExportSettings& initial, QWidget* parent)
     : QDialog(parent), Initial_(initial) {
@@ -26,7 +40,10 @@ TExportDialog::TExportDialog(const TExportSettings& initial, QWidget* parent)
     Passes_ = new QSpinBox(this);
     Passes_->setRange(1, 1000);
     Passes_->setValue(initial.Passes);
-    File_ = new QLineEdit(QString::fromStdString(initial.Output), this);
+    QString proposed = QString::fromStdString(initial.Output);
+    if (!LastFolder().isEmpty())
+        proposed = QDir(LastFolder()).filePath(QFileInfo(proposed).fileName());
+    File_ = new QLineEdit(proposed, this);
     auto* browse = new QPushButton("&Browse...", this);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(File_, 1);
@@ -67,6 +84,12 @@ void TExportDialog::Browse() {
         "MP4 video (*.mp4);;Matroska video (*.mkv);;WebM video (*.webm);;GIF animation (*.gif)",
         nullptr, QFileDialog::DontConfirmOverwrite);
     if (!name.isEmpty()) File_->setText(name);
+}
+
+void TExportDialog::accept() {
+    const QString file = File_->text().trimmed();
+    if (!file.isEmpty()) RememberedFolder() = QFileInfo(file).absolutePath();
+    QDialog::accept();
 }
 
 TExportSettings TExportDialog::Settings() const {

@@ -1,7 +1,8 @@
 #pragma once
 // File > Export video...: the small dialog that asks how to export the current sequence (the scene
 // or the panel alone, the scale, the passes through every movie) and where to. The rate, the gamma
-// correction and the sound follow the window's settings.
+// correction and the sound follow the window's settings. The folder of the last accepted output
+// is offered again for the next export of the run (in place of the proposed file's folder).
 //
 // Threads: window thread. Ownership: a Qt dialog, owned by its creator.
 
@@ -21,6 +22,10 @@ class TExportDialog : public QDialog {
   public:
     // initial: the names, rate and gamma to export with, and the proposed output file.
     TExportDialog(const TExportSettings& initial, QWidget* parent = nullptr);
+
+    // The folder of the output last accepted in this run; empty before the first.
+    static QString LastFolder();
+    void accept() override;
 
     // The settings as chosen (valid after the dialog was accepted).
     TExportSettings Settings() const;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -21,8 +22,10 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "checks/CheckReport.h"
 #include "encoder/EncodeError.h"
 #include "encoder/MovieMaker.h"
 
@@ -67,6 +70,7 @@ TMakeMovieDialog::TMakeMovieDialog(const QString& source, QWidget* parent)
     form->addRow(tr("Source:"), new QLabel(info.fileName()));
 
     Output_ = new QLineEdit(info.dir().filePath(info.completeBaseName() + QStringLiteral(".img")));
+    Output_->setObjectName(QStringLiteral("Output"));
     Output_->setMinimumWidth(360);
     auto* browse = new QPushButton(tr("&Browse..."));
     connect(browse, &QPushButton::clicked, this, &TMakeMovieDialog::BrowseOutput);
@@ -109,6 +113,44 @@ TMakeMovieDialog::TMakeMovieDialog(const QString& source, QWidget* parent)
     seriesRow->addWidget(SeriesRate_);
     form->addRow(QString(), seriesRow);
 
+    Start_ = new QDoubleSpinBox;
+    Start_->setObjectName(QStringLiteral("Start"));
+    Start_->setRange(0, 24 * 3600);
+    Start_->setDecimals(2);
+    Start_->setSuffix(tr(" s into the source"));
+    form->addRow(tr("S&tart:"), Start_);
+    Duration_ = new QDoubleSpinBox;
+    Duration_->setObjectName(QStringLiteral("Duration"));
+    Duration_->setRange(0, 24 * 3600);
+    Duration_->setDecimals(2);
+    Duration_->setSuffix(tr(" s"));
+    Duration_->setSpecialValueText(tr("up to the end"));  // shown for 0
+    form->addRow(tr("D&uration:"), Duration_);
+    Still_ = new QDoubleSpinBox;
+    Still_->setObjectName(QStringLiteral("Still"));
+    Still_->setRange(0.02, 3600);
+    Still_->setDecimals(2);
+    Still_->setValue(TEncodeOptions{}.StillSeconds);
+    Still_->setSuffix(tr(" s for a still picture"));
+    form->addRow(tr("St&ill shows:"), Still_);
+    Background_ = new QLineEdit(QStringLiteral("000000"));
+    Background_->setObjectName(QStringLiteral("Background"));
+    Background_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f]{6}")), Background_));
+    Background_->setToolTip(tr("Bars and transparent parts: red, green, blue as RRGGBB"));
+    auto* chooseColour = new QPushButton(tr("C&hoose..."));
+    connect(chooseColour, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(QColor(QLatin1Char('#') + Background_->text()),
+                                                     this, tr("Background colour"));
+        if (chosen.isValid()) Background_->setText(chosen.name().mid(1).toUpper());
+    });
+    auto* backgroundRow = new QHBoxLayout;
+    backgroundRow->addWidget(Background_);
+    backgroundRow->addWidget(chooseColour);
+    auto* backgroundLabel = new QLabel(tr("Bac&kground:"));
+    backgroundLabel->setBuddy(Background_);
+    form->addRow(backgroundLabel, backgroundRow);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("&Make"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -134,6 +176,13 @@ TEncodeOptions TMakeMovieDialog::Options() const {
     options.Dither = static_cast<TDither>(Dither_->currentIndex());
     options.Gamma = Gamma_->isChecked();
     options.SeriesRate = SeriesRate_->value();
+    options.Start = Start_->value();
+    options.Duration = Duration_->value();
+    options.StillSeconds = Still_->value();
+    const uint32_t rgb = Background_->text().toUInt(nullptr, 16);
+    if (Background_->hasAcceptableInput())
+        options.Background = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                              static_cast<uint8_t>(rgb)};
     options.Force = Replace_;
     return options;
 }
@@ -149,6 +198,10 @@ void TMakeMovieDialog::BrowseOutput() {
 void TMakeMovieDialog::accept() {
     const QString output = Output_->text().trimmed();
     if (output.isEmpty()) return;
+    if (!Background_->hasAcceptableInput()) {  // six hex digits, as RRGGBB
+        Background_->setFocus();
+        return;
+    }
     Output_->setText(output);
     if (!Replace_ && QFileInfo::exists(output)) {
         if (QMessageBox::question(this, QString::fromLatin1(Caption),
@@ -160,8 +213,35 @@ void TMakeMovieDialog::accept() {
     QDialog::accept();
 }
 
+QString MadeVerdictText(const TEncodeOptions& options, const TEncodeVerdict& verdict) {
+    const QString name = QFileInfo(QFile::decodeName(options.Output.c_str())).fileName();
+    if (!verdict.MadeFails)
+        return QObject::tr("Check before showing: %1 passes at 50 and at 55.5 ticks per second.")
+            .arg(name);
+    QStringList rates;
+    const TFailStretch* first = nullptr;
+    for (const TGuardedCheck& check : verdict.Made) {
+        if (check.Result && check.Result->Passes()) continue;
+        rates << QString::fromStdString(check.Options.RateName());
+        if (!first && check.Result && !check.Result->Stretches.empty())
+            first = &check.Result->Stretches.front();
+    }
+    QString text = QObject::tr("Check before showing: %1 fails at %2 ticks per second.")
+                       .arg(name, rates.join(QObject::tr(" and ")));
+    if (first) text += " " + QString::fromStdString(AdviceText(*first));
+    if (verdict.NewFailure()) {
+        text += "\n\n" + QObject::tr(
+                             "Its source passes: the panel's colour steps and the "
+                             "dithering made the flashes.");
+        if (verdict.Remedy)
+            text += " " + QObject::tr("Dithering \"%1\" avoids them.")
+                              .arg(QString::fromLatin1(DitherName(*verdict.Remedy)));
+    }
+    return text;
+}
+
 TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
-    std::atomic<bool> cancel{false}, finished{false};
+    std::atomic<bool> cancel{false}, finished{false}, checking{false};
     std::atomic<int64_t> doneMs{0}, totalMs{0};
     TMakeOutcome outcome;
     TEncodeHooks hooks;
@@ -195,6 +275,13 @@ TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
         } else {
             progress.setMaximum(0);  // a busy bar: the length is not known
         }
+        if (checking) {
+            progress.setMaximum(0);
+            progress.setLabelText(
+                QObject::tr("Checking %1 before showing...")
+                    .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName()));
+            return;
+        }
         progress.setLabelText(
             QObject::tr("Making %1... %2 s of the source done")
                 .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName())
@@ -205,6 +292,8 @@ TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
         try {
             outcome.Result = TMovieMaker::Make(options, hooks);
             outcome.Kind = TMakeOutcome::Made;
+            checking = true;
+            outcome.Verdict = TEncodeGuard::Check(options, &cancel);
         } catch (const TEncodeError& error) {
             outcome.Kind = error.Kind == TEncodeError::Cancelled ? TMakeOutcome::Cancelled
                                                                  : TMakeOutcome::Failed;
@@ -233,6 +322,16 @@ std::optional<std::string> MakeImgMovie(QWidget* parent) {
         QMessageBox::warning(parent, QString::fromLatin1(Caption),
                              QString::fromLocal8Bit(outcome.Message.c_str()));
     if (outcome.Kind != TMakeOutcome::Made) return std::nullopt;
+    if (outcome.Verdict) {
+        // Shown beside the new movie, which starts playing meanwhile.
+        auto* box = new QMessageBox(
+            outcome.Verdict->MadeFails ? QMessageBox::Warning : QMessageBox::Information,
+            QString::fromLatin1(Caption), MadeVerdictText(options, *outcome.Verdict),
+            QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    }
     return options.Output;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // File > "Make IMG movie...": a source is chosen (a video, an animated or still picture, or one
 // picture of a numbered series), one small dialog asks for the output name, the tick rate, the
-// fit, the dither and the colour table, and the movie is made on a worker thread behind a
+// fit, the dither, the colour table, the part of the source (start and duration), how long a
+// still picture shows and the background colour (as `torvane-tool encode` does), and the movie is
+// made on a worker thread behind a
 // progress dialog that can cancel (a cancelled or failed encode leaves nothing behind).
 //
 // Threads: everything here runs on the window thread, except the encode itself, which runs on a
@@ -12,7 +14,9 @@
 #include <string>
 
 #include <QDialog>
+#include <QString>
 
+#include "checks/EncodeGuard.h"
 #include "encoder/EncodeOptions.h"
 
 class QCheckBox;
@@ -50,14 +54,23 @@ class TMakeMovieDialog : public QDialog {
     QCheckBox* Gamma_;
     QCheckBox* Series_;
     QDoubleSpinBox* SeriesRate_;
+    QDoubleSpinBox* Start_;
+    QDoubleSpinBox* Duration_;  // 0: up to the end
+    QDoubleSpinBox* Still_;
+    QLineEdit* Background_;  // RRGGBB
 };
 
 // How an encode with progress ended.
 struct TMakeOutcome {
     enum TKind { Made, Cancelled, Failed } Kind = Failed;
-    TEncodeResult Result;  // when Made
-    std::string Message;   // when Failed: the line for the user
+    TEncodeResult Result;                   // when Made
+    std::string Message;                    // when Failed: the line for the user
+    std::optional<TEncodeVerdict> Verdict;  // when Made: the check of the made movie
 };
+
+// The check's verdict on a made movie, for the user: passes or fails, and when the encoding made
+// the flashes, which dithering avoids them.
+QString MadeVerdictText(const TEncodeOptions& options, const TEncodeVerdict& verdict);
 
 // Encodes on a worker thread while a window-modal progress dialog shows the input time done and
 // offers Cancel; returns when the worker has ended.

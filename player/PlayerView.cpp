@@ -124,9 +124,9 @@ void TPlayerView::RenderLocked() {
 
 // Nothing to show: a line at the bottom, in the credit text's style, tells how to open movies.
 void TPlayerView::DrawOpenHint(QPainter& painter) {
-    const QFontMetrics metrics(Presenter_.Font, painter.device());
-    const QPoint origin(0, Surface_.height() - metrics.descent() - 3);
-    Presenter_.DrawOutlined(painter, origin, QString::fromUtf8(strings::OpenHint));
+    const QString hint = QString::fromUtf8(strings::OpenHint);
+    Presenter_.DrawOutlined(painter, Presenter_.TextOrigin(Surface_, Surface_.rect(), hint, true),
+                            hint);
 }
 
 void TPlayerView::paintEvent(QPaintEvent* event) {

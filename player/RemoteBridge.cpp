@@ -13,6 +13,7 @@
 #include "player/StretchWindow.h"
 #include "remote/RemoteNames.h"
 #include "resources/Commands.h"
+#include "sequence/NameKind.h"
 
 namespace torvane {
 namespace {
@@ -129,7 +130,14 @@ TRemoteState TRemoteBridge::State() const {
     state.Count = engine.MovieCount();
     state.Position = engine.CurrentIndex();
     std::string name;
-    if (engine.CurrentName(name) && !name.empty()) state.MoviePath = AbsoluteInPlayerFolder(name);
+    if (engine.CurrentName(name) && !name.empty()) {
+        state.MoviePath = AbsoluteInPlayerFolder(name);
+        // Length and position as the status line shows them (at the current tick rate).
+        if (const auto& length = Window_.Lengths().Get(name, KindOfName(name), Window_.TickMs()))
+            state.LengthUs = length->LengthUs();
+        const TStretchWindow::TShownPosition shown = Window_.ShownPosition();
+        if (shown.Measured && shown.Name == name) state.PositionUs = shown.StartUs;
+    }
     state.Open = engine.MovieKind() != rkNone;
     state.Paused = engine.IsPaused();
     state.FrameRate = engine.CurrentFrameRate() == 55 ? SlowFrameRate : engine.CurrentFrameRate();

@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QStatusBar>
 #include <QThread>
 #include <QUrl>
 
@@ -22,6 +24,9 @@
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
 #include "logs/statwin/StatisticWindow.h"
+#include "output/EngineFeed.h"
+#include "output/InstallationCid.h"
+#include "output/PanelOutput.h"
 #include "platform/MessageBoxService.h"
 #include "platform/PathParts.h"
 #include "platform/PosixTimerService.h"
@@ -32,9 +37,12 @@
 #include "player/ExportJob.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
+#include "player/PanelOutputDialog.h"
+#include "player/PlaylistWindow.h"
 #include "resources/Commands.h"
 #include "resources/MenuTable.h"
 #include "resources/StringTable.h"
+#include "sequence/NameKind.h"
 #include "sequence/RollsOrderLFN.h"
 
 namespace torvane {
@@ -90,7 +98,12 @@ TStretchWindow::TStretchWindow(TStretchWindowSetup setup) {
     Presenter_ = std::make_unique<TFramePresenter>(*this, setup.Books);
     View_ = new TPlayerView(*Presenter_, this);
     setCentralWidget(View_);
-    setAcceptDrops(true);  // files dropped anywhere on the window
+    Status_ = new QLabel(this);
+    Status_->setObjectName(QStringLiteral("StatusLine"));
+    statusBar()->addWidget(Status_, 1);
+    statusBar()->setSizeGripEnabled(false);
+    View_->setMouseTracking(true);  // full screen: a moving pointer shows again
+    setAcceptDrops(true);           // files dropped anywhere on the window
     menuBar()->setNativeMenuBar(false);
     Presenter_->CurrentSlot = -1;
     InitWindow(setup.Timers);
@@ -105,12 +118,24 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
         OwnTimers_ = std::make_unique<TPosixTimerService>();
         timers = OwnTimers_.get();
     }
+    PanelOutput_ = std::make_unique<TPanelOutput>([this](const std::string& message) {
+        // From the sender thread: reported once per panel, on the terminal and in the dialog.
+        std::fprintf(stderr, "torvane: %s\n", message.c_str());
+        QMetaObject::invokeMethod(
+            this,
+            [this, text = QString::fromStdString(message)] {
+                PanelReport_ = text;
+                if (PanelDialog_) PanelDialog_->ShowReport(text);
+            },
+            Qt::QueuedConnection);
+    });
     Engine_ = std::make_unique<TBufferIO>(
         &Poster_->Queue(), *timers,
         std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
     Engine_->SetOnTake([this](int32_t slot) {
         CaptureShown(slot);
         View_->FrameTaken(slot);
+        FeedPanel(*Engine_, *PanelOutput_, slot);
     });
     Engine_->SetChangeHandler([this](uint32_t changes) { EngineChanged(changes); });
 }
@@ -122,6 +147,11 @@ void TStretchWindow::FormCreate() {
     qApp->installEventFilter(this);
     connect(&ScreenSaverTimer_, &QTimer::timeout, this, &TStretchWindow::UpdateScreenSaver);
     ScreenSaverTimer_.start(1000);
+    connect(&StatusTimer_, &QTimer::timeout, this, &TStretchWindow::UpdateStatus);
+    StatusTimer_.start(200);
+    PointerTimer_.setSingleShot(true);
+    connect(&PointerTimer_, &QTimer::timeout, this, &TStretchWindow::HidePointer);
+    UpdateStatus();
 }
 
 TStretchWindow::~TStretchWindow() {
@@ -129,7 +159,9 @@ TStretchWindow::~TStretchWindow() {
     qApp->removeEventFilter(this);
     Statistic_.reset();
     Logbook_.reset();
-    Engine_.reset();  // the timer and the reader thread stop here
+    Playlist_.reset();
+    Engine_.reset();       // the timer and the reader thread stop here
+    PanelOutput_.reset();  // the panel blanked, the streams ended
     ScreenSaver_.SetInhibited(false);
 }
 
@@ -170,13 +202,19 @@ void TStretchWindow::PauseForError() {
 
 // --- Size and caption --------------------------------------------------------------------
 
+// The default size is chosen for the screen the window is on and must fit the part of it a
+// window may take, with the menu bar and the status line.
 void TStretchWindow::SetDefaultSize() {
     const QScreen* s = screen();
     const QSize screenSize = s ? s->size() : QSize(640, 480);
+    const QRect available = s ? s->availableGeometry() : QRect(QPoint(0, 0), screenSize);
     const QRect frame = frameGeometry();
     const QRect client = geometry();
     TScreenMetrics metrics{screenSize.width(), screenSize.height(), frame.width() - client.width(),
                            frame.height() - client.height(), 0};
+    metrics.AvailableWidth = available.width();
+    metrics.AvailableHeight = available.height();
+    metrics.ExtraHeight = statusBar()->isHidden() ? 0 : statusBar()->sizeHint().height();
     const TRect32& picture = Presenter_->PictureRect();
     const TDefaultSize size =
         ComputeDefaultSize(metrics, picture.Right, picture.Bottom, Presenter_->ShowBackground);
@@ -185,14 +223,21 @@ void TStretchWindow::SetDefaultSize() {
     Default_ =
         ComputeDefaultSize(metrics, picture.Right, picture.Bottom, Presenter_->ShowBackground);
     DefaultMenuHeight_ = metrics.MenuHeight;
+    DefaultStatusHeight_ = metrics.ExtraHeight;
     DefaultWidth = Default_.DefaultWidth;
     DefaultHeight = Default_.DefaultHeight;
+    if (FullScreen_) return;  // taken when full screen is left
+    // Kept on the available area (coordinates relative to its corner).
+    TScreenMetrics area = metrics;
+    area.ScreenWidth = available.width();
+    area.ScreenHeight = available.height();
+    const QRect outer = frame.translated(-available.topLeft());
     int left = 0, top = 0;
     const bool move =
-        KeepOnScreen(metrics, {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1},
+        KeepOnScreen(area, {outer.left(), outer.top(), outer.right() + 1, outer.bottom() + 1},
                      Default_, left, top);
-    resize(Default_.ClientWidth, Default_.ClientHeight + DefaultMenuHeight_);
-    if (move) this->move(left, top);
+    resize(Default_.ClientWidth, Default_.ClientHeight + DefaultMenuHeight_ + DefaultStatusHeight_);
+    if (move) this->move(left + available.left(), top + available.top());
 }
 
 bool TStretchWindow::HasDefaultWidth() const {
@@ -200,7 +245,8 @@ bool TStretchWindow::HasDefaultWidth() const {
 }
 
 bool TStretchWindow::HasDefaultSize() const {
-    return HasDefaultWidth() && height() == Default_.ClientHeight + DefaultMenuHeight_;
+    return HasDefaultWidth() &&
+           height() == Default_.ClientHeight + DefaultMenuHeight_ + DefaultStatusHeight_;
 }
 
 std::string TStretchWindow::CaptionText(const std::string* name, int32_t pause) {
@@ -245,6 +291,7 @@ bool TStretchWindow::StartPlaying(int32_t maxBlocks) {
 // --- Keys and commands --------------------------------------------------------------------
 
 bool TStretchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (FullScreen_ && event->type() == QEvent::MouseMove) PointerMoved();
     if (event->type() == QEvent::KeyPress && TranslateKey(watched, *static_cast<QKeyEvent*>(event)))
         return true;
     return QMainWindow::eventFilter(watched, event);
@@ -388,7 +435,25 @@ void TStretchWindow::Command(int command) {
         case cmEscape:
             Escape();
             break;
+        case cmPanelOutput:
+            ShowPanelOutputDialog();
+            break;
+        case cmFullScreen:
+            SetFullScreen(!FullScreen_);
+            break;
+        case cmPlaylist:
+            ShowPlaylist();
+            break;
         case cmCheckMovie: {
+            // With more than one movie open, the whole sequence, each movie on its own.
+            std::vector<TRollEntry> movies;
+            for (int32_t i = 1; i <= engine.MovieCount(); ++i)
+                if (auto entry = engine.EntryAt(i)) movies.push_back(*entry);
+            if (movies.size() > 1) {
+                TCheckReportWindow::ShowForSequence(this, movies,
+                                                    Menu_->IsChecked(cmGammaCorrection));
+                break;
+            }
             std::string name = engine.ShownName();
             if (name.empty()) engine.CurrentName(name);
             TCheckReportWindow::ShowFor(this, name, Menu_->IsChecked(cmGammaCorrection));
@@ -397,6 +462,32 @@ void TStretchWindow::Command(int command) {
         default:
             break;  // 100 and 128..150: nothing
     }
+}
+
+void TStretchWindow::SetPanelOutput(const TOutputSettings& settings,
+                                    const std::string& configPath) {
+    PanelSettings_ = settings;
+    PanelConfigPath_ = configPath;
+    const std::vector<TOutputTarget> active = settings.Active();
+    std::string note;
+    const TCid cid = active.empty() ? TCid{} : InstallationCid(TorvaneConfigFolder(), &note);
+    if (!note.empty()) std::fprintf(stderr, "torvane: %s\n", note.c_str());
+    PanelOutput_->Configure(active, cid);
+}
+
+void TStretchWindow::ShowPanelOutputDialog() {
+    TPanelOutputDialog dialog(
+        PanelSettings_, [this](bool on) { PanelOutput_->SetTestPattern(on); }, this);
+    PanelDialog_ = &dialog;
+    dialog.ShowReport(PanelReport_);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    PanelDialog_ = nullptr;
+    if (!accepted) return;
+    const TOutputSettings chosen = dialog.Settings();
+    SetPanelOutput(chosen, PanelConfigPath_);
+    std::string error;
+    if (!PanelConfigPath_.empty() && !chosen.Write(PanelConfigPath_, error))
+        ReportError("The panel output settings could not be saved: " + error);
 }
 
 void TStretchWindow::ToggleStretch() {
@@ -437,7 +528,9 @@ void TStretchWindow::ToggleAlwaysOnTop() {
 }
 
 void TStretchWindow::Escape() {
-    if (HasDefaultWidth()) {
+    if (FullScreen_) {
+        SetFullScreen(false);  // a stray Esc never ends a show on full screen
+    } else if (HasDefaultWidth()) {
         close();
     } else if (isMaximized()) {
         QMetaObject::invokeMethod(this, &QWidget::showNormal, Qt::QueuedConnection);
@@ -470,6 +563,138 @@ void TStretchWindow::ShowLogbook() {
     Logbook_->activateWindow();
 }
 
+void TStretchWindow::ShowPlaylist() {
+    if (!Playlist_) Playlist_ = std::make_unique<TPlaylistWindow>(*this);
+    Playlist_->Refresh();
+    Playlist_->show();
+    Playlist_->raise();
+    Playlist_->activateWindow();
+}
+
+bool TStretchWindow::PlayEntry(int32_t position) {
+    bool started = false;
+    Guarded([&] {
+        started = Engine_->PlayEntry(position);
+        if (started) MovieChanged();
+    });
+    Engine_->CheckChanges();
+    UpdateScreenSaver();
+    return started;
+}
+
+// --- Full screen and the status line ---------------------------------------------------------
+
+void TStretchWindow::SetFullScreen(bool on) {
+    if (on == FullScreen_) return;
+    FullScreen_ = on;
+    CheckItem(cmFullScreen, on);
+    QPalette palette = View_->palette();
+    if (on) {
+        WasMaximized_ = isMaximized();
+        NormalGeometry_ = geometry();
+        menuBar()->hide();
+        statusBar()->hide();
+        palette.setColor(QPalette::Window, Qt::black);  // beside the scene: black, not grey
+        View_->setPalette(palette);
+        // On the screen the window is on. A desktop without a window manager does not act on
+        // the full-screen state: the window then takes the screen's area itself.
+        const QScreen* s = screen();
+        showFullScreen();
+        if (s) setGeometry(s->geometry());
+        PointerMoved();
+    } else {
+        View_->setPalette(QPalette());
+        PointerTimer_.stop();
+        if (PointerHidden_) {
+            PointerHidden_ = false;
+            View_->unsetCursor();
+        }
+        menuBar()->show();
+        statusBar()->show();
+        if (WasMaximized_) {
+            showMaximized();
+        } else {
+            showNormal();
+            if (NormalGeometry_.isValid()) setGeometry(NormalGeometry_);
+        }
+        UpdateStatus();
+    }
+    View_->Invalidate(true);
+}
+
+void TStretchWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || isFullScreen() == FullScreen_) return;
+    QTimer::singleShot(0, this, [this] {
+        if (isFullScreen() == FullScreen_) return;
+        if (FullScreen_) {
+            showFullScreen();
+            if (const QScreen* s = screen()) setGeometry(s->geometry());
+        } else if (WasMaximized_) {
+            showMaximized();
+        } else {
+            showNormal();
+            if (NormalGeometry_.isValid()) setGeometry(NormalGeometry_);
+        }
+    });
+}
+
+bool TStretchWindow::PointerHidden() const {
+    return PointerHidden_;
+}
+
+void TStretchWindow::PointerMoved() {
+    if (PointerHidden_) {
+        PointerHidden_ = false;
+        View_->unsetCursor();
+    }
+    if (FullScreen_) PointerTimer_.start(PointerHideMs);
+}
+
+void TStretchWindow::HidePointer() {
+    if (!FullScreen_) return;
+    PointerHidden_ = true;
+    View_->setCursor(Qt::BlankCursor);
+}
+
+int32_t TStretchWindow::TickMs() const {
+    return Engine_->CurrentFrameRate() == 55 ? 18 : 20;
+}
+
+TStretchWindow::TShownPosition TStretchWindow::ShownPosition() {
+    TShownPosition position;
+    position.Name = Engine_->ShownName();
+    if (position.Name.empty()) return position;
+    position.Frame = ShownFrame_;
+    const std::optional<TMovieLength>& length =
+        Lengths_.Get(position.Name, KindOfName(position.Name), TickMs());
+    if (!length) return position;
+    position.Measured = true;
+    position.Frames = length->Frames;
+    position.LengthUs = length->LengthUs();
+    position.StartUs = length->StartUs(position.Frame);
+    return position;
+}
+
+std::string TStretchWindow::StatusText() {
+    const TShownPosition position = ShownPosition();
+    if (position.Name.empty()) return "No movie on screen";
+    std::string text(FileNamePart(position.Name));
+    if (!position.Measured)
+        return text + "   frame " + std::to_string(position.Frame) + "   (length not known)";
+    text += "   frame " + std::to_string(position.Frame) + " of " +
+            std::to_string(position.Frames) + "   " + MinutesText(position.StartUs) + " of " +
+            MinutesText(position.LengthUs) + "   at " +
+            (Engine_->CurrentFrameRate() == 55 ? "55.5" : "50") + " fps";
+    return text;
+}
+
+void TStretchWindow::UpdateStatus() {
+    if (FullScreen_ || !Status_) return;
+    const QString text = QString::fromStdString(StatusText());
+    if (Status_->text() != text) Status_->setText(text);
+}
+
 void TStretchWindow::ShowAbout() {
     ShowBox(std::string("Torvane Player\nVersion ") + TORVANE_VERSION +
                 "\nPreviews movies made for the 64 x 40 pixel roof display panel.",
@@ -482,7 +707,9 @@ void TStretchWindow::HandleMessage(const TWindowMessage& message) {
     Guarded([&] {
         switch (message.Message) {
             case WM_FRAMEREADY:
-                // The caption follows through the change handler.
+                // The caption follows through the change handler; the status line reads the
+                // frame number, which the slot holds until it is delivered.
+                ShownFrame_ = Engine_->SlotInfo(static_cast<int32_t>(message.LParam)).FrameNumber;
                 Engine_->DeliverFrame(static_cast<int32_t>(message.LParam));
                 if (Statistic_) Statistic_->FrameTick(true);
                 break;

@@ -27,12 +27,16 @@
 #include <QMainWindow>
 #include <QTimer>
 
+class QLabel;
+
 #include "engine/BufferIO.h"
+#include "output/OutputSettings.h"
 #include "platform/TimerService.h"
 #include "platform/qt/CommandMenu.h"
 #include "platform/qt/ScreenSaverInhibitor.h"
 #include "platform/qt/WindowPoster.h"
 #include "player/KeyTranslator.h"
+#include "player/MovieLengths.h"
 #include "player/OpenDialog.h"
 #include "player/PlayerView.h"
 #include "player/ShownPicture.h"
@@ -45,6 +49,9 @@ namespace torvane {
 
 class TStatisticWindow;
 class TLogbookWindow;
+class TPanelOutput;
+class TPanelOutputDialog;
+class TPlaylistWindow;
 class TRollsOrderLFN;
 
 struct TStretchWindowSetup {
@@ -70,6 +77,14 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     int DefaultHeight = 0;
 
     TBufferIO* Engine() const { return Engine_.get(); }
+
+    // The panel output (Options > Panel output...): feeds the frames the tick takes to the
+    // configured panels. configPath: where the dialog saves the settings (empty: nowhere).
+    void SetPanelOutput(const TOutputSettings& settings, const std::string& configPath);
+    const TOutputSettings& PanelSettings() const { return PanelSettings_; }
+    TPanelOutput& PanelOutput() { return *PanelOutput_; }
+    // Opens the Panel output dialog (modal); the chosen settings apply and are saved on OK.
+    void ShowPanelOutputDialog();
     TFramePresenter& Presenter() { return *Presenter_; }
     TPlayerView& View() { return *View_; }
     TCommandMenu& Menu() { return *Menu_; }
@@ -112,6 +127,38 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     // While a movie plays and is not paused the screen saver is kept from starting.
     bool ScreenSaverSuppressed() const;
 
+    // Full screen: the scene alone on the screen the window is on, without frame, menu and
+    // status line; the mouse pointer hides after PointerHideMs without movement. Esc leaves it
+    // first.
+    static constexpr int PointerHideMs = 2000;
+    void SetFullScreen(bool on);
+    bool FullScreen() const { return FullScreen_; }
+    bool PointerHidden() const;
+
+    // Where the movie on screen stands: its frame of all frames and its time of its length at
+    // the current tick rate. Name empty: nothing on screen; Measured false: the movie's length
+    // is not known (it could not be read).
+    struct TShownPosition {
+        std::string Name;
+        int32_t Frame = 0;
+        int32_t Frames = 0;
+        int64_t StartUs = 0;
+        int64_t LengthUs = 0;
+        bool Measured = false;
+    };
+    TShownPosition ShownPosition();
+    // The status line's text for the movie on screen.
+    std::string StatusText();
+    QLabel* StatusLine() const { return Status_; }
+    // The measured lengths of movies (shared by the status line, the playlist and the bus).
+    TMovieLengths& Lengths() { return Lengths_; }
+    // The tick period in ms at the current rate (20 or 18).
+    int32_t TickMs() const;
+    TPlaylistWindow* Playlist() const { return Playlist_.get(); }
+    // Plays the sequence's entry at a position from its first frame (the playlist's
+    // double-click); true when it plays.
+    bool PlayEntry(int32_t position);
+
   signals:
     // The movie on screen or the play state changed (TBufferIO's change bits); emitted on the
     // window thread after the caption was updated. Other faces of the player (remote control)
@@ -134,6 +181,9 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The platform reports window states late: a state that no longer matches the full-screen
+    // option (after quick toggles) is set again.
+    void changeEvent(QEvent* event) override;
     // Local files dragged from a file manager (text/uri-list) are taken; other URLs are ignored.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -153,7 +203,11 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void Escape();
     void ShowStatistic();
     void ShowLogbook();
+    void ShowPlaylist();
     void ShowAbout();
+    void UpdateStatus();
+    void PointerMoved();
+    void HidePointer();
     void OpenDialog();
     intptr_t SendHere(const TWindowMessage& message);
     // Runs an operation under the window thread's general error handling: an error reading a
@@ -176,6 +230,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     TKeyTranslator Keys_;
     TDefaultSize Default_;  // from the last SetDefaultSize
     int DefaultMenuHeight_ = 0;
+    int DefaultStatusHeight_ = 0;
     std::unique_ptr<TWindowPoster> Poster_;       // outlives the engine
     std::unique_ptr<TTimerService> OwnTimers_;    // outlives the engine
     std::unique_ptr<TFramePresenter> Presenter_;  // outlives the engine
@@ -183,6 +238,21 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     std::unique_ptr<TCommandMenu> Menu_;
     std::unique_ptr<TStatisticWindow> Statistic_;  // freed before the engine
     std::unique_ptr<TLogbookWindow> Logbook_;      // freed before the engine
+    std::unique_ptr<TPanelOutput> PanelOutput_;    // outlives the engine (fed by its tick)
+    TOutputSettings PanelSettings_;
+    std::string PanelConfigPath_;
+    TPanelOutputDialog* PanelDialog_ = nullptr;  // while the dialog is open
+    QString PanelReport_;                        // the sender's last report
+    std::unique_ptr<TPlaylistWindow> Playlist_;  // freed before the engine
+    QLabel* Status_ = nullptr;                   // the status line; owned by the status bar
+    QTimer StatusTimer_;
+    QTimer PointerTimer_;  // full screen: hides the pointer after a while without movement
+    bool FullScreen_ = false;
+    bool PointerHidden_ = false;
+    bool WasMaximized_ = false;  // the window's state before full screen
+    QRect NormalGeometry_;       // and its place and size
+    int32_t ShownFrame_ = 0;     // the frame number of the slot delivered last
+    TMovieLengths Lengths_;
     TScreenSaverInhibitor ScreenSaver_;
     QTimer ScreenSaverTimer_;
     bool ErrorBoxOpen_ = false;  // ReportError's box is open

@@ -31,6 +31,7 @@
 #include "platform/avi/FfmpegLog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/SessionBus.h"
+#include "output/OutputSettings.h"
 #include "player/CommandLine.h"
 #include "player/RemoteBridge.h"
 #include "player/SingleInstance.h"
@@ -120,6 +121,24 @@ int main(int argc, char** argv) {
         case torvane::TCommandLine::TAction::Run:
             break;
     }
+    // The panel output's settings: --output URLs, else the settings file; a bad one is a mistake
+    // on the command line.
+    torvane::TOutputSettings panel;
+    const std::string panelConfig =
+        line.OutputConfig.empty() ? torvane::TOutputSettings::DefaultPath() : line.OutputConfig;
+    if (!line.OutputUrls.empty()) {
+        for (const std::string& url : line.OutputUrls) {
+            torvane::TOutputTarget target;
+            std::string ignored;
+            torvane::ParseOutputUrl(url, target, ignored);  // checked while parsing
+            panel.Targets.push_back(target);
+        }
+    } else if (std::string error;
+               !torvane::TOutputSettings::Read(panelConfig, line.OutputConfig.empty(), panel, error)) {
+        std::fprintf(stderr, "torvane: %s\nTry 'torvane --help' for more information.\n",
+                     error.c_str());
+        return 2;
+    }
     TDisplayConnection connection;
     QApplication app(argc, argv);  // takes Qt's own options out of argv
     connection.Release();
@@ -139,10 +158,14 @@ int main(int argc, char** argv) {
     {
         torvane::TStretchWindow window;
         boxes.SetOwner(&window);
+        window.SetPanelOutput(panel, panelConfig);
         const torvane::TRemoteBridge remote(window, torvane::SessionBus());
         if (std::getenv("TORVANE_TRACE_START"))
             window.View().FirstFrameShown = [start] { TraceFirstFrame(start); };
-        window.show();
+        if (line.FullScreen)
+            window.SetFullScreen(true);
+        else
+            window.show();
         QTimer::singleShot(0, &window, [&window, &line] { OpenRequested(window, line); });
         status = QApplication::exec();
         boxes.Shutdown();

@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <span>
 
+#include "common/Panel.h"
 #include "common/PictureTypes.h"
 
 namespace torvane {
-
-constexpr int PanelWidth = 64;
-constexpr int PanelHeight = 40;
 
 struct TBooksLayout {
     TRect32 Picture{0, 0, 320, 200};

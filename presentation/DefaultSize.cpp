@@ -25,6 +25,30 @@ int WidthDivisor(int screenWidth, int f) {
     return std::max(f, 1);
 }
 
+// Makes the scene c x d smaller until the window around it fits the available area: with the
+// background, whole-number scales of the picture (never below one); without it, the same
+// proportions.
+// unitWidth x unitHeight: the picture's size at scale 1.
+void FitAvailable(const TScreenMetrics& screen, bool showBackground, int unitWidth, int unitHeight,
+                  int& c, int& d) {
+    const int roomWidth = screen.AvailableWidth - screen.FrameWidth;
+    const int roomHeight =
+        screen.AvailableHeight - screen.FrameHeight - screen.MenuHeight - screen.ExtraHeight;
+    if (c <= roomWidth && d <= roomHeight) return;
+    if (roomWidth <= 0 || roomHeight <= 0) return;  // nothing sensible fits: keep the size
+    if (showBackground) {
+        const int e = std::max(1, std::min(roomWidth / unitWidth, roomHeight / unitHeight));
+        if (e * unitWidth < c) {
+            c = e * unitWidth;
+            d = e * unitHeight;
+        }
+        return;
+    }
+    const double scale = std::min(double(roomWidth) / c, double(roomHeight) / d);
+    c = RoundEven(c * scale);
+    d = RoundEven(d * scale);
+}
+
 }  // namespace
 
 TDefaultSize ComputeDefaultSize(const TScreenMetrics& screen, int pictureWidth, int pictureHeight,
@@ -35,6 +59,7 @@ TDefaultSize ComputeDefaultSize(const TScreenMetrics& screen, int pictureWidth, 
     int d = std::min(sh, pictureHeight);
     if (c <= 0) c = 128;
     if (d <= 0) d = 80;
+    const int unitWidth = c, unitHeight = d;
     if (showBackground) {
         int e = std::min(sw / c, sh / d);
         if (e <= 0) e = 1;
@@ -46,11 +71,14 @@ TDefaultSize ComputeDefaultSize(const TScreenMetrics& screen, int pictureWidth, 
         d = RoundEven(double(sw) * d / (f * cd));
         c = RoundEven(double(sw) / f);
     }
+    if (screen.AvailableWidth > 0 && screen.AvailableHeight > 0)
+        FitAvailable(screen, showBackground, unitWidth, unitHeight, c, d);
     TDefaultSize size;
     size.ClientWidth = std::max(128, c);
     size.ClientHeight = std::max(80, d);
     size.DefaultWidth = size.ClientWidth + screen.FrameWidth;
-    size.DefaultHeight = size.ClientHeight + screen.FrameHeight + screen.MenuHeight;
+    size.DefaultHeight =
+        size.ClientHeight + screen.FrameHeight + screen.MenuHeight + screen.ExtraHeight;
     return size;
 }
 

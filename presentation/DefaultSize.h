@@ -13,6 +13,13 @@ struct TScreenMetrics {
     int FrameWidth = 0;   // the window frame's left plus right border
     int FrameHeight = 0;  // the window frame's top (with the caption) plus bottom border
     int MenuHeight = 0;   // one line of menu bar
+    // The part of the screen a window may take (without panels and docks) and the height of what
+    // the window shows below the scene (a status line). With an available area, the scene's size
+    // is chosen as before and then made smaller until the whole window fits into that area.
+    // 0 x 0: no such limit.
+    int AvailableWidth = 0;
+    int AvailableHeight = 0;
+    int ExtraHeight = 0;
 };
 
 struct TDefaultSize {

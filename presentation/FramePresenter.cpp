@@ -71,8 +71,19 @@ void TFramePresenter::PaintBook(QPainter& painter, const QRect& client) {
 }
 
 void TFramePresenter::DrawCredit(QPainter& painter, const QRect& client) {
-    const int ascent = QFontMetrics(Font, painter.device()).ascent();
-    DrawOutlined(painter, client.topLeft() + QPoint(0, ascent), QString::fromUtf8(CreditText));
+    const QString text = QString::fromUtf8(CreditText);
+    DrawOutlined(painter, TextOrigin(*painter.device(), client, text, false), text);
+}
+
+QPoint TFramePresenter::TextOrigin(const QPaintDevice& device, const QRect& client,
+                                   const QString& text, bool bottom) const {
+    const QFontMetrics metrics(Font, &device);
+    // A glyph that reaches left of its origin (a negative bearing) moves the text right.
+    const QRect ink = metrics.boundingRect(text);
+    const int x = client.left() + TextMargin + std::max(0, -ink.left());
+    const int y = bottom ? client.bottom() + 1 - TextMargin - 2 - metrics.descent()
+                         : client.top() + TextMargin + metrics.ascent();
+    return {x, y};
 }
 
 void TFramePresenter::DrawOutlined(QPainter& painter, const QPoint& origin, const QString& text) {

@@ -25,6 +25,7 @@
 #include "presentation/IsotropicMap.h"
 
 class QPainter;
+class QPaintDevice;
 
 namespace torvane {
 
@@ -34,6 +35,9 @@ class TFramePresenter {
   public:
     static constexpr const char* CreditText = "Torvane Player - picture by the Torvane project";
     static constexpr const char* DrawErrorCaption = "Error detected in DrawDibDraw (MSVIDEO)";
+    // Device pixels between the client area's edge and the credit text (and the hint line): the
+    // outline reaches two pixels beyond the glyphs, and a glyph may start left of its origin.
+    static constexpr int TextMargin = 4;
 
     // books: the background picture's bytes (empty: none); they must outlive the presenter.
     TFramePresenter(TFrameSource& source, std::span<const uint8_t> books);
@@ -64,6 +68,10 @@ class TFramePresenter {
     // A line of text in the credit text's style (black with a green outline, in Font) whose
     // baseline starts at origin.
     void DrawOutlined(QPainter& painter, const QPoint& origin, const QString& text);
+    // The origin at which a line of text in Font starts so that all of it, outline included, lies
+    // inside the client area at the margin: at the top-left corner, or at the bottom-left corner.
+    QPoint TextOrigin(const QPaintDevice& device, const QRect& client, const QString& text,
+                      bool bottom) const;
 
     // The device rectangle into which the frame's area source (frame pixels) is drawn for a frame
     // of frameWidth x frameHeight in a client area of that size.

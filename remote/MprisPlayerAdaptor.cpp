@@ -18,6 +18,10 @@ QVariantMap TMprisPlayerAdaptor::Metadata() const {
     return torvane::Metadata(Target_.State());
 }
 
+qlonglong TMprisPlayerAdaptor::Position() const {
+    return static_cast<qlonglong>(Target_.State().PositionUs);
+}
+
 bool TMprisPlayerAdaptor::CanGoNext() const {
     return CanChangeMovie(Target_.State());
 }

@@ -27,6 +27,7 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MinimumRate READ Rate)
     Q_PROPERTY(double MaximumRate READ Rate)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
+    Q_PROPERTY(qlonglong Position READ Position)
     Q_PROPERTY(bool CanGoNext READ CanGoNext)
     Q_PROPERTY(bool CanGoPrevious READ CanGoNext)
     Q_PROPERTY(bool CanPlay READ CanPlay)
@@ -43,6 +44,9 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     // Movies play at their own speed only.
     double Rate() const { return 1.0; }
     QVariantMap Metadata() const;
+    // Microseconds into the movie on screen (the start of its frame on screen); not signalled
+    // when it changes, as clients expect.
+    qlonglong Position() const;
     bool CanGoNext() const;
     bool CanPlay() const;
     bool CanSeek() const { return false; }

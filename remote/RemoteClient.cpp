@@ -13,7 +13,6 @@ namespace {
 
 // The default answer time of Qt D-Bus; the open-movie entry may wait on a box instead.
 constexpr int DefaultTimeoutMs = -1;
-constexpr int NoTimeoutMs = 0x7fffffff;  // D-Bus: wait for ever
 
 QString Text(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -38,7 +37,10 @@ std::optional<QVariantList> TRemoteClient::Call(const char* interface, const cha
     call.setArguments(arguments);
     const QDBusMessage reply = Bus_.call(call, QDBus::BlockWithGui, timeoutMs);
     NoPlayer_ = false;
+    TimedOut_ = false;
     if (reply.type() == QDBusMessage::ReplyMessage) return reply.arguments();
+    TimedOut_ = reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply") ||
+                reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.Timeout");
     NoPlayer_ = reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown");
     Error_ = (reply.errorName() + QStringLiteral(": ") + reply.errorMessage()).toStdString();
     return std::nullopt;
@@ -83,8 +85,9 @@ std::optional<TRemoteClient::TNamesAnswer> TRemoteClient::OpenNamesChecked(
     return answer;
 }
 
-std::optional<bool> TRemoteClient::OpenMovie(const std::string& name, int32_t maxBlocks) {
-    return Answer<bool>(Call(bus::OwnInterface, "OpenMovie", {Text(name), maxBlocks}, NoTimeoutMs),
+std::optional<bool> TRemoteClient::OpenMovie(const std::string& name, int32_t maxBlocks,
+                                             int timeoutMs) {
+    return Answer<bool>(Call(bus::OwnInterface, "OpenMovie", {Text(name), maxBlocks}, timeoutMs),
                         "OpenMovie");
 }
 

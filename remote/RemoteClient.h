@@ -18,6 +18,9 @@ namespace torvane {
 
 class TRemoteClient {
   public:
+    // The D-Bus timeout that waits for ever.
+    static constexpr int WaitForEver = 0x7fffffff;
+
     explicit TRemoteClient(QDBusConnection bus);
 
     // Whether a player holds the well-known name now.
@@ -33,13 +36,17 @@ class TRemoteClient {
         std::vector<std::string> Reasons;  // as many as Refused
     };
     std::optional<TNamesAnswer> OpenNamesChecked(const std::vector<std::string>& names);
-    // Waits as long as the player takes (an error box there may hold the answer).
-    std::optional<bool> OpenMovie(const std::string& name, int32_t maxBlocks);
+    // Waits as long as the player takes (an error box there may hold the answer), or at most
+    // timeoutMs when it is given (TimedOut() then tells).
+    std::optional<bool> OpenMovie(const std::string& name, int32_t maxBlocks,
+                                  int timeoutMs = WaitForEver);
     bool Raise();
     // Why the last failed call failed.
     const std::string& Error() const { return Error_; }
     // Whether the last failure was that no player holds the name (it may just have ended).
     bool NoPlayer() const { return NoPlayer_; }
+    // Whether the last failure was that the answer did not come in time.
+    bool TimedOut() const { return TimedOut_; }
 
   private:
     // The reply's arguments; nothing after an error reply (Error_ and NoPlayer_ then tell).
@@ -52,6 +59,7 @@ class TRemoteClient {
     QDBusConnection Bus_;
     std::string Error_;
     bool NoPlayer_ = false;
+    bool TimedOut_ = false;
 };
 
 }  // namespace torvane

@@ -37,8 +37,11 @@ constexpr int cmWriteLog = 125;
 constexpr int cmMinimize = 126;  // key Shift+Esc only
 constexpr int cmEscape = 127;    // key Esc only
 constexpr int cmExportVideo = 135;
-constexpr int cmCheckMovie = 130;  // File > Check movie...: flashes and brightness
-constexpr int cmMakeMovie = 134;   // File > Make IMG movie...: encode a video into an IMG movie
+constexpr int cmCheckMovie = 130;   // File > Check movie...: flashes and brightness
+constexpr int cmPanelOutput = 148;  // Options > Panel output...: the roof's panel over the network
+constexpr int cmMakeMovie = 134;    // File > Make IMG movie...: encode a video into an IMG movie
+constexpr int cmFullScreen = 146;   // Options > Window > Full screen (F11)
+constexpr int cmPlaylist = 147;     // Options > View > Playlist (Q)
 
 // The statistic window.
 constexpr int cmStatUpdateNow = 118;

@@ -22,6 +22,7 @@ constexpr uint16_t VK_F3 = 0x72;
 constexpr uint16_t VK_F5 = 0x74;
 constexpr uint16_t VK_F7 = 0x76;
 constexpr uint16_t VK_F8 = 0x77;
+constexpr uint16_t VK_F11 = 0x7A;
 
 // Modifier bits of a virtual-key entry.
 constexpr uint8_t kmShift = 1;
@@ -72,6 +73,9 @@ inline constexpr TKeyEntry KeyTableMIVO[] = {
     keys::Virtual(VK_HOME, cmFirstMovie, kmControl),
     keys::Virtual(VK_PRIOR, cmPreviousMovie),
     keys::Virtual(VK_HOME, cmFirstFrame),
+    keys::Virtual(VK_F11, cmFullScreen),
+    keys::Char('q', cmPlaylist),
+    keys::Char('Q', cmPlaylist),
 };
 
 }  // namespace torvane

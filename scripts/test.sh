@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build_dir=${1:-build}
 shift || true
-cmake -S . -B "$build_dir" -G Ninja "$@"
+# Tests and benchmarks are switched on explicitly: a build folder first configured by
+# run-demo.sh has them cached off. Options given to this script come later and win.
+cmake -S . -B "$build_dir" -G Ninja -DTORVANE_TESTS=ON -DTORVANE_BENCH=ON "$@"
 cmake --build "$build_dir" -j2
 cd "$build_dir"
-ctest --output-on-failure -j2
+ctest --output-on-failure --no-tests=error -j2

@@ -73,6 +73,10 @@ int TAviFile::MakeVideoStream(int index, std::unique_ptr<TAviStream>& stream) co
         info.SuggestedBufferSize = header->SuggestedBufferSize;
     }
     info.Length = std::min(info.Length, INT32_MAX - info.Start);
+    // A header may claim more frames than the file holds (a file cut short, a count that lies):
+    // the movie ends where its frames end.
+    const int64_t held = CountAviVideoFrames(Input_->Descriptor(), index, info.Length);
+    if (held >= 0) info.Length = static_cast<int32_t>(std::min<int64_t>(info.Length, held));
     TBitmapInfoHeader format;
     format.Width = parameters.width;
     format.Height = parameters.height;

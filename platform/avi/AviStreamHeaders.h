@@ -25,4 +25,11 @@ std::vector<TAviStreamHeader> ReadAviStreamHeaders(const std::string& fileName);
 // The same from an open descriptor, read by position (the descriptor's offset is left alone).
 std::vector<TAviStreamHeader> ReadAviStreamHeaders(int file);
 
+// The number of video frames the file really holds for stream `streamIndex` (its chunks "NNdc"
+// and "NNdb"), counted no further than `limit`: from the index ('idx1') when the file has one and
+// no extension parts ('AVIX'), otherwise by walking the data chunk by chunk up to the first
+// chunk the file cuts short. Header fields that claim more frames are not trusted. -1 when the
+// file is not a readable AVI file. The descriptor's offset is left alone.
+int64_t CountAviVideoFrames(int file, int streamIndex, int64_t limit);
+
 }  // namespace torvane

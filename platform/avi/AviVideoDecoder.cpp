@@ -26,6 +26,7 @@ int TAviVideoDecoder::Open(const TAviStream& stream, std::unique_ptr<TAviVideoDe
     result = created->OpenDecoder();
     if (result < 0) return result;
     created->NextNumber_ = stream.Start();
+    created->LastPacket_ = int64_t(stream.Start()) - 1;
     source = std::move(created);
     return 0;
 }
@@ -38,9 +39,10 @@ int TAviVideoDecoder::OpenDecoder() {
     }
     Codec_.reset(avcodec_alloc_context3(codec));
     Packet_.reset(av_packet_alloc());
+    Peeked_.reset(av_packet_alloc());
     Latest_.Frame.reset(av_frame_alloc());
     Ahead_.Frame.reset(av_frame_alloc());
-    if (!Codec_ || !Packet_ || !Latest_.Frame || !Ahead_.Frame) return AVERROR(ENOMEM);
+    if (!Codec_ || !Packet_ || !Peeked_ || !Latest_.Frame || !Ahead_.Frame) return AVERROR(ENOMEM);
     int result = avcodec_parameters_to_context(Codec_.get(), stream->codecpar);
     if (result < 0) return result;
     Codec_->thread_count = 1;
@@ -57,6 +59,15 @@ const uint8_t* TAviVideoDecoder::GetFrame(int32_t n) {
         LatestPacked_ = true;
     }
     return Bitmap_.Data();
+}
+
+bool TAviVideoDecoder::HasFrameAfter(int32_t n) {
+    if (!Codec_) return false;
+    if ((Ahead_.Held && Ahead_.Number > n) || LastPacket_ > n || PeekHeld_) return true;
+    if (DemuxEnded_ || Draining_) return false;
+    if (ReadNumbered(Peeked_.get()) < 0) return false;
+    PeekHeld_ = true;
+    return true;
 }
 
 int TAviVideoDecoder::Close() {
@@ -81,6 +92,10 @@ int TAviVideoDecoder::Rewind(int64_t n) {
     ErrorSinceSend_ = false;
     FailedAt_ = INT64_MIN;
     Unanswered_.clear();
+    if (PeekHeld_) av_packet_unref(Peeked_.get());
+    PeekHeld_ = false;
+    DemuxEnded_ = result < 0;
+    LastPacket_ = n - 1;
     Floor_ = n;
     NextNumber_ = n;
     LastSent_ = n - 1;
@@ -142,7 +157,14 @@ int TAviVideoDecoder::DecodeNext() {
 int TAviVideoDecoder::SendNextPacket() {
     ErrorSinceSend_ = false;
     for (;;) {
-        const int result = Demuxer_.ReadPacket(Packet_.get());
+        int result = 0;
+        if (PeekHeld_) {
+            av_packet_unref(Packet_.get());
+            av_packet_move_ref(Packet_.get(), Peeked_.get());
+            PeekHeld_ = false;
+        } else {
+            result = DemuxEnded_ ? AVERROR_EOF : ReadNumbered(Packet_.get());
+        }
         if (result < 0) {  // the end of the stream, or a read error: what was read is all
             Draining_ = true;
             avcodec_send_packet(Codec_.get(), nullptr);
@@ -156,6 +178,17 @@ int TAviVideoDecoder::SendNextPacket() {
         av_packet_unref(Packet_.get());
         return sent;
     }
+}
+
+int TAviVideoDecoder::ReadNumbered(AVPacket* packet) {
+    const int result = Demuxer_.ReadPacket(packet);
+    if (result < 0) {
+        DemuxEnded_ = true;
+        return result;
+    }
+    const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    LastPacket_ = stamp != AV_NOPTS_VALUE ? FrameNumberOf(stamp) : LastPacket_ + 1;
+    return 0;
 }
 
 // An AVI file stores no presentation times: a chunk's number is its place in decoding order,

@@ -35,6 +35,10 @@ class TAviVideoDecoder {
     // the source is destroyed; null when the frame cannot be delivered (a broken frame, n before
     // the stream's first picture, nothing decodable).
     const uint8_t* GetFrame(int32_t n);
+    // Whether the stream holds anything after frame n (a picture, or a packet not yet decoded);
+    // false once the file has no more packets past n. Reads at most one packet ahead, which the
+    // next GetFrame uses.
+    bool HasFrameAfter(int32_t n);
     // Frees the decompressor. Always 0: nothing in closing can fail.
     int Close();
 
@@ -51,6 +55,7 @@ class TAviVideoDecoder {
     int Rewind(int64_t n);
     int DecodeNext();  // fills Ahead_
     int SendNextPacket();
+    int ReadNumbered(AVPacket* packet);  // the demuxer's next packet; notes its number
     bool Advance(int64_t n);
     int64_t NumberOf(const AVFrame& frame);  // the frame number of a picture just decoded
     void Failed(int64_t number);             // the packet of that number gave no picture
@@ -70,6 +75,10 @@ class TAviVideoDecoder {
     bool Draining_ = false;         // the end of the stream was reached; the decoder is draining
     bool Ended_ = false;            // nothing more comes out of the decoder
     bool ErrorSinceSend_ = false;   // the decoder failed and no packet went in since
+    TPacketPtr Peeked_;             // a packet read ahead by HasFrameAfter, not yet sent
+    bool PeekHeld_ = false;
+    bool DemuxEnded_ = false;  // the demuxer gave its last packet
+    int64_t LastPacket_ = -1;  // number of the last packet read (empty ones too)
 };
 
 }  // namespace torvane

@@ -180,20 +180,32 @@ TEST(MovieChecker, AviFlashFailsAndItsSteadyTwinPasses) {
     test::WriteAvi(steady, spec);
 
     for (int32_t tickMs : {20, 18}) {
-        TCheckOptions options;
-        options.TickMs = tickMs;
-        const auto fails = TMovieChecker::Check(flashing, rkAVI, options);
-        ASSERT_TRUE(fails.Result) << "error " << fails.ErrorCode;
-        EXPECT_FALSE(fails.Result->Passes());
-        // At 55.5 the pacing holds frames 5 or 6 ticks: some changes come 90 ms apart.
-        EXPECT_EQ(fails.Result->GeneralTransitions, tickMs == 20 ? 10 : 11);
-        EXPECT_EQ(fails.Result->Ticks, tickMs == 20 ? 150 : 166);  // three seconds, paced
+        for (const bool asShown : {false, true}) {
+            TCheckOptions options;
+            options.TickMs = tickMs;
+            options.AsShown = asShown;
+            const auto fails = TMovieChecker::Check(flashing, rkAVI, options);
+            ASSERT_TRUE(fails.Result) << "error " << fails.ErrorCode;
+            EXPECT_FALSE(fails.Result->Passes());
+            if (asShown) {
+                // At 55.5 the pacing holds frames 5 or 6 ticks: some changes come 90 ms apart.
+                EXPECT_EQ(fails.Result->Measured, TMeasured::Shown);
+                EXPECT_EQ(fails.Result->GeneralTransitions, tickMs == 20 ? 10 : 11);
+                EXPECT_EQ(fails.Result->Ticks, tickMs == 20 ? 150 : 166);  // three seconds, paced
+            } else {
+                // The movie's own times: ten frames a second at either rate.
+                EXPECT_EQ(fails.Result->Measured, TMeasured::Source);
+                EXPECT_EQ(fails.Result->GeneralTransitions, 10);
+                EXPECT_EQ(fails.Result->Ticks, 30);
+                EXPECT_DOUBLE_EQ(fails.Result->Seconds, 3.0);
+            }
 
-        const auto passes = TMovieChecker::Check(steady, rkAVI, options);
-        ASSERT_TRUE(passes.Result);
-        EXPECT_TRUE(passes.Result->Passes());
-        EXPECT_EQ(passes.Result->GeneralTransitions, 0);
-        EXPECT_NEAR(passes.Result->BrightnessMean, 100.0, 1e-9);  // 240 after the curve: level 3
+            const auto passes = TMovieChecker::Check(steady, rkAVI, options);
+            ASSERT_TRUE(passes.Result);
+            EXPECT_TRUE(passes.Result->Passes());
+            EXPECT_EQ(passes.Result->GeneralTransitions, 0);
+            EXPECT_NEAR(passes.Result->BrightnessMean, 100.0, 1e-9);
+        }
     }
     std::remove(flashing.c_str());
     std::remove(steady.c_str());

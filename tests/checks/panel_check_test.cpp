@@ -39,7 +39,7 @@ TEST(PanelMeasure, PaletteRowsBottomFirstAtThePanelSize) {
     uint8_t* colours = bitmap.Bytes.data() + sizeof(TBitmapInfoHeader);
     std::memset(colours + 4, 255, 3);   // entry 1 white
     std::memset(bitmap.Row(0), 1, 64);  // the bottom row
-    TPanelPicture panel;
+    TPanelLight panel;
     ASSERT_TRUE(TPanelMeasure::Measure(bitmap.Header(), nullptr, panel));
     EXPECT_FLOAT_EQ(panel.Luminance[39 * 64], 1.0f);
     EXPECT_FLOAT_EQ(panel.Luminance[0], 0.0f);
@@ -60,7 +60,7 @@ TEST(PanelMeasure, LargerPicturesGiveEachPanelPixelTheMeanLightItCovers) {
                 p[2] = 255;
         }
     }
-    TPanelPicture panel;
+    TPanelLight panel;
     ASSERT_TRUE(TPanelMeasure::Measure(bitmap.Header(), nullptr, panel));
     EXPECT_NEAR(panel.Luminance[0], 0.5f, 1e-6);
     EXPECT_FLOAT_EQ(panel.Red[0], 0.0f);
@@ -76,7 +76,7 @@ TEST(PanelMeasure, SixteenBitPicturesAndUnknownDepths) {
     TBitmap bitmap(8, 6, 16);
     for (int y = 0; y < 6; ++y)
         std::memset(bitmap.Row(y), 0xFF, 16);  // 5-5-5 white (top bit ignored)
-    TPanelPicture panel;
+    TPanelLight panel;
     ASSERT_TRUE(TPanelMeasure::Measure(bitmap.Header(), nullptr, panel));
     EXPECT_FLOAT_EQ(panel.Luminance[2559], 1.0f);
     EXPECT_NEAR(panel.Brightness, 100.0, 1e-9);
@@ -86,8 +86,8 @@ TEST(PanelMeasure, SixteenBitPicturesAndUnknownDepths) {
 }
 
 // Pictures where the given rows are white and the rest black.
-TPanelPicture Rows(int first, int count) {
-    TPanelPicture picture;
+TPanelLight Rows(int first, int count) {
+    TPanelLight picture;
     for (int p = first * 64; p < (first + count) * 64; ++p) picture.Luminance[p] = 1.0f;
     return picture;
 }
@@ -97,9 +97,9 @@ TCheckResult FlashTwoParts(double areaPercent) {
     TCheckOptions options;
     options.AreaPercent = areaPercent;
     TMovieCheck check(options);
-    const TPanelPicture dark = Rows(0, 0);
-    TPanelPicture both = Rows(0, 6);
-    const TPanelPicture lower = Rows(20, 6);
+    const TPanelLight dark = Rows(0, 0);
+    TPanelLight both = Rows(0, 6);
+    const TPanelLight lower = Rows(20, 6);
     for (int p = 20 * 64; p < 26 * 64; ++p) both.Luminance[p] = 1.0f;
     check.Show(dark, 5);
     for (int i = 0; i < 15; ++i) {
@@ -122,10 +122,58 @@ TEST(MovieCheck, FlashesOfSeparatePartsInTheSameSecondAddUpInArea) {
 }
 
 TEST(MovieCheck, AreaShareInPanelPixels) {
+    // The most pixels a change may cover and still not count.
     EXPECT_EQ(AreaPixels(25), 640);
     EXPECT_EQ(AreaPixels(20), 512);
-    EXPECT_EQ(AreaPixels(0.001), 1);
-    EXPECT_EQ(AreaPixels(100), 2560);
+    EXPECT_EQ(AreaPixels(0.001), 0);
+    EXPECT_EQ(AreaPixels(100), 2559);  // the whole panel still counts
+}
+
+// Boundaries as the guidelines write them: a flashing area of exactly a quarter passes, one pixel
+// more fails; exactly three flashes in a second pass, three and a half fail.
+TEST(MovieCheck, BoundariesPassAndJustBeyondFail) {
+    auto flash = [](int pixels, int hold, int ticks) {
+        TPanelLight dark, lit;
+        for (int p = 0; p < pixels; ++p) lit.Luminance[p] = 1.0f;
+        TMovieCheck check{TCheckOptions{}};
+        for (int t = 0; t < ticks; t += 2 * hold) {
+            check.Show(dark, hold);
+            check.Show(lit, hold);
+        }
+        check.EndPass();
+        return check.Finish();
+    };
+    struct {
+        int Pixels, Hold, Transitions;
+        bool Passes;
+    } cases[] = {{640, 5, 0, true}, {641, 5, 10, false}, {2560, 9, 6, true}, {2560, 7, 8, false}};
+    for (const auto& c : cases) {
+        const TCheckResult r = flash(c.Pixels, c.Hold, 270);  // whole cycles: no extra change
+        EXPECT_EQ(r.GeneralTransitions, c.Transitions) << c.Pixels << " " << c.Hold;
+        EXPECT_EQ(r.Passes(), c.Passes) << c.Pixels << " " << c.Hold;
+    }
+}
+
+// A flash of 3.5 a second for three seconds at 55.5 ticks fails in one stretch, not in many
+// overlapping ones.
+TEST(MovieCheck, OverlappingFailingWindowsMakeOneStretch) {
+    TCheckOptions options;
+    options.TickMs = 18;
+    TMovieCheck check(options);
+    TPanelLight dark, lit;
+    lit.Luminance.fill(1.0f);
+    check.Show(dark, 100);
+    // Holds of 8 and 9 ticks: seven changes fall in some seconds and six in others.
+    for (int i = 0; i < 20; ++i) {
+        check.Show(lit, i % 3 ? 8 : 9);
+        check.Show(dark, i % 2 ? 8 : 9);
+    }
+    check.Show(dark, 200);
+    check.EndPass();
+    const TCheckResult r = check.Finish();
+    EXPECT_FALSE(r.Passes());
+    ASSERT_EQ(r.Stretches.size(), 1u);
+    EXPECT_NEAR(r.Stretches[0].FromSeconds, 1.8, 1e-9);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "decoders/DecoderMovie.h"
 #include "tests/support/RecordingMessageBox.h"
 
@@ -94,8 +96,21 @@ TEST(DecoderMovieTest, ReportErrorClosesAndShowsTheCodeInTheCaption) {
     EXPECT_EQ(shown[0].Text, "Bad IMG file");
     EXPECT_EQ(shown[0].Caption, "#7");
     EXPECT_EQ(shown[0].Type, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(shown[1].Caption, "#-21474836");  // the first nine characters of the code
-    EXPECT_EQ(ErrorCaption(123456789), "#123456789");
+    EXPECT_EQ(shown[1].Caption, "#-2147483647");
+}
+
+// A code is shown whole: a cut FFmpeg code would name another error.
+TEST(DecoderMovieTest, ErrorCaptionKeepsTheWholeCode) {
+    const struct {
+        int32_t Code;
+        const char* Caption;
+    } cases[] = {{7, "#7"},
+                 {-2, "#-2"},
+                 {123456789, "#123456789"},
+                 {1234567890, "#1234567890"},
+                 {-1094995529, "#-1094995529"},  // AVERROR_INVALIDDATA
+                 {INT32_MIN, "#-2147483648"}};
+    for (const auto& c : cases) EXPECT_EQ(ErrorCaption(c.Code), c.Caption) << c.Code;
 }
 
 TEST(DecoderMovieTest, ToggleGammaFlipsAndReturnsTheNewValue) {

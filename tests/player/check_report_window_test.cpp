@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTreeWidget>
 #include <fstream>
 
+#include "player/CheckPlotView.h"
 #include "player/CheckReportWindow.h"
 #include "tests/player/WindowTest.h"
 #include "tests/support/ImgBuilder.h"
@@ -96,7 +98,59 @@ TEST_F(CheckReportWindowTest, ANewCheckReplacesARunningOne) {
     EXPECT_EQ(Report.Verdict(), "Passes");
 }
 
+// A failing stretch says what to do in one sentence, the plot of the failing row is drawn, and
+// extended flashing shows as a warning under a passing row.
+TEST_F(CheckReportWindowTest, AdviceWarningAndPlot) {
+    Check({Fails.Path()});
+    const QTreeWidgetItem* row = Report.Table().topLevelItem(0);
+    ASSERT_GT(row->childCount(), 0);
+    const QString stretch = row->child(0)->text(0);
+    EXPECT_TRUE(stretch.contains("no more than three times a second") &&
+                stretch.contains("no more than a quarter of the panel") &&
+                stretch.contains("lower the contrast"))
+        << stretch.toStdString();
+    EXPECT_TRUE(Report.Detail().contains("Make it flash no more than three times a second"))
+        << Report.Detail().toStdString();
+    EXPECT_EQ(row->text(8), "panel levels");
+    EXPECT_TRUE(Report.Plot().HasPlot());
+    // The plot shows the failing stretch shaded red: somewhere in the picture is the shade.
+    QImage shot = Report.Plot().grab().toImage();
+    bool shaded = false;
+    for (int y = 0; y < shot.height() && !shaded; y += 2)
+        for (int x = 0; x < shot.width() && !shaded; x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            shaded = c.red() > 200 && c.green() < 220 && c.green() > 150 && c.blue() < 220;
+        }
+    EXPECT_TRUE(shaded);
+
+    // 2.5 flashes a second for six seconds: passes, with a warning.
+    TPanelMovieBuilder extended;
+    for (int i = 0; i < 15; ++i) extended.Fill(White, 10).Fill(Black, 10);
+    const TTempFile longFlash(extended.Bytes());
+    Check({longFlash.Path()});
+    EXPECT_EQ(Report.Verdict(), "Passes");
+    const QTreeWidgetItem* warned = Report.Table().topLevelItem(0);
+    ASSERT_GT(warned->childCount(), 0);
+    EXPECT_TRUE(warned->child(0)->text(0).startsWith("Warning: flashing kept up"))
+        << warned->child(0)->text(0).toStdString();
+}
+
 class CheckMenuTest : public test::WindowTest {};
+
+// With several movies open, the menu item checks each of them.
+TEST_F(CheckMenuTest, TheMenuItemChecksTheWholeSequence) {
+    const TTempFile first(TPanelMovieBuilder().Fill(White, 50).Bytes());
+    const TTempFile second(Flashing(2).Bytes());
+    Window->DropFiles({first.Path(), second.Path()});
+    Window->DispatchCommand(cmCheckMovie);
+    auto* report = Window->findChild<TCheckReportWindow*>();
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !report->Busy(); }));
+    ASSERT_EQ(report->Rows().size(), 4u);  // two movies at two rates
+    EXPECT_EQ(report->Rows()[0].Movie.Name, first.Path());
+    EXPECT_EQ(report->Rows()[2].Movie.Name, second.Path());
+    EXPECT_EQ(report->Verdict(), "1 of 2 movies fail");
+}
 
 TEST_F(CheckMenuTest, TheMenuItemChecksTheMovieOnScreen) {
     const TTempFile movie(TPanelMovieBuilder().Fill(White, 50).Bytes());

@@ -66,6 +66,16 @@ TEST(CommandLine, NewWindowAsksForAPlayerOfItsOwn) {
     EXPECT_EQ(named.Names, std::vector<std::string>{"--new-window"});
 }
 
+TEST(CommandLine, FullScreenStartsTheWindowOnFullScreen) {
+    EXPECT_FALSE(TCommandLine::Parse({"a.img"}).FullScreen);
+    const TCommandLine line = TCommandLine::Parse({"--full-screen", "a.img"});
+    EXPECT_TRUE(line.FullScreen);
+    EXPECT_EQ(line.Action, TAction::Run);
+    EXPECT_EQ(line.Names, std::vector<std::string>{"a.img"});
+    EXPECT_FALSE(TCommandLine::Parse({"--", "--full-screen"}).FullScreen);
+    EXPECT_NE(TCommandLine::HelpText().find("--full-screen"), std::string::npos);
+}
+
 TEST(CommandLine, HelpAndVersion) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"-h"}, {"a.img", "--help", "--bogus"}})

@@ -56,6 +56,10 @@ TEST(KeyTranslator, TableOfKeyEvents) {
         {Qt::Key_Home, none, "", cmFirstFrame, 0},
         {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, "", 0, 0},
         {Qt::Key_Home, Qt::MetaModifier, "", 0, 0},
+        {Qt::Key_F11, none, "", cmFullScreen, 0},
+        {Qt::Key_F11, Qt::ShiftModifier, "", 0, 0},
+        {Qt::Key_Q, none, "q", 0, cmPlaylist},
+        {Qt::Key_Q, Qt::ShiftModifier, "Q", 0, cmPlaylist},
         {Qt::Key_X, none, "x", 0, 0},
         {Qt::Key_Left, none, "", 0, 0},
     };
@@ -70,10 +74,13 @@ TEST(KeyTranslator, TableOfKeyEvents) {
 }
 
 TEST(KeyTranslator, TableFollowsTheKeyTableOrder) {
-    // Esc is the first entry and Home the last; F8 and Ctrl+Right both step to the key frame.
-    ASSERT_EQ(std::size(KeyTableMIVO), 25u);
+    // Esc is the first entry and Home the last of the original table, followed by F11 (full
+    // screen) and Q (playlist); F8 and Ctrl+Right both step to the key frame.
+    ASSERT_EQ(std::size(KeyTableMIVO), 28u);
     EXPECT_EQ(KeyTableMIVO[0].Command, cmEscape);
     EXPECT_EQ(KeyTableMIVO[24].Command, cmFirstFrame);
+    EXPECT_EQ(KeyTableMIVO[25].Command, cmFullScreen);
+    EXPECT_EQ(KeyTableMIVO[26].Command, cmPlaylist);
     int keyFrameKeys = 0;
     for (const auto& entry : KeyTableMIVO) keyFrameKeys += entry.Command == cmNextKeyFrame;
     EXPECT_EQ(keyFrameKeys, 2);

@@ -50,6 +50,30 @@ TEST_F(MakeMovieTest, TheMovieIsMadeWhileTheWindowThreadRuns) {
     EXPECT_EQ(outcome.Result.Ticks, 100);
     EXPECT_EQ(std::filesystem::file_size(Folder.Prefix() + "made.img"), outcome.Result.Bytes);
     EXPECT_GT(ticksSeen, 0) << "the window's events went on";
+    // The made movie was checked at both rates; a slow colour change passes.
+    ASSERT_TRUE(outcome.Verdict);
+    ASSERT_EQ(outcome.Verdict->Made.size(), 2u);
+    EXPECT_FALSE(outcome.Verdict->MadeFails);
+    EXPECT_TRUE(MadeVerdictText(Options("in.avi"), *outcome.Verdict).contains("made.img passes"));
+}
+
+// A movie that flashes fails, and the text says so with what to do.
+TEST_F(MakeMovieTest, AFlashingMovieIsReportedAsFailing) {
+    std::vector<test::TRgbPicture> pictures;
+    for (int i = 0; i < 50; ++i) {
+        const uint8_t v = (i / 3) % 2 ? 255 : 0;  // about 4 flashes a second at 25 frames
+        pictures.emplace_back(64, 40, v, v, v);
+    }
+    test::WritePictureFile(Folder.Prefix() + "flash.avi",
+                           {"rawvideo", AV_PIX_FMT_BGR24, {25, 1}, "avi"}, pictures);
+    const TMakeOutcome outcome = MakeWithProgress(&Window, Options("flash.avi"));
+    ASSERT_EQ(outcome.Kind, TMakeOutcome::Made) << outcome.Message;
+    ASSERT_TRUE(outcome.Verdict);
+    EXPECT_TRUE(outcome.Verdict->MadeFails);
+    EXPECT_EQ(outcome.Verdict->SourcePasses, std::optional<bool>(false));  // it was the source
+    const QString text = MadeVerdictText(Options("flash.avi"), *outcome.Verdict);
+    EXPECT_TRUE(text.contains("fails at 50 and 55.5")) << text.toStdString();
+    EXPECT_TRUE(text.contains("no more than three times a second")) << text.toStdString();
 }
 
 TEST_F(MakeMovieTest, CancelStopsTheEncodeAndLeavesNothing) {

@@ -10,6 +10,7 @@
 #include "common/MovieKind.h"
 #include "player/PlayerView.h"
 #include "presentation/FramePresenter.h"
+#include "resources/StringTable.h"
 #include "tests/support/DibBuilder.h"
 #include "tests/support/QtApplicationEnvironment.h"
 #include "tests/support/RecordingMessageBox.h"
@@ -202,6 +203,50 @@ TEST_F(PresentationTest, NegativeFrameAreaPausesAndReports) {
     EXPECT_EQ(boxes.Boxes()[0].Text, expected);  // cut at 100 characters
     EXPECT_EQ(boxes.Boxes()[0].Caption, "Error detected in DrawDibDraw (MSVIDEO)");
     EXPECT_EQ(boxes.Boxes()[0].Type, MB_ICONEXCLAMATION);
+}
+
+// The columns and rows where an image has pixels of a colour (an empty rectangle: none).
+QRect InkOf(const QImage& image, const QColor& colour, int top, int bottom) {
+    QRect ink;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The same text drawn the same way far from any edge: how wide and tall its green outline is.
+QSize OutlineSize(const QString& text, const QFont& font) {
+    QImage image(1200, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    for (const QPoint offset : {QPoint(0, 0), QPoint(0, 2), QPoint(2, 0)}) {
+        painter.setPen(QColor(0, 255, 0));
+        painter.drawText(QPoint(100, 100) + offset, text);
+    }
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(101, 101), text);
+    painter.end();
+    return InkOf(image, QColor(0, 255, 0), 0, 200).size();
+}
+
+TEST_F(PresentationTest, CreditAndHintLinesAreWholeInsideTheScene) {
+    Frames.Available = false;  // no frame: the hint line shows too
+    for (const QSize size : {QSize(1280, 800), QSize(640, 400), QSize(960, 600)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QImage image = Paint(size.width(), size.height());
+        const int band = size.height() / 5;
+        const QRect credit = InkOf(image, QColor(0, 255, 0), 0, band);
+        const QRect hint = InkOf(image, QColor(0, 255, 0), size.height() - band, size.height());
+        // Nothing cut at the left or at the bottom: the whole outline, away from the edges.
+        EXPECT_EQ(credit.size(),
+                  OutlineSize(QString::fromUtf8(TFramePresenter::CreditText), Presenter.Font));
+        EXPECT_GE(credit.left(), 1);
+        EXPECT_GE(credit.top(), 1);
+        EXPECT_EQ(hint.size(), OutlineSize(QString::fromUtf8(strings::OpenHint), Presenter.Font));
+        EXPECT_GE(hint.left(), 1);
+        EXPECT_LE(hint.bottom(), size.height() - 2);
+    }
 }
 
 TEST(DrawErrorText, FormatsFourRectangles) {

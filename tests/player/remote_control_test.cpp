@@ -11,6 +11,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -153,6 +154,35 @@ TEST_F(RemoteControlTest, PlayerctlChangesTheMovieAndThePlayState) {
     EXPECT_EQ(Engine().Statistics().LastFrameNumber, 1);
     EXPECT_EQ(Playerctl({"play"}).ExitCode, 0);
     EXPECT_FALSE(Engine().IsPaused());
+}
+
+TEST_F(RemoteControlTest, PlayerctlPositionAndLengthFollowTheStatusLine) {
+    // Ten frames held 5 ticks each: frame k starts after 5 (k - 1) ticks, the pass is 50 ticks.
+    test::TImgBuilder builder;
+    builder.Block();
+    for (int k = 0; k < 10; ++k) builder.Frame(5, 0, test::RunCodes(7, 64 * 40));
+    const test::TBytes bytes = builder.Bytes();
+    Folder.Write("slow.img",
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    Window->DropFiles({Folder.Prefix() + "slow.img"});
+    ASSERT_TRUE(TickUntil([&] {
+        const auto shown = Window->ShownPosition();
+        return shown.Name.ends_with("slow.img") && shown.Frame == 4;
+    }));
+    // Paused: playerctl reads the position as it is (while playing it adds the time since).
+    Window->DispatchCommand(cmPauseView);
+    const TProgramRun length = Playerctl({"metadata", "mpris:length"});
+    if (!Missing.isEmpty()) GTEST_SKIP() << Missing.toStdString() << " is not installed";
+    EXPECT_EQ(length.Output, "1000000");                        // 50 ticks of 20 ms
+    EXPECT_EQ(Playerctl({"position"}).Output.toDouble(), 0.3);  // 15 ticks of 20 ms
+    EXPECT_TRUE(WaitFor([&] {
+        return Window->StatusLine()->text().contains("frame 4 of 10   0:00.30 of 0:01.00");
+    })) << Window->StatusLine()->text().toStdString();
+
+    // At 55.5 ticks a second a tick lasts 18 ms: the same frame, other times.
+    Window->DispatchCommand(cm55Fps);
+    EXPECT_EQ(Playerctl({"metadata", "mpris:length"}).Output, "900000");
+    EXPECT_EQ(Playerctl({"position"}).Output.toDouble(), 0.27);
 }
 
 TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
@@ -629,7 +630,7 @@ TEST_F(StretchWindowTest, KeysFromTheStatisticWindow) {
 
 TEST_F(StretchWindowTest, AKnownFrameAppearsAtThePanelWhenTaken) {
     Play({Movie("blue.img", {{48, 3}, {48, 3}})});  // colour code 48: blue 3, red 0, green 0
-    Window->resize(960, 600 + Window->menuBar()->height());
+    Window->resize(960, 600 + Window->menuBar()->height() + Window->statusBar()->height());
     QCoreApplication::processEvents();
     ASSERT_EQ(Window->View().size(), QSize(960, 600));
     Window->View().RenderPending();

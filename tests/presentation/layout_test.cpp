@@ -42,6 +42,46 @@ TEST(DefaultSize, WorkedScreenSizes) {
     }
 }
 
+struct TAvailableCase {
+    int ScreenWidth, ScreenHeight, AvailableWidth, AvailableHeight;
+    bool Background;
+    int Width, Height;
+};
+
+TEST(DefaultSize, TheWholeWindowFitsTheAvailableArea) {
+    // Frame 8 x 27, menu 19, status line 22: the window is 49 + 19 + 22 = 68 taller than the
+    // scene. The picture keeps a whole-number scale; without it the proportions stay.
+    const TAvailableCase cases[] = {
+        {1600, 1000, 1600, 1000, true, 1280, 800},   // 1600 x 1000 would need 1068 rows
+        {1600, 1000, 1600, 970, true, 1280, 800},    // a panel of 30 rows at the top
+        {1920, 1080, 1920, 1080, true, 1600, 1000},  // 1068 rows fit: unchanged
+        {1920, 1080, 1920, 1040, true, 1280, 800},
+        {1024, 768, 1024, 768, true, 960, 600},   // fits: the worked values stay
+        {640, 480, 640, 480, true, 320, 200},     // 640 + 8 columns do not fit in 640
+        {648, 480, 648, 480, true, 640, 400},     // 400 + 68 rows fit in 480
+        {648, 480, 648, 460, true, 320, 200},     // but not in 460
+        {330, 250, 330, 250, true, 320, 200},     // nothing smaller than scale 1
+        {1024, 768, 1024, 200, false, 211, 132},  // 132 + 68 = 200 rows
+        {1280, 1024, 1280, 1024, false, 320, 200},
+    };
+    for (const auto& c : cases) {
+        TScreenMetrics screen{c.ScreenWidth, c.ScreenHeight, 8, 27, 19};
+        screen.AvailableWidth = c.AvailableWidth;
+        screen.AvailableHeight = c.AvailableHeight;
+        screen.ExtraHeight = 22;
+        const TDefaultSize size = ComputeDefaultSize(screen, 320, 200, c.Background);
+        SCOPED_TRACE(testing::Message() << c.ScreenWidth << "x" << c.ScreenHeight << " available "
+                                        << c.AvailableWidth << "x" << c.AvailableHeight);
+        EXPECT_EQ(size.ClientWidth, c.Width);
+        EXPECT_EQ(size.ClientHeight, c.Height);
+        EXPECT_EQ(size.DefaultHeight, c.Height + 27 + 19 + 22);
+        if (c.Width > 320) {
+            EXPECT_LE(size.DefaultWidth, c.AvailableWidth);
+            EXPECT_LE(size.DefaultHeight, c.AvailableHeight);
+        }
+    }
+}
+
 TEST(DefaultSize, PictureOfNoSizeCountsAs128By80) {
     const TDefaultSize size = ComputeDefaultSize({1024, 768, 0, 0, 0}, 0, -5, true);
     EXPECT_EQ(size.ClientWidth, 128 * 8);  // e = min(1024 div 128, 768 div 80) = 8

@@ -41,29 +41,32 @@ class ToolCheckTest : public ::testing::Test {
 TEST_F(ToolCheckTest, LinesForEachMovieAndRate) {
     const TToolRun run = Check(Fails.Path() + " " + Passes.Path());
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out,
-              "check " + Fails.Path() +
-                  " rate 50 ticks 200 flashes 5 red 0 brightness 12.5 100.0 verdict fail\n"
-                  "fail general 1.00 1.90 5\n"
-                  "check " +
-                  Fails.Path() +
-                  " rate 55.5 ticks 200 flashes 5 red 0 brightness 12.5 100.0 verdict fail\n"
-                  "fail general 0.90 1.71 5\n"
-                  "check " +
-                  Passes.Path() +
-                  " rate 50 ticks 50 flashes 1 red 0 brightness 50.0 100.0 verdict pass\n"
-                  "check " +
-                  Passes.Path() +
-                  " rate 55.5 ticks 50 flashes 1.5 red 0 brightness 50.0 100.0 verdict pass\n");
+    EXPECT_EQ(
+        run.Out,
+        "check " + Fails.Path() +
+            " rate 50 ticks 200 flashes 5 red 0 brightness 12.5 100.0 verdict fail measured panel\n"
+            "fail general 1.00 1.90 5\n"
+            "check " +
+            Fails.Path() +
+            " rate 55.5 ticks 200 flashes 5 red 0 brightness 12.5 100.0 verdict fail measured "
+            "panel\n"
+            "fail general 0.90 1.71 5\n"
+            "check " +
+            Passes.Path() +
+            " rate 50 ticks 50 flashes 1 red 0 brightness 50.0 100.0 verdict pass measured panel\n"
+            "check " +
+            Passes.Path() +
+            " rate 55.5 ticks 50 flashes 1.5 red 0 brightness 50.0 100.0 verdict pass measured "
+            "panel\n");
 }
 
 TEST_F(ToolCheckTest, OneRateAndTheArea) {
     const TToolRun run = Check("--rate 55 --area 100 " + Fails.Path());
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out,
-              "check " + Fails.Path() +
-                  " rate 55.5 ticks 200 flashes 5 red 0 brightness 12.5 100.0 verdict fail\n"
-                  "fail general 0.90 1.71 5\n");
+    EXPECT_EQ(run.Out, "check " + Fails.Path() +
+                           " rate 55.5 ticks 200 flashes 5 red 0 brightness 12.5 100.0 verdict "
+                           "fail measured panel\n"
+                           "fail general 0.90 1.71 5\n");
     // Only the top 30 % of the panel flashes: it fails at the default area and passes when a
     // change must cover half the panel.
     TPanelMovieBuilder part;
@@ -80,7 +83,7 @@ TEST_F(ToolCheckTest, ListsAndUnreadableMovies) {
     EXPECT_EQ(twice.Status, 0);
     const std::string line =
         "check " + Passes.Path() +
-        " rate 50 ticks 50 flashes 1 red 0 brightness 50.0 100.0 verdict pass\n";
+        " rate 50 ticks 50 flashes 1 red 0 brightness 50.0 100.0 verdict pass measured panel\n";
     EXPECT_EQ(twice.Out, line + line);
 
     // An unreadable movie gives status 2; the others are still checked.
@@ -94,7 +97,8 @@ TEST(ToolCheck, TheDemoMoviesPassAtBothRates) {
     const TToolRun run = Check(std::string(TORVANE_SOURCE_DIR) + "/resources/demo/demo.lst");
     EXPECT_EQ(run.Status, 0) << run.Out;
     int passes = 0;
-    for (std::size_t at = 0; (at = run.Out.find("verdict pass\n", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0; (at = run.Out.find("verdict pass measured ", at)) != std::string::npos;
+         ++at)
         ++passes;
     EXPECT_EQ(passes, 8) << run.Out;  // four movies, two rates
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -130,7 +131,14 @@ TEST_F(ToolEncodeTest, TheDecodedFramesAreTheEncodersForEveryKindOfInput) {
         std::snprintf(line, sizeof line, "frames %d ticks %lld blocks %d bytes %zu psnr %.2f\n",
                       result.Frames, static_cast<long long>(result.Ticks), result.Blocks,
                       result.Bytes, result.Psnr);
-        EXPECT_EQ(run.Out, line);
+        // The summary, then the check of the made movie at both rates.
+        EXPECT_EQ(run.Out.substr(0, std::strlen(line)), line);
+        EXPECT_NE(run.Out.find("\ncheck " + Path(c.Input + ".img") + " rate 50 "),
+                  std::string::npos)
+            << run.Out;
+        EXPECT_NE(run.Out.find("\ncheck " + Path(c.Input + ".img") + " rate 55.5 "),
+                  std::string::npos)
+            << run.Out;
     }
 }
 

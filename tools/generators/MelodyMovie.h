@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/Panel.h"
+
 namespace torvane::gen {
 
 struct TMelodyMovie {
-    static constexpr int kWidth = 64, kHeight = 40;
+    static constexpr int kWidth = PanelWidth, kHeight = PanelHeight;
     static constexpr int kFramesPerSecond = 25;
     static constexpr int kSampleRate = 22050;
     static constexpr int kSamplesPerFrame = kSampleRate / kFramesPerSecond;

@@ -1,8 +1,9 @@
-// torvane-tool check: checks movies before a public showing, tick by tick as the roof shows them:
-// general flashes, red flashes and brightness (checks/). Names as a drop: movies, list files,
-// patterns. For each movie and rate:
-//   check <name> rate <50|55.5> ticks <T> flashes <F> red <R> brightness <mean> <max> verdict
-//   <pass|fail> fail <general|red> <from s> <to s> <flashes>        (one per failing stretch)
+// torvane-tool check: checks movies before a public showing: general flashes, red flashes,
+// regular patterns and brightness (checks/). IMG movies tick by tick as the roof shows them, AVI
+// movies from their source pictures at their own frame times (--as-shown: as the window draws
+// them). Names as a drop: movies, list files, patterns. For each movie and rate the lines of
+// checks/CheckReport.h (check, fail, warn); --json prints one JSON document instead, --csv FILE
+// writes the measured steps, --plot FILE.png draws them (checks/CheckExport.h, CheckPlot.h).
 // Without --rate both rates are checked. Exit status 0 when everything passes, 1 when something
 // fails, 2 when a movie cannot be read (or nothing is named). Progress goes to standard error
 // when it is a terminal. Names are printed escaped (EscapeName.h).
@@ -11,24 +12,35 @@
 
 #include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "checks/CheckExport.h"
 #include "checks/CheckNames.h"
 #include "checks/CheckReport.h"
 #include "checks/MovieChecker.h"
 #include "common/IOError.h"
+#include "platform/avi/FfmpegLog.h"
+#include "tools/torvane-tool/CheckPlotFile.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 
 namespace torvane::tool {
 namespace {
 
-constexpr const char* CheckUsage = "check [--rate 50|55] [--area PCT] NAME...";
+constexpr const char* CheckUsage =
+    "check [--rate 50|55] [--area PCT] [--as-shown] [--csv FILE] [--json] [--plot FILE.png] "
+    "NAME...";
 
 struct TCheckArgs {
     std::vector<int32_t> TickMs{20, 18};
     double AreaPercent = 25;
+    bool AsShown = false;
+    bool Json = false;
+    std::string Csv;
+    std::string Plot;
     std::vector<std::string> Names;
 };
 
@@ -51,12 +63,35 @@ bool ParseCheck(const TArgs& args, TCheckArgs& parsed) {
             parsed.TickMs = {args[++i] == "50" ? 20 : 18};
         } else if (arg == "--area" && hasValue && ParseArea(args[i + 1], parsed.AreaPercent)) {
             ++i;
+        } else if (arg == "--as-shown") {
+            parsed.AsShown = true;
+        } else if (arg == "--json") {
+            parsed.Json = true;
+        } else if (arg == "--csv" && hasValue) {
+            parsed.Csv = args[++i];
+        } else if (arg == "--plot" && hasValue) {
+            parsed.Plot = args[++i];
         } else {
             return false;
         }
     }
     parsed.Names.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     return !parsed.Names.empty();
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    return static_cast<bool>(file);
 }
 
 // Progress on standard error, only where someone watches it.
@@ -79,50 +114,114 @@ class TTerminalProgress {
     bool Shown_;
 };
 
-int RunCheck(const TArgs& args) {
-    TCheckArgs parsed;
-    if (!ParseCheck(args, parsed)) {
-        std::fprintf(stderr, "usage: torvane-tool %s\n", CheckUsage);
-        return 2;
-    }
-    std::vector<TRollEntry> movies;
-    try {
-        movies = ExpandNames(parsed.Names);
-    } catch (const TIOError& error) {
-        std::fprintf(stderr, "torvane-tool check: %s\n", EscapeName(error.what()).c_str());
-        return 2;
-    }
-    if (movies.empty()) {
-        std::fprintf(stderr, "torvane-tool check: no movie found\n");
-        return 2;
-    }
+struct TChecked {
+    std::string Name;  // as given
+    TCheckOptions Options;
+    TCheckResult Result;
+};
 
+// Writes the data files asked for; false (with a message) when one cannot be written.
+bool WriteOutputs(const TCheckArgs& parsed, const std::vector<TChecked>& checked) {
+    if (!parsed.Csv.empty()) {
+        std::string text = "movie,rate," + CheckCsv(TCheckResult{});
+        for (const TChecked& c : checked) {
+            const std::string rows = CheckCsv(c.Result);
+            const std::string prefix = CsvField(c.Name) + "," + c.Options.RateName() + ",";
+            for (std::size_t at = rows.find('\n') + 1; at < rows.size();) {
+                const std::size_t end = rows.find('\n', at);
+                text += prefix + rows.substr(at, end - at + 1);
+                at = end + 1;
+            }
+        }
+        if (!WriteWholeFile(parsed.Csv, text)) {
+            std::fprintf(stderr, "torvane-tool check: cannot write %s\n",
+                         EscapeName(parsed.Csv).c_str());
+            return false;
+        }
+    }
+    if (!parsed.Plot.empty()) {
+        std::vector<TPlotPart> parts;
+        for (const TChecked& c : checked)
+            parts.push_back({&c.Result, EscapeName(c.Name) + " at " + c.Options.RateName() +
+                                            " ticks a second, measured " +
+                                            MeasuredName(c.Result.Measured)});
+        std::string error;
+        if (!WriteCheckPlot(parsed.Plot, parts, error)) {
+            std::fprintf(stderr, "torvane-tool check: %s\n", error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+int CheckMovies(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies) {
+    RouteFfmpegMessages(nullptr);  // a movie that cannot be read gets its own line
     int status = 0;
     TTerminalProgress progress;
     const std::size_t jobs = movies.size() * parsed.TickMs.size();
     std::size_t job = 0;
+    std::vector<TChecked> checked;
+    std::vector<std::string> json;
     for (const TRollEntry& movie : movies) {
+        std::optional<TCheckResult> rateFree;  // a source measure is the same at either rate
         for (const int32_t tickMs : parsed.TickMs) {
             TCheckOptions options;
             options.TickMs = tickMs;
             options.AreaPercent = parsed.AreaPercent;
-            const TMovieCheckOutcome outcome = TMovieChecker::Check(
-                movie.Name, movie.Kind, options, progress.For(job++, jobs, movie.Name));
+            options.AsShown = parsed.AsShown;
+            TMovieCheckOutcome outcome;
+            if (rateFree) {
+                outcome.Result = rateFree;
+                ++job;
+            } else {
+                outcome = TMovieChecker::Check(movie.Name, movie.Kind, options,
+                                               progress.For(job++, jobs, movie.Name));
+            }
             if (!outcome.Result) {
                 std::fprintf(stderr, "torvane-tool check: cannot read %s (error %d)\n",
                              EscapeName(movie.Name).c_str(), outcome.ErrorCode);
                 status = 2;
                 break;  // the other rate reads the same file
             }
-            std::printf("%s\n",
-                        CheckLine(EscapeName(movie.Name), options, *outcome.Result).c_str());
-            for (const std::string& line : FailLines(*outcome.Result))
-                std::printf("%s\n", line.c_str());
+            if (outcome.Result->Measured == TMeasured::Source) rateFree = outcome.Result;
+            if (parsed.Json) {
+                json.push_back(CheckJsonObject(movie.Name, options, *outcome.Result));
+            } else {
+                std::printf("%s\n",
+                            CheckLine(EscapeName(movie.Name), options, *outcome.Result).c_str());
+                for (const std::string& line : FailLines(*outcome.Result))
+                    std::printf("%s\n", line.c_str());
+            }
             if (!outcome.Result->Passes() && status == 0) status = 1;
+            if (!parsed.Csv.empty() || !parsed.Plot.empty())
+                checked.push_back({movie.Name, options, *outcome.Result});
         }
         std::fflush(stdout);
     }
+    if (parsed.Json) std::fputs(CheckJson(json).c_str(), stdout);
+    if (!WriteOutputs(parsed, checked)) return 2;
     return status;
+}
+
+int RunCheck(const TArgs& args) {
+    TCheckArgs parsed;
+    if (!ParseCheck(args, parsed)) {
+        std::fprintf(stderr, "usage: torvane-tool %s\n", CheckUsage);
+        return 2;
+    }
+    // A name or list line that adds nothing is said and makes the status 2; the other movies are
+    // checked all the same.
+    std::vector<std::string> problems;
+    const std::vector<TRollEntry> movies = ExpandNames(parsed.Names, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "torvane-tool check: %s\n", EscapeName(problem).c_str());
+    if (movies.empty()) {
+        std::fprintf(stderr, "torvane-tool check: no movie found\n");
+        return 2;
+    }
+
+    const int status = CheckMovies(parsed, movies);
+    return problems.empty() ? status : 2;
 }
 
 const TRegistration Registration({"check", CheckUsage, &RunCheck});

@@ -4,21 +4,23 @@
 // (P: the mean PSNR in dB of the displayed panel frames against the scaled source.) Progress goes
 // to stderr when it is a terminal. Bad input, an option out of range, an existing output without
 // --force or a movie too long for the format: one line on stderr, exit status 2, no output file.
-// A failure to write: exit status 1. Interrupted (Ctrl+C): nothing left behind, status 130.
+// A failure to write: exit status 1. Interrupted (SIGINT, SIGTERM, SIGHUP): nothing left behind,
+// status 128 + the signal's number (130 for Ctrl+C).
 
 #include <unistd.h>
 
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "encoder/EncodeError.h"
 #include "encoder/MovieMaker.h"
 #include "platform/avi/FfmpegLog.h"
+#include "tools/torvane-tool/EncodeCheckLines.h"
 #include "tools/torvane-tool/EscapeName.h"
+#include "tools/torvane-tool/InterruptSignals.h"
 #include "tools/torvane-tool/Subcommands.h"
 
 namespace torvane::tool {
@@ -28,13 +30,6 @@ constexpr const char* EncodeUsage =
     "encode [--rate 50|55] [--fit contain|cover|stretch] [--background RRGGBB] [--start T] "
     "[--duration T] [--still SECONDS] [--fps N] [--no-gamma] [--dither none|ordered|diffusion] "
     "[--block-seconds S] [--force] INPUT -o OUTPUT.img";
-
-std::atomic<bool> Interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int) {
-    Interrupted.store(true, std::memory_order_relaxed);
-}
 
 bool ParseSeconds(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
@@ -137,10 +132,9 @@ int RunEncode(const TArgs& args) {
         return 2;
     }
     RouteFfmpegMessages(nullptr);  // the one line below says what went wrong
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    TInterruptSignals::Install();
     TEncodeHooks hooks;
-    hooks.Cancel = &Interrupted;
+    hooks.Cancel = &TInterruptSignals::Flag();
     try {
         TEncodeResult result;
         {
@@ -150,12 +144,13 @@ int RunEncode(const TArgs& args) {
         }
         std::printf("frames %d ticks %lld blocks %d bytes %zu psnr %.2f\n", result.Frames,
                     static_cast<long long>(result.Ticks), result.Blocks, result.Bytes, result.Psnr);
+        std::fflush(stdout);
+        PrintEncodeCheck(options);
         return 0;
     } catch (const TEncodeError& error) {  // the message may hold a name
         std::fprintf(stderr, "torvane-tool encode: %s\n", EscapeName(error.what()).c_str());
-        return error.Kind == TEncodeError::BadInput    ? 2
-               : error.Kind == TEncodeError::Cancelled ? 130
-                                                       : 1;
+        if (TInterruptSignals::Requested()) return TInterruptSignals::ExitStatus();
+        return error.Kind == TEncodeError::BadInput ? 2 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "torvane-tool encode: %s\n", error.what());
         return 1;

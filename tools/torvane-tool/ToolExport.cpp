@@ -3,7 +3,8 @@
 //          [--no-sound] [--force] NAME... -o OUTPUT
 // Progress on stderr when it is a terminal; at the end one line on stdout:
 //   frames N seconds S size WxH video <codec> audio <codec|none>
-// Bad input: one line on stderr, status 2, no file.
+// Bad input: one line on stderr, status 2, no file. Interrupted (SIGINT, SIGTERM, SIGHUP): the
+// part file is removed and the status is 128 + the signal's number.
 
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ extern "C" {
 #include "platform/MessageBoxService.h"
 #include "resources/Books.h"
 #include "tools/torvane-tool/EscapeName.h"
+#include "tools/torvane-tool/InterruptSignals.h"
 #include "tools/torvane-tool/Subcommands.h"
 
 namespace torvane::tool {
@@ -109,6 +111,7 @@ class TTerminalProgress {
         if (Shown_ && Drawn_) std::fputc('\n', stderr);
     }
     bool operator()(const TExportProgress& progress) {
+        if (TInterruptSignals::Requested()) return false;
         if (!Shown_) return true;
         const auto now = std::chrono::steady_clock::now();
         if (Drawn_ && now - Last_ < std::chrono::milliseconds(250)) return true;
@@ -148,6 +151,7 @@ int RunExport(const TArgs& args) {
 
     TFirstBox boxes;
     SetMessageBoxService(&boxes);
+    TInterruptSignals::Install();
     int status = 0;
     try {
         TMovieExport exporter(settings, BooksResource());
@@ -163,9 +167,12 @@ int RunExport(const TArgs& args) {
         if (!boxes.Text.empty()) line += " (" + boxes.Text + ")";
         std::fprintf(stderr, "torvane-tool export: %s\n", EscapeName(line).c_str());
         status = 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "torvane-tool export: %s\n", error.what());
+        status = 1;
     }
     SetMessageBoxService(nullptr);
-    return status;
+    return TInterruptSignals::Requested() ? TInterruptSignals::ExitStatus() : status;
 }
 
 const TRegistration Registration({"export", ExportUsage, RunExport});

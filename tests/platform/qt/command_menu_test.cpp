@@ -49,8 +49,10 @@ TEST(CommandMenu, PlayerMenuItemsTextsHintsAndMarks) {
         {101, "&Stretch to window", true, true},
         {113, "&Always on top", true, false},
         {109, "&Default size", false, false},
+        {146, "&Full screen\tF11", true, false},
         {115, "&Statistic\tS", false, false},
         {116, "&Logbook\tL", false, false},
+        {147, "&Playlist\tQ", false, false},
         {103, "&About", false, false},
     };
     for (const auto& item : items) {

@@ -8,7 +8,7 @@
 
 namespace torvane {
 
-struct TPanelPicture {
+struct TPanelLight {
     static constexpr int Width = 64;
     static constexpr int Height = 40;
     static constexpr int Pixels = Width * Height;

@@ -1,0 +1,23 @@
+#pragma once
+// The component identifier (CID) of this installation: a UUID made once at random and kept in the
+// configuration folder, so that receivers see the same source across runs. Any thread; reads and
+// perhaps writes one small file.
+
+#include <string>
+
+#include "output/SacnPacket.h"
+
+namespace torvane {
+
+// The configuration folder: $XDG_CONFIG_HOME/torvane, else $HOME/.config/torvane.
+std::string TorvaneConfigFolder();
+
+// The CID kept in folder/cid; made and stored when missing or unreadable. When it cannot be
+// stored, a fresh random CID serves this run and note says why.
+TCid InstallationCid(const std::string& folder, std::string* note = nullptr);
+
+// The CID as the UUID text 8-4-4-4-12 (lower-case hex); and back (false when malformed).
+std::string CidText(const TCid& cid);
+bool ParseCidText(const std::string& text, TCid& cid);
+
+}  // namespace torvane

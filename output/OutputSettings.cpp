@@ -1,0 +1,115 @@
+#include "output/OutputSettings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "output/InstallationCid.h"
+
+namespace torvane {
+namespace {
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string TOutputSettings::DefaultPath() {
+    return TorvaneConfigFolder() + "/output.conf";
+}
+
+bool TOutputSettings::Read(const std::string& path, bool missingIsEmpty, TOutputSettings& settings,
+                           std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        if (missingIsEmpty && errno == ENOENT) {
+            settings = TOutputSettings{};
+            return true;
+        }
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    TOutputSettings read;
+    std::string line;
+    std::string section;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string text = Trim(line);
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+        if (text.front() == '[' && text.back() == ']') {
+            section = Trim(text.substr(1, text.size() - 2));
+            if (section != "output") {
+                error = where + "unknown section [" + section + "] (only [output])";
+                return false;
+            }
+            continue;
+        }
+        const size_t equals = text.find('=');
+        if (equals == std::string::npos) {
+            error = where + "expected KEY = VALUE";
+            return false;
+        }
+        const std::string key = Trim(text.substr(0, equals));
+        const std::string value = Trim(text.substr(equals + 1));
+        if (key == "enabled") {
+            if (value == "yes" || value == "true" || value == "on" || value == "1") {
+                read.Enabled = true;
+            } else if (value == "no" || value == "false" || value == "off" || value == "0") {
+                read.Enabled = false;
+            } else {
+                error = where + "enabled is yes or no, not '" + value + "'";
+                return false;
+            }
+        } else if (key == "target") {
+            TOutputTarget target;
+            std::string detail;
+            if (!ParseOutputUrl(value, target, detail)) {
+                error = where + detail;
+                return false;
+            }
+            read.Targets.push_back(target);
+        } else {
+            error = where + "unknown key '" + key + "' (enabled, target)";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    settings = std::move(read);
+    return true;
+}
+
+bool TOutputSettings::Write(const std::string& path, std::string& error) const {
+    std::error_code code;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), code);
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << "# Torvane Player: the roof panel's network output\n[output]\n";
+        out << "enabled = " << (Enabled ? "yes" : "no") << "\n";
+        for (const TOutputTarget& t : Targets) out << "target = " << t.Url() << "\n";
+        if (!out.flush()) {
+            error = temporary + ": " + std::strerror(errno);
+            std::filesystem::remove(temporary, code);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, path, code);
+    if (code) {
+        error = path + ": " + code.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace torvane

@@ -1,0 +1,38 @@
+#pragma once
+// The panel output's settings and their file (~/.config/torvane/output.conf, or the one given
+// with --output-config), a small INI file:
+//   [output]
+//   enabled = yes
+//   target = sacn://10.0.0.20/1?order=grb&wiring=serpentine-rows&start=top-left&limit=60
+//   target = artnet://10.0.0.21/0.0.0
+// Lines starting with # or ; are comments. Plain value type; reading and writing block on the
+// file.
+
+#include <string>
+#include <vector>
+
+#include "output/OutputTarget.h"
+
+namespace torvane {
+
+struct TOutputSettings {
+    bool Enabled = true;
+    std::vector<TOutputTarget> Targets;
+
+    // The targets to feed now: none while disabled.
+    std::vector<TOutputTarget> Active() const {
+        return Enabled ? Targets : std::vector<TOutputTarget>{};
+    }
+
+    // The default file: TorvaneConfigFolder() + "/output.conf".
+    static std::string DefaultPath();
+
+    // Reads a file; a missing file gives empty settings when missingIsEmpty. False with error
+    // ("FILE:LINE: what is wrong") on a bad line; nothing is taken from a bad file.
+    static bool Read(const std::string& path, bool missingIsEmpty, TOutputSettings& settings,
+                     std::string& error);
+    // Writes the file (through a temporary file and a rename); false with error.
+    bool Write(const std::string& path, std::string& error) const;
+};
+
+}  // namespace torvane

@@ -1,0 +1,95 @@
+#pragma once
+// The panel output's face: takes the frame each tick puts on show and sends it to every
+// configured target from a sender thread of its own, so that the tick never waits on the
+// network. The tick's thread leaves the frame in a one-slot mailbox (a newer frame replaces one
+// the sender has not taken yet); the sender sends it at once and again once a second while it
+// holds (controllers go dark after a few seconds without data). Stopping or reconfiguring blanks
+// the panel and ends the streams (sACN stream-terminated).
+//
+// Threads: ShowFrame and ShowPicture on the tick's thread, or one thread at a time (the tick
+// step's Busy flag keeps the timer's and the window's manual steps apart); they never wait for
+// the network and take the mailbox lock only for a swap; Configure, SetTestPattern, Stop and the destructor on one
+// controlling thread (the window's, or the tool's main thread); the report callback runs on the
+// sender thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "output/CapturedPicture.h"
+#include "output/OutputTarget.h"
+#include "output/SacnPacket.h"
+
+namespace torvane {
+
+class TPanelSender;
+
+class TPanelOutput {
+  public:
+    using TReport = std::function<void(const std::string& message)>;
+
+    // Starts the sender thread with no targets.
+    explicit TPanelOutput(TReport report);
+    ~TPanelOutput();  // Stop
+    TPanelOutput(const TPanelOutput&) = delete;
+    TPanelOutput& operator=(const TPanelOutput&) = delete;
+
+    // Replaces the targets (empty: output off), sending as the source cid (InstallationCid). The
+    // old targets are blanked and their streams ended; the new ones get the frame on show at once.
+    void Configure(std::vector<TOutputTarget> targets, const TCid& cid);
+    // While on, the test pattern is sent instead of the movie's frames, its line one row further
+    // every PatternStepMs.
+    void SetTestPattern(bool on);
+    bool TestPattern() const { return TestPattern_; }
+
+    // Tick's thread: the frame that went on show (the slot's picture, see TCapturedPicture).
+    void ShowPicture(bool avi, const TBitmapInfoHeader* header, const uint8_t* rows);
+    // Tick's (or any single) thread: a ready panel frame.
+    void ShowFrame(const TPanelFrame& frame);
+
+    // Blanks the panel, ends the streams and joins the sender. Idempotent.
+    void Stop();
+
+    // Counters, any thread.
+    uint64_t FramesSent() const { return FramesSent_; }    // frames sent to every target
+    uint64_t FramesReplaced() const { return Replaced_; }  // taken over in the mailbox, unsent
+
+    static constexpr int RepeatMs = 1000;
+    static constexpr int PatternStepMs = 100;
+
+  private:
+    void Run();
+    void ApplyTargets(std::vector<TOutputTarget> targets, const TCid& cid);
+    void SendToAll(const TPanelFrame& frame);
+    void EndStreams();
+
+    TReport Report_;
+
+    // The mailbox. Writing_ belongs to the showing thread; Pending_ is guarded by Lock_;
+    // Working_ belongs to the sender thread.
+    std::unique_ptr<TCapturedPicture> Writing_, Pending_, Working_;
+    std::mutex Lock_;
+    std::condition_variable Wake_;
+    bool HasPending_ = false;                               // guarded by Lock_
+    std::optional<std::vector<TOutputTarget>> NewTargets_;  // guarded by Lock_
+    TCid NewCid_{};                                         // guarded by Lock_
+    bool Stopping_ = false;                                 // guarded by Lock_
+
+    std::atomic<bool> TestPattern_{false};
+    std::atomic<uint64_t> FramesSent_{0};
+    std::atomic<uint64_t> Replaced_{0};
+
+    // Sender thread only.
+    std::vector<std::unique_ptr<TPanelSender>> Senders_;
+    TPanelFrame Last_;  // the frame on show, sent again while it holds
+    std::thread Thread_;
+};
+
+}  // namespace torvane

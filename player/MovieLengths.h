@@ -1,0 +1,53 @@
+#pragma once
+// TMovieLengths: how long the movies of the sequence play, measured once per file and tick period
+// and kept for the run. An IMG movie is measured by one pass through its frames (the holds are in
+// the file); an AVI movie from its frame count and frame rate, with the holds the player gives its
+// frames at that tick period. A movie that cannot be read is remembered as such; its measure says
+// so instead of showing a box (the player reports it when it plays the movie).
+//
+// Threads: window thread only (measuring reads the file on the calling thread; an IMG pass is a
+// few milliseconds for an ordinary movie). Ownership: plain values.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace torvane {
+
+struct TMovieLength {
+    int32_t Frames = 0;  // frames of one pass
+    int64_t Ticks = 0;   // ticks of one pass
+    int32_t TickMs = 20;
+    // Ticks before each frame (frame n at index n - 1); empty for an AVI movie, whose holds
+    // follow from FrameStep.
+    std::vector<int64_t> StartTicks;
+    double FrameStep = 0;  // AVI: ticks per frame (the player's holds add up to whole ticks)
+
+    // The moment frame n (1-based) comes on screen, in ticks after the first frame.
+    int64_t StartTick(int32_t frame) const;
+    int64_t LengthUs() const { return Ticks * TickMs * 1000; }
+    int64_t StartUs(int32_t frame) const { return StartTick(frame) * TickMs * 1000; }
+};
+
+class TMovieLengths {
+  public:
+    // The measure of the named movie of kind rkIMG or rkAVI at a tick period of tickMs (20 or
+    // 18); nothing when it cannot be read.
+    const std::optional<TMovieLength>& Get(const std::string& name, uint8_t kind, int32_t tickMs);
+    // Whether Get would answer without reading the file.
+    bool Known(const std::string& name, int32_t tickMs) const;
+
+    static std::optional<TMovieLength> Measure(const std::string& name, uint8_t kind,
+                                               int32_t tickMs);
+
+  private:
+    std::map<std::pair<std::string, int32_t>, std::optional<TMovieLength>> Known_;
+};
+
+// "m:ss.cc" (minutes, seconds, hundredths) of a number of microseconds.
+std::string MinutesText(int64_t us);
+
+}  // namespace torvane

@@ -1,0 +1,22 @@
+#pragma once
+// check --plot: the plots of the checks made (checks/plot/CheckPlot.h), one under the other, in
+// one PNG file. Starts an off-screen Qt Gui application for the fonts when none runs. Main thread.
+
+#include <string>
+#include <vector>
+
+#include "checks/CheckResult.h"
+
+namespace torvane::tool {
+
+struct TPlotPart {
+    const TCheckResult* Result = nullptr;
+    std::string Title;
+};
+
+// False with a message for the user when the file cannot be written (or this build draws no
+// pictures).
+bool WriteCheckPlot(const std::string& path, const std::vector<TPlotPart>& parts,
+                    std::string& error);
+
+}  // namespace torvane::tool

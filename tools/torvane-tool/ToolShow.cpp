@@ -1,0 +1,168 @@
+// torvane-tool show: the day's show without a window. Plays the sequence for ever (a list's
+// times of day pick where it starts), writes the logbook (a new file each day) and feeds the
+// panel outputs; sound goes to the wave device. SIGTERM or SIGINT ends it cleanly: the engine
+// stops, the log is closed, the panel is blanked and the sACN streams are ended. Messages go to
+// standard error:
+//   show: playing <N> movies; panel output: <URL> ...   (or "panel output off")
+//   show: <a problem with a panel output, once>
+//   show: stopped; <N> frames sent to the panel
+// Exit status: 0 after a signal, 2 for bad options or output settings, 1 when nothing could be
+// started.
+
+#include <signal.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/AudioPlayWave.h"
+#include "engine/BufferIO.h"
+#include "output/EngineFeed.h"
+#include "output/InstallationCid.h"
+#include "output/PanelOutput.h"
+#include "platform/MessageQueue.h"
+#include "platform/PosixTimerService.h"
+#include "platform/WindowMessages.h"
+#include "platform/audio/SdlWaveDevice.h"
+#include "tools/torvane-tool/EscapeName.h"
+#include "tools/torvane-tool/OutputOptions.h"
+#include "tools/torvane-tool/Subcommands.h"
+
+namespace torvane::tool {
+namespace {
+
+constexpr const char* ShowUsage =
+    "show [--output URL]... [--output-config FILE] [--rate 50|55] NAME...";
+
+volatile std::sig_atomic_t StopSignal = 0;
+
+void OnStopSignal(int signal) {
+    StopSignal = signal;
+}
+
+struct TShowOptions {
+    TOutputOptions Output;
+    int Rate = 50;
+    std::vector<std::string> Names;
+};
+
+bool ParseShowOptions(const TArgs& args, TShowOptions& options) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--output" && hasValue) {
+            options.Output.Urls.push_back(args[++i]);
+        } else if (arg == "--output-config" && hasValue) {
+            options.Output.ConfigFile = args[++i];
+        } else if (arg == "--rate" && hasValue && (args[i + 1] == "50" || args[i + 1] == "55")) {
+            options.Rate = std::stoi(args[++i]);
+        } else if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "torvane-tool show: bad option '%s'\nusage: torvane-tool %s\n",
+                         EscapeName(arg).c_str(), ShowUsage);
+            return false;
+        } else {
+            options.Names.push_back(arg);
+        }
+    }
+    if (options.Names.empty()) {
+        std::fprintf(stderr, "usage: torvane-tool %s\n", ShowUsage);
+        return false;
+    }
+    return true;
+}
+
+int LocalDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year * 400 + local.tm_yday;
+}
+
+void Deliver(TBufferIO& engine, const TWindowMessage& message) {
+    try {
+        if (message.Message == WM_FRAMEREADY) {
+            engine.DeliverFrame(static_cast<int32_t>(message.LParam));
+        } else if (message.Message == MM_WOM_DONE) {
+            engine.WaveBlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "show: %s\n", EscapeName(error.what()).c_str());
+    }
+}
+
+int RunShow(const TArgs& args) {
+    TShowOptions options;
+    if (!ParseShowOptions(args, options)) return 2;
+    std::vector<TOutputTarget> targets;
+    std::string error;
+    if (!options.Output.Resolve(targets, error)) {
+        std::fprintf(stderr, "torvane-tool show: %s\n", EscapeName(error).c_str());
+        return 2;
+    }
+
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    std::string cidNote;
+    const TCid cid = InstallationCid(TorvaneConfigFolder(), &cidNote);
+    if (!cidNote.empty()) std::fprintf(stderr, "show: %s\n", EscapeName(cidNote).c_str());
+    TPanelOutput output([](const std::string& message) {
+        std::fprintf(stderr, "show: %s\n", EscapeName(message).c_str());
+    });
+    output.Configure(targets, cid);
+
+    TMessageQueue window;
+    TPosixTimerService timers;
+    auto engine = std::make_unique<TBufferIO>(
+        &window, timers, std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
+    engine->SetOnTake([&engine, &output](int32_t slot) { FeedPanel(*engine, output, slot); });
+    if (!engine->StartLogging())
+        std::fprintf(stderr, "show: %s; logging stays off\n",
+                     EscapeName(engine->LogOpenError()).c_str());
+    try {
+        engine->AddDropped(options.Names);
+    } catch (const std::runtime_error& failure) {
+        std::fprintf(stderr, "show: %s\n", EscapeName(failure.what()).c_str());
+    }
+    if (options.Rate != 50) engine->ChangeFrameRate(options.Rate);
+    if (!engine->StartSequence(0)) {
+        std::fprintf(stderr, "torvane-tool show: nothing could be started\n");
+        return 1;
+    }
+    std::string outputs;
+    for (const TOutputTarget& target : targets) outputs += " " + target.Url();
+    std::fprintf(stderr, "show: playing %d movies; panel output:%s\n", engine->MovieCount(),
+                 targets.empty() ? " off" : outputs.c_str());
+
+    int day = LocalDay();
+    while (!StopSignal) {
+        if (auto message = window.WaitTake(std::chrono::milliseconds(20)))
+            Deliver(*engine, *message);
+        if (const int today = LocalDay(); today != day) {
+            day = today;
+            // A new day: the logbook moves on to the new day's file.
+            if (engine->Logging()) engine->ToggleLogging();
+            if (!engine->StartLogging())
+                std::fprintf(stderr, "show: %s; logging stays off\n",
+                             EscapeName(engine->LogOpenError()).c_str());
+        }
+    }
+    engine.reset();  // the timer and the reader stop; the log is closed
+    output.Stop();   // the panel blanked, the streams ended
+    std::fprintf(stderr, "show: stopped; %llu frames sent to the panel\n",
+                 static_cast<unsigned long long>(output.FramesSent()));
+    return 0;
+}
+
+const TRegistration Registration({"show", ShowUsage, RunShow});
+
+}  // namespace
+}  // namespace torvane::tool
