@@ -1,5 +1,6 @@
 #include "decoders/DecoderMovie.h"
 
+#include "decoders/MovieErrorReason.h"
 #include "platform/MessageBoxService.h"
 #include "resources/StringTable.h"
 
@@ -27,7 +28,8 @@ void TDecoderMovie::ReleaseFrame(const TFrameSlot&) {}
 void TDecoderMovie::ReportError(int32_t code) {
     if (code == 0) return;
     Close();
-    ShowBox(strings::BadImgFile, ErrorCaption(code), MB_OK | MB_ICONERROR);
+    ShowBox(strings::BadImgFile, ErrorCaption(code), MB_OK | MB_ICONERROR,
+            MovieErrorDetail(MovieName, Kind, code));
 }
 
 bool TDecoderMovie::ToggleGamma() {

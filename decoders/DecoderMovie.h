@@ -64,7 +64,8 @@ class TDecoderMovie {
     virtual int32_t SoundSample(const TFrameSlot& slot);
     // The slot has been shown; the decoder frees what it kept for it. Default: nothing.
     virtual void ReleaseFrame(const TFrameSlot& slot);
-    // Code 0: nothing. Otherwise Close, then the "Bad IMG file" box captioned "#" and the code.
+    // Code 0: nothing. Otherwise Close, then the "Bad IMG file" box captioned "#" and the code,
+    // with MovieName in full and the code's plain reason as its detail text.
     virtual void ReportError(int32_t code);
     // Flips GammaCorrection and returns its new value.
     virtual bool ToggleGamma();
@@ -72,6 +73,8 @@ class TDecoderMovie {
     // Stores the engine rate and derives FrameStep = EngineRate / MovieRate, never below 1.
     void SetFrameRate(float engineRate);
 
+    // The movie being opened or played, named in error reports; the opener sets it before Open.
+    std::string MovieName;
     uint8_t Kind = rkNone;
     bool GammaCorrection = true;
     bool FileBuffering = true;

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "common/DiagnosticOutput.h"
 #include "decoders/DecoderAVI.h"
 #include "decoders/DecoderIMG.h"
+#include "decoders/MovieErrorReason.h"
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
 #include "platform/BoxDeferral.h"
@@ -18,6 +20,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/audio/WaveDevice.h"
 #include "resources/StringTable.h"
+#include "sequence/AdditionReport.h"
 #include "sequence/RollsOrderLFN.h"
 
 namespace torvane {
@@ -114,11 +117,33 @@ void TBufferIO::RunReader() {
     while (!Stop_.load()) {
         bool progress;
         {
-            TBoxDeferral boxes;  // a decoder's error box is shown after the lock is released
-            std::lock_guard lock(EngineLock);
-            progress = FillStep();
+            // A decoder's error box opens after the lock is released, and the reader does not
+            // wait for it to be dismissed: the show goes on with the next readable movie.
+            TBoxDeferral boxes;
+            {
+                std::lock_guard lock(EngineLock);
+                progress = FillStep();
+            }
+            ReportReaderBoxes();
         }
         if (!progress) SleepIdle();
+    }
+}
+
+void TBufferIO::ReportReaderBoxes() {
+    const std::vector<TBoxDeferral::TKeptBox> boxes = TBoxDeferral::Take();
+    if (boxes.empty()) return;
+    if (const uint32_t commands = CommandCount_.load(); commands != ReaderCommandCount_) {
+        ReaderCommandCount_ = commands;
+        ReaderReported_.clear();
+    }
+    for (const TBoxDeferral::TKeptBox& box : boxes) {
+        std::string cause = box.Caption + '\n' + box.Text + '\n' + box.Detail;
+        if (std::find(ReaderReported_.begin(), ReaderReported_.end(), cause) !=
+            ReaderReported_.end())
+            continue;
+        ReaderReported_.push_back(std::move(cause));
+        ShowBoxLater(box.Text, box.Caption, box.Type, box.Detail);
     }
 }
 
@@ -131,15 +156,27 @@ void TBufferIO::ReportReaderFailure(const char* what) {
 void TBufferIO::SleepIdle() {
     std::unique_lock lock(SleepLock_);
     WakeReader_.wait_for(lock, std::chrono::milliseconds(IdleSleepMs),
-                         [this] { return Stop_.load(); });
+                         [this] { return Stop_.load() || Nudged_.exchange(false); });
+}
+
+void TBufferIO::WakeReader() {
+    {
+        std::lock_guard lock(SleepLock_);
+        Nudged_ = true;
+    }
+    WakeReader_.notify_all();
 }
 
 bool TBufferIO::FillStep() {
     TDecoderMovie* decoder = Current();
-    // No movie, or one its decoder closed after a read error (it has shown the error): nothing
-    // more comes of it, and the reader sleeps. The frames queued before still play, and the movie
-    // commands work from it.
-    if (!decoder || !decoder->IsOpen()) return false;
+    if (!decoder) return false;
+    if (!decoder->IsOpen()) {
+        // Its decoder closed the movie after a read error (and has reported it): the show goes
+        // on with the next readable movie, as at a movie's end. With none the engine idles; the
+        // frames queued before still play.
+        if (!StepMovieLocked(Backward.load())) CurrentKind = rkNone;
+        return Current() != nullptr;
+    }
     bool progress = true;
     if (!decoder->ReadAhead() || Ring->QueuedTicks.load() < QueuedTicksForReadAhead)
         progress = !FillOnce();
@@ -197,7 +234,9 @@ void TBufferIO::ClearSequenceIndexes() {
 
 // Opens the movie with the decoder of its kind and remembers its name for the slots it fills.
 bool TBufferIO::OpenCurrent(uint8_t kind, const std::string& name, int32_t maxBlocks) {
-    if (!IsDecoderKind(kind) || !Decoders[kind]->Open(name, maxBlocks)) return false;
+    if (!IsDecoderKind(kind)) return false;
+    Decoders[kind]->MovieName = name;
+    if (!Decoders[kind]->Open(name, maxBlocks)) return false;
     OpenName_ = std::make_shared<const std::string>(name);
     return true;
 }
@@ -220,7 +259,8 @@ bool TBufferIO::StartFirstMovie() {
 bool TBufferIO::RestartShownMovie() {
     TBoxDeferral boxes;
     std::lock_guard lock(EngineLock);
-    if (ShownIndex_ > 0 && ShownIndex_ <= Sequence->Count()) Sequence->Index = ShownIndex_;
+    const int32_t from = CommandIndex_ > 0 ? CommandIndex_ : ShownIndex_;
+    if (from > 0 && from <= Sequence->Count()) Sequence->Index = from;
     return StartSequenceLocked(0);
 }
 
@@ -238,7 +278,54 @@ bool TBufferIO::StartSequenceLocked(int32_t maxBlocks) {
     CurrentKind = kind;
     ChangeFrameRateLocked(FrameRate);
     EndMovie = 0;
+    CutToCurrent();
     return true;
+}
+
+// A user's command has opened the current movie: what was queued before it goes, and so does
+// the rest of the hold of the frame on show, so that the next tick takes the movie's first frame
+// as soon as the reader has committed it. The next command goes on from this movie, also before
+// its first frame is on screen (the caption changes with that frame).
+void TBufferIO::CutToCurrent() {
+    ClearSequenceIndexes();
+    CutQueue();
+    Audio->Stop();  // the sound of the movie left; a new movie's first frame starts its own
+    CommandIndex_ = Sequence->Index;
+    CommandCount_.fetch_add(1);
+    WakeReader();
+}
+
+// Takes every queued slot out of the play queue and releases it, and ends the hold of the frame
+// on show. The tick step is kept out meanwhile through Busy, which it holds from taking a slot to
+// announcing it; the timer thread never waits for this (a step that finds Busy set does nothing).
+// Slots already announced to the window stay with it and are delivered as usual.
+void TBufferIO::CutQueue() {
+    TFrameRing& ring = *Ring;
+    while (ring.Busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    std::array<int32_t, RingSlots> cut{};
+    int32_t count = 0;
+    {
+        std::lock_guard lock(ring.Lock);
+        int32_t head = ring.QueueHead.load();
+        for (int32_t n = ring.QueueCount.load(); n > 0; --n) {
+            if (ring.Queue[head] >= 0) cut[count++] = ring.Queue[head];
+            ring.Queue[head] = -1;
+            head = head == RingSlots - 1 ? 0 : head + 1;
+        }
+        ring.QueueCount = 0;
+        ring.QueueTail = ring.QueueHead.load();
+        ring.QueuedTicks = 0;
+    }
+    ring.Countdown = 0;
+    ring.ShownTicks = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        TFrameSlot& slot = ring.Slots[cut[i]];
+        Decoders[DecoderOfFlags(slot.Flags.load())]->ReleaseFrame(slot);
+        slot.Flags = 0;
+    }
+    // The slots with the window no longer name a movie: their delivery leaves the caption alone.
+    for (auto& name : SlotNames_) name.reset();
+    ring.Busy.clear(std::memory_order_release);
 }
 
 bool TBufferIO::StepMovie(bool backward) {
@@ -246,10 +333,17 @@ bool TBufferIO::StepMovie(bool backward) {
     {
         TBoxDeferral boxes;
         std::lock_guard lock(EngineLock);
-        // The reader runs ahead of the screen: the step goes from the movie on screen.
-        if (CurrentKind.load() != rkNone && ShownIndex_ > 0 && ShownIndex_ <= Sequence->Count())
-            Sequence->Index = ShownIndex_;
+        // The reader runs ahead of the screen: the step goes from the movie on screen, or from
+        // the one the last command opened while its first frame is still to come.
+        const int32_t from = CommandIndex_ > 0 ? CommandIndex_ : ShownIndex_;
+        if (CurrentKind.load() != rkNone && from > 0 && from <= Sequence->Count()) {
+            // Current too: the step compares the next entry's file with this one's.
+            Sequence->Index = from;
+            std::string name;
+            Sequence->SelectCurrent(name);
+        }
         moved = StepMovieLocked(backward);
+        if (moved) CutToCurrent();
     }
     if (moved) EndMovie = 0;  // the movie the user left is not recorded
     return moved;
@@ -258,21 +352,24 @@ bool TBufferIO::StepMovie(bool backward) {
 bool TBufferIO::StepMovieLocked(bool backward) {
     if (CurrentKind.load() == rkNone) return false;
     std::string name;
-    const uint8_t kind = backward ? Sequence->MovePrevious(name) : Sequence->MoveNext(name);
+    uint8_t kind = backward ? Sequence->MovePrevious(name) : Sequence->MoveNext(name);
     if (kind == rkNone || Sequence->SameEntry) return false;
     // CurrentKind changes once, after the next movie is open: other threads never see the change
     // of movie as a moment of idleness (frames still queued keep being drawn meanwhile).
     Current()->Close();
-    bool result = false;
-    uint8_t now = rkNone;
-    const uint8_t next = Sequence->Current.Kind;
-    if (OpenCurrent(next, Sequence->Current.Name, 0)) {
-        now = next;
-        result = true;
+    // A movie that does not open has been reported by its decoder; the next one is tried, each
+    // entry at most once, so that a sequence without a readable movie ends up idle.
+    for (int32_t tries = Sequence->Count(); tries > 0; --tries) {
+        if (kind != rkNone && OpenCurrent(Sequence->Current.Kind, Sequence->Current.Name, 0)) {
+            CurrentKind = Sequence->Current.Kind;
+            Ring->MissCount = 0;
+            return true;
+        }
+        kind = backward ? Sequence->MovePrevious(name) : Sequence->MoveNext(name);
     }
-    CurrentKind = now;
+    CurrentKind = rkNone;
     Ring->MissCount = 0;
-    return result;
+    return false;
 }
 
 int32_t TBufferIO::AddDropped(const std::vector<std::string>& names) {
@@ -285,23 +382,122 @@ int32_t TBufferIO::AddDropped(const std::vector<std::string>& names) {
 TBufferIO::TOpened TBufferIO::OpenDropped(const std::vector<std::string>& names) {
     TBoxDeferral boxes;
     std::lock_guard lock(EngineLock);
-    TOpened opened;
-    const int32_t before = Sequence->AutoClear ? 0 : Sequence->Count();
-    Sequence->AddDropped(names);
-    opened.Added = Sequence->Count() - before;
-    opened.Started = StartSequenceLocked(0);
-    return opened;
+    return OpenAddition([&](TRollsOrderLFN& order) { order.AddDropped(names); }, 0);
 }
 
 TBufferIO::TOpened TBufferIO::OpenNames(std::string_view buffer, unsigned fileOffset,
                                         int32_t maxBlocks) {
     TBoxDeferral boxes;
     std::lock_guard lock(EngineLock);
+    return OpenAddition([&](TRollsOrderLFN& order) { order.AddNames(buffer, fileOffset); },
+                        maxBlocks);
+}
+
+namespace {
+
+// A decoder that keeps the code of the error it reported, for trying a movie before it replaces
+// the one playing.
+template <typename TDecoder>
+class TProbeDecoder : public TDecoder {
+  public:
+    using TDecoder::TDecoder;
+    void ReportError(int32_t code) override {
+        if (code != 0) Code = code;
+        TDecoder::ReportError(code);
+    }
+    int32_t Code = 0;
+};
+
+template <typename TDecoder>
+bool Probe(float rate, uint8_t kind, const std::string& name, int32_t maxBlocks,
+           std::string& reason) {
+    TProbeDecoder<TDecoder> probe(rate);
+    probe.MovieName = name;
+    if (probe.Open(name, maxBlocks)) return true;
+    reason = MovieErrorReason(name, kind, probe.Code);
+    return false;
+}
+
+}  // namespace
+
+// Opens the movie with a decoder of its own, which reports the error when it does not open.
+bool TBufferIO::ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBlocks,
+                          std::string& reason) {
+    const float rate = 1000.0f / static_cast<float>(TickPeriod);
+    if (kind == rkIMG) return Probe<TDecoderIMG>(rate, kind, name, maxBlocks, reason);
+    if (kind == rkAVI) return Probe<TDecoderAVI>(rate, kind, name, maxBlocks, reason);
+    reason = "It is not a movie.";
+    return false;
+}
+
+std::unique_ptr<TRollsOrderLFN> TBufferIO::NewAddition() const {
+    std::lock_guard lock(EngineLock);
+    auto addition = std::make_unique<TRollsOrderLFN>();
+    addition->AutoClear = Sequence->AutoClear;
+    addition->ListReadLimit = Sequence->ListReadLimit;
+    addition->EntryLimit = Sequence->EntryLimit;
+    addition->SearchLimit = Sequence->SearchLimit;
+    // Appended names continue the time contest of the additions before them.
+    if (!Sequence->AutoClear) addition->BestTime = Sequence->BestTime;
+    return addition;
+}
+
+TBufferIO::TOpened TBufferIO::TakeAddition(
+    TRollsOrderLFN& addition, std::exception_ptr error, int32_t maxBlocks,
+    const std::vector<std::pair<int32_t, std::string>>& listSources) {
+    TBoxDeferral boxes;
+    std::lock_guard lock(EngineLock);
+    try {
+        for (const auto& [depth, name] : listSources) Sequence->WriteSourceRecord(depth, name);
+    } catch (...) {
+        if (!error) error = std::current_exception();
+    }
+    return TakeAdditionLocked(addition, error, maxBlocks);
+}
+
+template <typename Add>
+TBufferIO::TOpened TBufferIO::OpenAddition(const Add& add, int32_t maxBlocks) {
+    TRollsOrderLFN addition;
+    addition.AutoClear = Sequence->AutoClear;
+    addition.LogBook = Sequence->LogBook;
+    addition.ListReadLimit = Sequence->ListReadLimit;
+    addition.EntryLimit = Sequence->EntryLimit;
+    addition.SearchLimit = Sequence->SearchLimit;
+    if (!Sequence->AutoClear) addition.BestTime = Sequence->BestTime;
+    std::exception_ptr error;
+    try {
+        add(addition);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    return TakeAdditionLocked(addition, error, maxBlocks);
+}
+
+// Replace on open: the addition replaces the sequence only when it added entries and its first
+// movie opens. Appending: its entries are appended, and when any was, the movie at the current
+// position starts again. Names that added nothing leave the show as it was.
+TBufferIO::TOpened TBufferIO::TakeAdditionLocked(TRollsOrderLFN& addition, std::exception_ptr error,
+                                                 int32_t maxBlocks) {
     TOpened opened;
-    const int32_t before = Sequence->AutoClear ? 0 : Sequence->Count();
-    Sequence->AddNames(buffer, fileOffset);
-    opened.Added = Sequence->Count() - before;
-    opened.Started = StartSequenceLocked(maxBlocks);
+    for (const std::string& name : addition.NotAdded)
+        opened.Refused.push_back({name, NothingAddedReason(name)});
+    opened.Added = addition.Count();
+    if (!Sequence->AutoClear) {
+        Sequence->Append(addition);
+        if (opened.Added > 0 || CurrentKind.load() == rkNone)
+            opened.Started = StartSequenceLocked(maxBlocks);
+    } else if (opened.Added > 0) {
+        std::string name;
+        const uint8_t kind = addition.SelectCurrent(name);
+        std::string reason;
+        if (ProbeOpen(kind, name, maxBlocks, reason)) {
+            Sequence->TakeOver(addition);
+            opened.Started = StartSequenceLocked(maxBlocks);
+        } else {
+            opened.Refused.push_back({name, reason});
+        }
+    }
+    if (error) std::rethrow_exception(error);
     return opened;
 }
 
@@ -440,6 +636,7 @@ std::optional<TRollEntry> TBufferIO::EntryAt(int32_t position) const {
 
 void TBufferIO::NoteShown(int32_t slot) {
     const int32_t index = Ring->Slots[slot].SequenceIndex.load();
+    if (index != 0) CommandIndex_ = 0;  // a frame from after the last command is on screen
     if (index != 0 && index != ShownIndex_) {
         ShownIndex_ = index;
         PendingChanges_ |= ShownMovieChanged;

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/RollEntry.h"
@@ -70,10 +72,18 @@ class TBufferIO {
         int32_t FirstSample = 0;              // of the block, when there is one
         uint32_t Bytes = 0;                   // 0: no block
     };
+    // A name of an addition that brought nothing to play, and why, in a plain sentence.
+    struct TRefusedName {
+        std::string Name;
+        std::string Reason;
+    };
     // The result of adding names and starting.
     struct TOpened {
         int32_t Added = 0;     // entries added to the sequence
         bool Started = false;  // the sequence's current movie plays
+        // The names that added nothing, and the movie that did not open when an addition was
+        // refused for it; in the order given.
+        std::vector<TRefusedName> Refused;
     };
 
     // window receives the tick's messages and the wave output's MM_WOM_DONE; timers starts the
@@ -91,6 +101,12 @@ class TBufferIO {
     void SetChangeHandler(TChangeHandler handler);
 
     // --- Movies (window thread; each selects and starts under one hold of the engine lock) ---
+    // A movie the user's command opens (all of these but the end of a movie in ordinary play)
+    // cuts the frames queued before it and the hold of the frame on show: its first frame is
+    // taken on the tick after it is decoded, whatever the holds of the frames it replaces. The
+    // step commands go on from it at once (each command is one step, however fast they come);
+    // ShownIndex and ShownName follow when its first frame is delivered.
+    //
     // Opens the sequence's current movie again, from its first frame; maxBlocks 1..255 limits an
     // IMG movie's blocks (0: all). True when it plays.
     bool StartSequence(int32_t maxBlocks);
@@ -101,11 +117,27 @@ class TBufferIO {
     // The next (previous) movie after the one on screen; the movie left is not logged. False
     // when there is none to move to (a single movie, or nothing open).
     bool StepMovie(bool backward);
-    // Adds the names of an open-dialog buffer (sequence/RollsOrder.h: AddNames) or of a drop,
-    // replacing the sequence when Replace on open is on, then starts the current movie. A list
-    // read error (TIOError) ends the operation before the start; what was added stays.
+    // Adds the names of an open-dialog buffer (sequence/RollsOrder.h: AddNames) or of a drop and
+    // starts the current movie. With Replace on open on, the names are expanded apart and replace
+    // the sequence only when they added entries and the first movie to play opens; otherwise the
+    // sequence and the movie playing stay as they were (the decoder's box reports a movie that
+    // does not open, Refused names it). With Replace on open off, the entries are appended and
+    // the movie at the current position starts again when any was added. A list read error
+    // (TIOError) ends the adding; what was added until then is taken as above, then the error is
+    // thrown on.
     TOpened OpenNames(std::string_view buffer, unsigned fileOffset, int32_t maxBlocks);
     TOpened OpenDropped(const std::vector<std::string>& names);
+    // The same in two steps, so that the names can be expanded on another thread (patterns over
+    // large folders and long lists take time) while the window keeps working: NewAddition gives
+    // a sequence of the engine's limits and options to expand the names into (its AddNames or
+    // AddDropped, on any one thread, with Cancel and Progress as the caller likes); TakeAddition
+    // then takes it as OpenNames does, with the error that ended the expansion (thrown on after
+    // the taking). Both on the window thread.
+    // listSources: the list-source records the addition gave its OnListSource (depth, name);
+    // they go to the logbook first.
+    std::unique_ptr<TRollsOrderLFN> NewAddition() const;
+    TOpened TakeAddition(TRollsOrderLFN& addition, std::exception_ptr error, int32_t maxBlocks,
+                         const std::vector<std::pair<int32_t, std::string>>& listSources = {});
     // Adding only, without starting; the number of entries added.
     int32_t AddDropped(const std::vector<std::string>& names);
 
@@ -197,6 +229,7 @@ class TBufferIO {
 
     void Execute();
     void RunReader();
+    void ReportReaderBoxes();
     void ReportReaderFailure(const char* what);
     bool FillStep();
     bool FillOnce();
@@ -204,6 +237,15 @@ class TBufferIO {
     void CloseCurrent();
     bool StartSequenceLocked(int32_t maxBlocks);
     bool StepMovieLocked(bool backward);
+    bool OpenNextReadable(bool backward);
+    void CutToCurrent();
+    void CutQueue();
+    void WakeReader();
+    template <typename Add>
+    TOpened OpenAddition(const Add& add, int32_t maxBlocks);
+    TOpened TakeAdditionLocked(TRollsOrderLFN& addition, std::exception_ptr error,
+                               int32_t maxBlocks);
+    bool ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBlocks, std::string& reason);
     bool ChangeFrameRateLocked(int32_t rate);
     void RecordEndedMovie(uint32_t dueTime);
     void NoteShown(int32_t slot);
@@ -235,6 +277,8 @@ class TBufferIO {
     // Window thread: the movie on screen and what the change handler was told last.
     int32_t ShownIndex_ = 0;
     std::string ShownName_;
+    // The position a user's command opened, until a frame from after it is delivered; 0: none.
+    int32_t CommandIndex_ = 0;
     uint32_t ReportedState_ = 0;
     uint32_t PendingChanges_ = 0;
     TChangeHandler OnChange_;
@@ -244,8 +288,15 @@ class TBufferIO {
     mutable std::mutex EngineLock;
     std::vector<uint8_t> FrameBlocks_[2];  // the slots' pixel buffers: 25 and 10 frames
     std::atomic<bool> Stop_{false};
+    std::atomic<bool> Nudged_{false};  // ends the reader's idle sleep early
+    // Raised by each movie a user's command opens; the reader then reports anew.
+    std::atomic<uint32_t> CommandCount_{0};
+    // Reader thread: the errors it has reported since the last user's command. A movie that
+    // cannot be read is passed over on every round through the sequence, but reported once.
+    std::vector<std::string> ReaderReported_;
+    uint32_t ReaderCommandCount_ = 0;
     std::mutex SleepLock_;
-    std::condition_variable WakeReader_;  // ends an idle sleep early at destruction
+    std::condition_variable WakeReader_;  // ends an idle sleep early (destruction, a new movie)
     std::thread Reader_;
 
   public:

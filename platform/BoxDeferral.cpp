@@ -1,5 +1,7 @@
 #include "platform/BoxDeferral.h"
 
+#include <utility>
+
 #include "platform/MessageBoxService.h"
 
 namespace torvane {
@@ -13,15 +15,21 @@ TBoxDeferral::TBoxDeferral() : Outermost_(Current_ == nullptr) {
 TBoxDeferral::~TBoxDeferral() {
     if (!Outermost_) return;
     Current_ = nullptr;
-    for (const TKeptBox& box : Kept_) ShowBox(box.Text, box.Caption, box.Type);
+    for (const TKeptBox& box : Kept_) ShowBox(box.Text, box.Caption, box.Type, box.Detail);
 }
 
 bool TBoxDeferral::Active() {
     return Current_ != nullptr;
 }
 
-void TBoxDeferral::Keep(const std::string& text, const std::string& caption, unsigned type) {
-    if (Current_) Current_->Kept_.push_back({text, caption, type});
+void TBoxDeferral::Keep(const std::string& text, const std::string& caption, unsigned type,
+                        const std::string& detail) {
+    if (Current_) Current_->Kept_.push_back({text, caption, type, detail});
+}
+
+std::vector<TBoxDeferral::TKeptBox> TBoxDeferral::Take() {
+    if (!Current_) return {};
+    return std::exchange(Current_->Kept_, {});
 }
 
 }  // namespace torvane

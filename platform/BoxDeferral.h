@@ -22,14 +22,20 @@ class TBoxDeferral {
 
     // True when the calling thread holds a deferral; then Keep stores the box.
     static bool Active();
-    static void Keep(const std::string& text, const std::string& caption, unsigned type);
+    static void Keep(const std::string& text, const std::string& caption, unsigned type,
+                     const std::string& detail = {});
 
-  private:
     struct TKeptBox {
         std::string Text;
         std::string Caption;
         unsigned Type;
+        std::string Detail;
     };
+    // Takes the boxes kept so far out of the outermost deferral of this thread, which then no
+    // longer shows them: the caller shows them later itself (say, after answering a request).
+    static std::vector<TKeptBox> Take();
+
+  private:
     bool Outermost_;
     static thread_local TBoxDeferral* Current_;
     std::vector<TKeptBox> Kept_;

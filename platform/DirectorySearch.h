@@ -21,4 +21,23 @@ namespace torvane {
 // cannot be read, or when the pattern contains a NUL character.
 std::vector<std::string> FindFiles(std::string_view pattern);
 
+// The same search in two steps, for callers that search one folder many times: the folder's
+// listing, read once, then the matches of a name pattern among it.
+struct TFolderItem {
+    std::string Name;        // hidden names (beginning with '.') are not listed
+    unsigned char Type = 0;  // the folder's d_type for it (DT_REG, DT_LNK, DT_UNKNOWN, ...)
+};
+// The items of a folder (empty folder part: the current directory), in the folder's order; empty
+// when it cannot be read.
+std::vector<TFolderItem> ListFolder(const std::string& folder);
+// The names of the listed ordinary files that match name (the last component of a pattern, with
+// '*' and '?'), sorted as FindFiles sorts them. folder is the listing's folder part, for looking
+// at links and items of unknown type.
+std::vector<std::string> MatchListed(const std::vector<TFolderItem>& items,
+                                     const std::string& folder, std::string_view name);
+// Whether the last component of a pattern holds a wildcard.
+bool HasWildcards(std::string_view name);
+// Whether the path names an ordinary file (a link counts as what it points to).
+bool IsOrdinaryFile(const std::string& path);
+
 }  // namespace torvane

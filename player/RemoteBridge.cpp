@@ -8,6 +8,7 @@
 
 #include "common/MovieKind.h"
 #include "engine/BufferIO.h"
+#include "platform/BoxDeferral.h"
 #include "platform/MessageBoxService.h"
 #include "player/StretchWindow.h"
 #include "remote/RemoteNames.h"
@@ -85,26 +86,27 @@ void TRemoteBridge::StepToFirstFrame(int attemptsLeft) {
                        [this, attemptsLeft] { StepToFirstFrame(attemptsLeft - 1); });
 }
 
-int32_t TRemoteBridge::OpenNames(const std::vector<std::string>& names) {
-    TBufferIO& engine = *Window_.Engine();
-    const int32_t before = engine.ReplaceOnOpen() ? 0 : engine.MovieCount();
-    int32_t added = 0;
-    try {
-        added = engine.AddDropped(names);
-    } catch (const std::exception& error) {
-        added = engine.MovieCount() - before;  // what was added before the error stays
-        QTimer::singleShot(0, Context_.get(), [text = std::string(error.what())] {
-            ShowBox(text, TStretchWindow::InitialCaption, MB_ICONERROR);
+TRemoteTarget::TNamesOpened TRemoteBridge::OpenNames(const std::vector<std::string>& names) {
+    TBufferIO::TOpened opened;
+    std::vector<TBoxDeferral::TKeptBox> boxes;
+    {
+        const TBoxDeferral deferral;
+        opened = Window_.DropFiles(names);
+        boxes = TBoxDeferral::Take();
+    }
+    if (!boxes.empty()) {
+        QTimer::singleShot(0, Context_.get(), [boxes = std::move(boxes)] {
+            for (const TBoxDeferral::TKeptBox& box : boxes)
+                ShowBox(box.Text, box.Caption, box.Type, box.Detail);
         });
     }
-    // As after a drop: to the front when something came, then the current movie starts.
-    QTimer::singleShot(0, Context_.get(), [this, added] {
-        if (added > 0 && !Window_.AlwaysOnTop) Raise();
-        Window_.StartPlaying(0);
-        Window_.Engine()->CheckChanges();
-        if (Service_) Service_->Changed();
-    });
-    return added;
+    TNamesOpened answer;
+    answer.Added = opened.Added;
+    for (const TBufferIO::TRefusedName& refused : opened.Refused) {
+        answer.Refused.push_back(refused.Name);
+        answer.Reasons.push_back(refused.Reason);
+    }
+    return answer;
 }
 
 bool TRemoteBridge::OpenMovie(const std::string& name, int32_t maxBlocks) {

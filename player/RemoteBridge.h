@@ -40,10 +40,10 @@ class TRemoteBridge : public TRemoteTarget {
     void TogglePause() override;
     // Pauses, starts the movie on screen again and steps until its first frame is shown.
     void Stop() override;
-    // Adds the names now (the answer counts them); the window comes to the front and the current
-    // movie starts right after, as after a drop. A list that cannot be read ends the adding; its
-    // box shows after the answer.
-    int32_t OpenNames(const std::vector<std::string>& names) override;
+    // The names go to the window as a drop does (the answer says what was added and refused);
+    // the boxes asked for meanwhile (a movie that does not open, a list that cannot be read)
+    // show after the answer.
+    TNamesOpened OpenNames(const std::vector<std::string>& names) override;
     bool OpenMovie(const std::string& name, int32_t maxBlocks) override;
     void Raise() override;
     void Quit() override;

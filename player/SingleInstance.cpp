@@ -61,6 +61,21 @@ auto Patiently(const TRemoteClient& client, TCall call) {
     }
 }
 
+// Each name the player could not add, one line on standard error, spelt as it was given; true
+// when there was one.
+bool ReportRefused(const TRemoteClient::TNamesAnswer& answer, const std::vector<std::string>& given,
+                   const std::vector<std::string>& handed) {
+    for (std::size_t i = 0; i < answer.Refused.size(); ++i) {
+        const std::string& refused = answer.Refused[i];
+        std::string name = refused;
+        for (std::size_t k = 0; k < handed.size(); ++k)
+            if (handed[k] == refused) name = given[k];
+        std::fprintf(stderr, "torvane: %s: not added: %s\n", name.c_str(),
+                     answer.Reasons[i].c_str());
+    }
+    return !answer.Refused.empty();
+}
+
 }  // namespace
 
 std::optional<int> HandToRunningPlayer(const TCommandLine& line) {
@@ -74,16 +89,19 @@ std::optional<int> HandToRunningPlayer(const TCommandLine& line) {
     if (error) return std::nullopt;  // no folder to resolve names against: open here
 
     bool handed = false;  // once the player took something, this start no longer opens a window
+    int status = 0;
     if (!line.Names.empty()) {
         std::vector<std::string> names;
         for (const std::string& name : line.Names) names.push_back(AbsoluteName(name, folder));
-        if (!Patiently(client, [&] { return client.OpenNames(names); })) {
+        const std::optional<TRemoteClient::TNamesAnswer> answer =
+            Patiently(client, [&] { return client.OpenNamesChecked(names); });
+        if (!answer) {
             if (client.NoPlayer()) return std::nullopt;  // it ended meanwhile
             return Failed(client);
         }
         handed = true;
+        if (ReportRefused(*answer, line.Names, names)) status = 1;
     }
-    int status = 0;
     for (const TOpenMovieRequest& request : line.OpenMovies) {
         const std::optional<bool> shown = Patiently(client, [&] {
             return client.OpenMovie(AbsoluteName(request.Name, folder), request.MaxBlocks,

@@ -16,7 +16,8 @@
 
 namespace torvane {
 
-// The exit status when a running player took the command line's work: 0, or 1 when a movie of
+// The exit status when a running player took the command line's work: 0, or 1 when a name could
+// not be added there ("torvane: NAME: not added: REASON" on standard error), a movie of
 // --open-movie could not be shown or the player did not answer (in time) (a message on standard
 // error). Nothing when this start is to open a window of its own: --new-window, no session bus, or
 // no player on it.

@@ -32,6 +32,7 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
+#include "player/AdditionRunner.h"
 #include "player/CheckReportWindow.h"
 #include "player/ExportJob.h"
 #include "player/LogbookWindow.h"
@@ -756,7 +757,10 @@ void TStretchWindow::OpenDialog() {
 void TStretchWindow::OpenNames(const TDialogNames& names) {
     Guarded([&] {
         TWaitCursor wait;
-        if (Engine_->OpenNames(names.Buffer, names.FileOffset, 0).Started) MovieChanged();
+        const auto add = [&](TRollsOrderLFN& order) {
+            order.AddNames(names.Buffer, names.FileOffset);
+        };
+        if (AddAndStart(add, 0).Started) MovieChanged();
     });
     Engine_->CheckChanges();
     UpdateScreenSaver();
@@ -769,7 +773,8 @@ bool TStretchWindow::OpenMovie(const std::string& name, int32_t maxBlocks) {
         TWaitCursor wait;
         if (!AlwaysOnTop) ToggleAlwaysOnTop();
         if (Presenter_->ShowBackground) ToggleBackground();
-        started = Engine_->OpenNames(name, 0, maxBlocks).Started;
+        started =
+            AddAndStart([&](TRollsOrderLFN& order) { order.AddNames(name, 0); }, maxBlocks).Started;
         if (started) MovieChanged();
     });
     Engine_->CheckChanges();
@@ -810,10 +815,11 @@ void TStretchWindow::dropEvent(QDropEvent* event) {
         this, [this, names = std::move(names)] { DropFiles(names); }, Qt::QueuedConnection);
 }
 
-void TStretchWindow::DropFiles(const std::vector<std::string>& names) {
+TBufferIO::TOpened TStretchWindow::DropFiles(const std::vector<std::string>& names) {
+    TBufferIO::TOpened opened;
     Guarded([&] {
         TWaitCursor wait;
-        const TBufferIO::TOpened opened = Engine_->OpenDropped(names);
+        opened = AddAndStart([&](TRollsOrderLFN& order) { order.AddDropped(names); }, 0);
         if (opened.Added > 0 && !AlwaysOnTop) {
             raise();
             activateWindow();
@@ -822,6 +828,15 @@ void TStretchWindow::DropFiles(const std::vector<std::string>& names) {
     });
     Engine_->CheckChanges();
     UpdateScreenSaver();
+    return opened;
+}
+
+TBufferIO::TOpened TStretchWindow::AddAndStart(const std::function<void(TRollsOrderLFN&)>& add,
+                                               int32_t maxBlocks) {
+    const std::unique_ptr<TRollsOrderLFN> order = Engine_->NewAddition();
+    const TAdditionRunner::TResult result = TAdditionRunner::Run(this, *order, add);
+    if (result.Cancelled) return {};  // the user changed their mind: nothing changes
+    return Engine_->TakeAddition(*order, result.Error, maxBlocks, result.ListSources);
 }
 
 // --- Screen saver and closing --------------------------------------------------------------

@@ -18,6 +18,7 @@
 // freed before the engine.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -51,6 +52,7 @@ class TLogbookWindow;
 class TPanelOutput;
 class TPanelOutputDialog;
 class TPlaylistWindow;
+class TRollsOrderLFN;
 
 struct TStretchWindowSetup {
     TTimerService* Timers = nullptr;  // null: the window's own periodic timers; must outlive it
@@ -104,11 +106,11 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     bool DispatchCommand(int command);
     // A message taken from the window's queue.
     void HandleMessage(const TWindowMessage& message);
-    // Files dropped on the window or named on the command line: added to the sequence (replacing
-    // it when Replace on open is on) with Number 1, 2, ... in the given order; when any was added
-    // and the window is not always on top, the window comes to the front; then the current movie
-    // starts, whether or not anything was added.
-    void DropFiles(const std::vector<std::string>& names);
+    // Files dropped on the window or named on the command line: added to the sequence with
+    // Number 1, 2, ... in the given order, replacing it (Replace on open) only when they added
+    // entries and the first movie opens (TBufferIO::OpenDropped); when any was added and the
+    // window is not always on top, the window comes to the front. What was opened and refused.
+    TBufferIO::TOpened DropFiles(const std::vector<std::string>& names);
     // The names chosen in the open dialog (see player/OpenDialog.h): added to the sequence like
     // DropFiles, then the current movie starts; the window stays where it is.
     void OpenNames(const TDialogNames& names);
@@ -214,6 +216,10 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     // list file or writing the log file ends it and is shown in a box.
     template <typename F>
     void Guarded(F&& operation);
+    // Expands names with `add` off the window thread (player/AdditionRunner.h), then has the
+    // engine take the addition and start (TBufferIO::TakeAddition). Cancelled: nothing changes.
+    TBufferIO::TOpened AddAndStart(const std::function<void(TRollsOrderLFN&)>& add,
+                                   int32_t maxBlocks);
     void ReportError(const std::string& text);
     void UpdateScreenSaver();
     std::string LogFileName() const;

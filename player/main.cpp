@@ -7,8 +7,10 @@
 // window offers itself on the bus (player/RemoteBridge.h).
 //
 // Exit status: 0 after the window was closed (or after --help, --version, or when a running
-// player took the work), 1 when a running player could not show an --open-movie, 2 for a mistake
-// on the command line, 3 when no display could be opened (one line on standard error says so).
+// player took all the work), 1 when a running player could not add a name or show an
+// --open-movie (each said on standard error), 2 for a mistake on the command line, 3 when no
+// display could be opened (one line on standard error says so). A name this start could not add
+// to its own window is said on standard error too ("torvane: NAME: not added: REASON").
 //
 // With TORVANE_TRACE_START set, one line on standard error tells when the first frame was shown:
 //   torvane: first frame shown <ms since main> ms after start (epoch ms <wall-clock ms>)
@@ -87,7 +89,11 @@ void TraceFirstFrame(std::chrono::steady_clock::time_point start) {
 
 // Runs the command line's requests on the window thread once the window is up.
 void OpenRequested(torvane::TStretchWindow& window, const torvane::TCommandLine& line) {
-    if (!line.Names.empty()) window.DropFiles(line.Names);
+    if (!line.Names.empty()) {
+        for (const auto& refused : window.DropFiles(line.Names).Refused)
+            std::fprintf(stderr, "torvane: %s: not added: %s\n", refused.Name.c_str(),
+                         refused.Reason.c_str());
+    }
     for (const torvane::TOpenMovieRequest& request : line.OpenMovies)
         if (!window.OpenMovie(request.Name, request.MaxBlocks))
             std::fprintf(stderr, "torvane: --open-movie %d %s: the movie does not play\n",

@@ -76,11 +76,15 @@ void TMprisPlayerAdaptor::OpenUri(const QString& uri) {
                         QStringLiteral("'%1' does not name a local file").arg(uri));
         return;
     }
-    int32_t added = 0;
-    Control([&] { added = Target_.OpenNames({*name}); });
-    if (added == 0)
+    TRemoteTarget::TNamesOpened opened;
+    Control([&] { opened = Target_.OpenNames({*name}); });
+    if (opened.Added == 0 || !opened.Refused.empty())
         Service_.Refuse(QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"),
-                        QStringLiteral("Nothing to play at '%1'").arg(uri));
+                        QStringLiteral("Nothing to play at '%1'%2")
+                            .arg(uri, opened.Reasons.empty()
+                                          ? QString()
+                                          : QStringLiteral(": ") +
+                                                QString::fromStdString(opened.Reasons.front())));
 }
 
 }  // namespace torvane

@@ -64,6 +64,27 @@ std::optional<int32_t> TRemoteClient::OpenNames(const std::vector<std::string>& 
                            "OpenNames");
 }
 
+std::optional<TRemoteClient::TNamesAnswer> TRemoteClient::OpenNamesChecked(
+    const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names) list << Text(name);
+    const std::optional<QVariantList> reply =
+        Call(bus::OwnInterface, "OpenNamesChecked", {list}, DefaultTimeoutMs);
+    if (!reply) return std::nullopt;
+    if (reply->size() != 3 || !reply->at(0).canConvert<int32_t>()) {
+        Error_ = "unexpected answer to OpenNamesChecked";
+        return std::nullopt;
+    }
+    TNamesAnswer answer;
+    answer.Added = reply->at(0).value<int32_t>();
+    for (const QString& name : reply->at(1).toStringList())
+        answer.Refused.push_back(QFile::encodeName(name).toStdString());
+    for (const QString& reason : reply->at(2).toStringList())
+        answer.Reasons.push_back(reason.toStdString());
+    answer.Reasons.resize(answer.Refused.size());
+    return answer;
+}
+
 std::optional<bool> TRemoteClient::OpenMovie(const std::string& name, int32_t maxBlocks,
                                              int timeoutMs) {
     return Answer<bool>(Call(bus::OwnInterface, "OpenMovie", {Text(name), maxBlocks}, timeoutMs),

@@ -28,6 +28,14 @@ class TRemoteClient {
     // Each call gives nothing when it failed (no player, no answer, an error reply); Error()
     // then says why. Names are handed over as they are: make relative ones absolute first.
     std::optional<int32_t> OpenNames(const std::vector<std::string>& names);
+    // The player's answer to names handed over: entries added, and each name that brought nothing
+    // to play with the player's reason.
+    struct TNamesAnswer {
+        int32_t Added = 0;
+        std::vector<std::string> Refused;
+        std::vector<std::string> Reasons;  // as many as Refused
+    };
+    std::optional<TNamesAnswer> OpenNamesChecked(const std::vector<std::string>& names);
     // Waits as long as the player takes (an error box there may hold the answer), or at most
     // timeoutMs when it is given (TimedOut() then tells).
     std::optional<bool> OpenMovie(const std::string& name, int32_t maxBlocks,

@@ -31,11 +31,19 @@ class TRemoteTarget {
     virtual void TogglePause() = 0;
     // Pauses and shows the first frame of the current movie.
     virtual void Stop() = 0;
+    // What OpenNames did: the entries added, and each name that brought nothing to play (it
+    // matched nothing, or the movie it added did not open, so that the show went on as it was)
+    // with the reason in a plain sentence.
+    struct TNamesOpened {
+        int32_t Added = 0;
+        std::vector<std::string> Refused;
+        std::vector<std::string> Reasons;  // one per refused name
+    };
     // Local names (files, list files, patterns; never URLs) added to the sequence as if dropped on
-    // the window. Returns the number of sequence entries added. The movie starts, and the window
-    // comes to the front, after the call has returned, so that an error box of the movie does not
-    // hold the caller's reply.
-    virtual int32_t OpenNames(const std::vector<std::string>& names) = 0;
+    // the window: they replace the sequence (Replace on open) only when they add entries and the
+    // first movie opens. The window comes to the front when something was added. Error boxes open
+    // after the call has returned, so that they do not hold the caller's reply.
+    virtual TNamesOpened OpenNames(const std::vector<std::string>& names) = 0;
     // The window's open-movie entry: true when the movie plays. Blocks until then (an error box
     // included).
     virtual bool OpenMovie(const std::string& name, int32_t maxBlocks) = 0;

@@ -28,12 +28,21 @@ QVariantMap TTorvaneAdaptor::Statistics() const {
 }
 
 int TTorvaneAdaptor::OpenNames(const QStringList& names) {
+    QStringList refused, reasons;
+    return OpenNamesChecked(names, refused, reasons);
+}
+
+int TTorvaneAdaptor::OpenNamesChecked(const QStringList& names, QStringList& refused,
+                                      QStringList& reasons) {
     std::vector<std::string> local;
     local.reserve(names.size());
     for (const QString& name : names) local.push_back(QFile::encodeName(name).toStdString());
-    const int32_t added = Target_.OpenNames(local);
+    const TRemoteTarget::TNamesOpened opened = Target_.OpenNames(local);
+    for (const std::string& name : opened.Refused)
+        refused << QFile::decodeName(QByteArray::fromStdString(name));
+    for (const std::string& reason : opened.Reasons) reasons << QString::fromStdString(reason);
     Service_.Changed();
-    return added;
+    return opened.Added;
 }
 
 bool TTorvaneAdaptor::OpenMovie(const QString& name, int blocks) {

@@ -1,6 +1,8 @@
 #pragma once
 // org.torvane.Player, the player's own interface for editors and scripts:
 //   OpenNames(as names) -> i     names added like a drop; the number of sequence entries added
+//   OpenNamesChecked(as names) -> (i added, as refused, as reasons)   the same, and each name
+//                                that brought nothing to play with the reason in a sentence
 //   OpenMovie(s name, i blocks) -> b   the window's open-movie entry; true when the movie plays
 //   CurrentMovie s, Paused b, FrameRate d, Statistics a{sv}   read-only
 // Names are local files, list files or patterns; a relative one is taken against the player's
@@ -30,6 +32,12 @@ class TTorvaneAdaptor : public QDBusAbstractAdaptor {
                 "      <arg name=\"names\" type=\"as\" direction=\"in\"/>\n"
                 "      <arg name=\"added\" type=\"i\" direction=\"out\"/>\n"
                 "    </method>\n"
+                "    <method name=\"OpenNamesChecked\">\n"
+                "      <arg name=\"names\" type=\"as\" direction=\"in\"/>\n"
+                "      <arg name=\"added\" type=\"i\" direction=\"out\"/>\n"
+                "      <arg name=\"refused\" type=\"as\" direction=\"out\"/>\n"
+                "      <arg name=\"reasons\" type=\"as\" direction=\"out\"/>\n"
+                "    </method>\n"
                 "    <method name=\"OpenMovie\">\n"
                 "      <arg name=\"name\" type=\"s\" direction=\"in\"/>\n"
                 "      <arg name=\"blocks\" type=\"i\" direction=\"in\"/>\n"
@@ -58,6 +66,7 @@ class TTorvaneAdaptor : public QDBusAbstractAdaptor {
 
   public slots:
     int OpenNames(const QStringList& names);
+    int OpenNamesChecked(const QStringList& names, QStringList& refused, QStringList& reasons);
     bool OpenMovie(const QString& name, int blocks);
 
   private:

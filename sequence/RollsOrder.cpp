@@ -4,12 +4,13 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "common/DiagnosticOutput.h"
 #include "logs/LogBook.h"
 #include "platform/Clock.h"
-#include "platform/DirectorySearch.h"
 #include "platform/ExecutablePath.h"
+#include "platform/PathParts.h"
 #include "platform/TimeText.h"
 #include "sequence/ExpansionLimitError.h"
 #include "sequence/ListFileReader.h"
@@ -55,9 +56,14 @@ class TRollsOrder::TAdditionScope {
         Order_.Adding_ = true;
         Order_.ListReads_ = 0;
         Order_.EntriesAdded_ = 0;
+        Order_.Searched_ = 0;
+        Order_.LinesRead_ = 0;
     }
     ~TAdditionScope() {
-        if (Outermost_) Order_.Adding_ = false;
+        if (!Outermost_) return;
+        Order_.Adding_ = false;
+        Order_.Listings_.clear();
+        Order_.Matches_.clear();
     }
     TAdditionScope(const TAdditionScope&) = delete;
     TAdditionScope& operator=(const TAdditionScope&) = delete;
@@ -117,6 +123,32 @@ void TRollsOrder::Clear() {
     Entries_.clear();
 }
 
+void TRollsOrder::TakeOver(TRollsOrder& other) {
+    Clear();
+    Entries_ = std::move(other.Entries_);
+    other.Entries_.clear();
+    Index = std::exchange(other.Index, 0);
+    Current = std::exchange(other.Current, TRollEntry{});
+    BestTime = other.BestTime;
+    ListStart = other.ListStart;
+    LineTime = other.LineTime;
+    SameEntry = false;
+}
+
+void TRollsOrder::Append(TRollsOrder& other) {
+    const int32_t before = Count();
+    for (auto& entry : other.Entries_) Entries_.push_back(std::move(entry));
+    other.Entries_.clear();
+    if (other.Index > 0) {
+        Index = before + other.Index;
+        BestTime = other.BestTime;
+    }
+    ListStart = other.ListStart;
+    LineTime = other.LineTime;
+    other.Index = 0;
+    other.Current = TRollEntry{};
+}
+
 void TRollsOrder::BeginAdd() {
     if (!AutoClear || Budget < FileHandleBudget) return;
     Clear();
@@ -159,15 +191,46 @@ void TRollsOrder::FreeEntry(std::unique_ptr<TRollEntry> entry) {
 
 // --- Expansion ---
 
+void TRollsOrder::CheckCancel() const {
+    if (Cancel && Cancel->load(std::memory_order_relaxed)) throw TAdditionCancelled();
+}
+
+void TRollsOrder::CountSearched(int64_t entries) {
+    Searched_ += entries;
+    if (Searched_ > SearchLimit) throw TExpansionLimitError::Searched(SearchLimit);
+    if (Progress) Progress(LinesRead_, Searched_);
+}
+
+std::vector<std::string> TRollsOrder::Find(const std::string& pattern) {
+    CheckCancel();
+    const std::string_view name = FileNamePart(pattern);
+    if (pattern.find('\0') != std::string::npos || name.empty() || name.front() == '.' ||
+        !HasWildcards(name)) {
+        CountSearched(1);
+        return FindFiles(pattern);
+    }
+    if (const auto known = Matches_.find(pattern); known != Matches_.end()) {
+        CountSearched(1);
+        return known->second;
+    }
+    const std::string folder(FolderPart(pattern));
+    auto listing = Listings_.find(folder);
+    if (listing == Listings_.end()) listing = Listings_.emplace(folder, ListFolder(folder)).first;
+    CountSearched(static_cast<int64_t>(listing->second.size()) + 1);
+    std::vector<std::string> found = MatchListed(listing->second, folder, name);
+    Matches_.emplace(pattern, found);
+    return found;
+}
+
 TRollsOrder::TFound TRollsOrder::SearchWritten(const std::string& pattern) {
-    TFound found{std::string(FolderPart(pattern)), FindFiles(pattern)};
+    TFound found{std::string(FolderPart(pattern)), Find(pattern)};
     if (!found.Names.empty() || pattern.find('\\') == std::string::npos) return found;
     // Written on Windows: '\' separates folders where the name means nothing as written.
     std::string slashed = pattern;
     for (char& c : slashed) {
         if (c == '\\') c = '/';
     }
-    return {std::string(FolderPart(slashed)), FindFiles(slashed)};
+    return {std::string(FolderPart(slashed)), Find(slashed)};
 }
 
 TRollsOrder::TFound TRollsOrder::Search(const std::string& pattern) {
@@ -200,10 +263,14 @@ bool TRollsOrder::AutoInsert(const std::string& pattern, int32_t number, double 
     return added;
 }
 
-void TRollsOrder::WriteSourceRecord(const std::string& fileName) {
+void TRollsOrder::WriteSourceRecord(int32_t depth, const std::string& fileName) {
+    if (OnListSource) {
+        OnListSource(depth, fileName);
+        return;
+    }
     if (!LogBook) return;
     LogBook->WriteText("#Source: ");
-    LogBook->WriteNumber(FileHandleBudget - Budget);
+    LogBook->WriteNumber(depth);
     LogBook->WriteText(">");
     LogBook->WriteText(fileName);
     LogBook->WriteLineEnd();
@@ -223,7 +290,7 @@ bool TRollsOrder::LstFileOpen(const std::string& fileName) {
     if (ListReads_ >= ListReadLimit) return false;
     ++ListReads_;
     BeginAdd();
-    WriteSourceRecord(fileName);
+    WriteSourceRecord(FileHandleBudget - Budget, fileName);
     TListFileReader reader(fileName);
     if (!reader.IsOpen()) return false;
 
@@ -234,6 +301,8 @@ bool TRollsOrder::LstFileOpen(const std::string& fileName) {
     std::string line;
     while (reader.ReadLine(line)) {
         if (lineNo < std::numeric_limits<int32_t>::max()) ++lineNo;
+        ++LinesRead_;
+        CheckCancel();
         const TListLine parts = ParseListLine(line);
         if (parts.HasTime) {
             LineTime = parts.Time;
@@ -274,13 +343,18 @@ bool TRollsOrder::AddNameGroup(const std::vector<std::string_view>& names,
                                std::string_view prefix) {
     const TAdditionScope addition(*this);
     BeginAdd();
+    NotAdded.clear();
     bool added = false;
     int32_t number = 0;
     for (const std::string_view name : names) {
         ++number;
         std::string pattern(prefix);
         pattern += name;
-        if (AutoInsert(pattern, number, TimeOfDayNow())) added = true;
+        if (AutoInsert(pattern, number, TimeOfDayNow())) {
+            added = true;
+        } else {
+            NotAdded.push_back(std::move(pattern));
+        }
     }
     return added;
 }

@@ -17,13 +17,17 @@
 // Ownership: the sequence owns its entries; EntryAt's pointer stays valid until the next Clear.
 // LogBook is not owned and must outlive its use here.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/RollEntry.h"
+#include "platform/DirectorySearch.h"
 
 namespace torvane {
 
@@ -44,6 +48,12 @@ constexpr int32_t DefaultListReadLimit = 4096;
 // otherwise add many millions.
 constexpr int32_t DefaultEntryLimit = 1000000;
 
+// The most folder entries one addition looks at while it matches patterns (about a second of
+// work): many lines of patterns over a large folder would otherwise take minutes. A folder is
+// read once per addition and the matches of a pattern are kept, so a pattern repeated on many
+// lines costs its search once.
+constexpr int64_t DefaultSearchLimit = 20000000;
+
 class TRollsOrder {
   public:
     TRollsOrder() = default;
@@ -62,6 +72,16 @@ class TRollsOrder {
     int32_t Budget = FileHandleBudget;  // remaining nesting budget
     int32_t ListReadLimit = DefaultListReadLimit;  // list files one addition reads at most
     int32_t EntryLimit = DefaultEntryLimit;        // entries one addition adds at most
+    int64_t SearchLimit = DefaultSearchLimit;      // folder entries one addition looks at
+    // Set from another thread to cancel a running addition (it then throws TAdditionCancelled);
+    // null: none. Not owned; must outlive the addition.
+    const std::atomic<bool>* Cancel = nullptr;
+    // Told now and then while an addition runs: list lines read and folder entries looked at so
+    // far. Runs on the adding thread.
+    std::function<void(int64_t lines, int64_t searched)> Progress;
+    // The names of the last AddNames or AddDropped (prefix included) that added no entry, in
+    // their order.
+    std::vector<std::string> NotAdded;
 
     // --- Navigation: each returns the new current entry's kind, or rkNone. ---
 
@@ -83,6 +103,19 @@ class TRollsOrder {
 
     // Frees every entry through FreeEntry; the other fields stay.
     void Clear();
+    // Replaces the entries, the position, Current and the list times with those of another
+    // sequence (an addition made apart from this one); other is left empty. SameEntry is cleared.
+    void TakeOver(TRollsOrder& other);
+    // Appends the entries of another sequence (an addition made apart, which started its time
+    // contest from this one's BestTime); when the addition moved its position, this one's moves
+    // to the same entry. other is left empty.
+    void Append(TRollsOrder& other);
+    // The list-source record of a list file read at a depth (1: named directly): to
+    // OnListSource when set, else to LogBook.
+    void WriteSourceRecord(int32_t depth, const std::string& fileName);
+    // Set: receives the list-source records instead of LogBook (an addition made on another
+    // thread hands them to the logbook's thread afterwards).
+    std::function<void(int32_t depth, const std::string& fileName)> OnListSource;
     // The start of every addition: with AutoClear on and outside an expansion, empties the
     // sequence and resets Index, Current, SameEntry and BestTime. Nested additions never clear.
     void BeginAdd();
@@ -98,8 +131,9 @@ class TRollsOrder {
 
     // Appends the movies a name or pattern stands for and reads the list files it names, each
     // entry with the given number and time. True when at least one entry was added. Throws
-    // TIOError when a list file cannot be read or the log file cannot be written, and
-    // TExpansionLimitError when the addition would add more than EntryLimit entries; entries
+    // TIOError when a list file cannot be read or the log file cannot be written,
+    // TExpansionLimitError when the addition would add more than EntryLimit entries or look at
+    // more than SearchLimit folder entries, and TAdditionCancelled when Cancel is set; entries
     // added until then stay. One addition is one call of AddNames or AddDropped, or one call of
     // AutoInsert or LstFileOpen made outside them.
     bool AutoInsert(const std::string& pattern, int32_t number, double time);
@@ -127,9 +161,12 @@ class TRollsOrder {
     };
 
     static int CompareNames(const std::string& a, const std::string& b);
-    static TFound Search(const std::string& pattern);
-    static TFound SearchWritten(const std::string& pattern);
-    void WriteSourceRecord(const std::string& fileName);
+    TFound Search(const std::string& pattern);
+    TFound SearchWritten(const std::string& pattern);
+    // FindFiles within the addition's search limit, through its caches.
+    std::vector<std::string> Find(const std::string& pattern);
+    void CountSearched(int64_t entries);
+    void CheckCancel() const;
     bool InsertLine(const std::string& name, int32_t lineNo, const std::string& listFolder,
                     double time);
     void TraceSelection(int32_t lineCount) const;
@@ -140,6 +177,11 @@ class TRollsOrder {
     bool Adding_ = false;       // an addition is running
     int32_t ListReads_ = 0;     // list files read by the running addition
     int32_t EntriesAdded_ = 0;  // entries added by the running addition
+    // The running addition's searches: folder listings and the matches of each pattern.
+    std::unordered_map<std::string, std::vector<TFolderItem>> Listings_;
+    std::unordered_map<std::string, std::vector<std::string>> Matches_;
+    int64_t Searched_ = 0;   // folder entries looked at by the running addition
+    int64_t LinesRead_ = 0;  // list lines read by the running addition
 };
 
 }  // namespace torvane

@@ -16,6 +16,7 @@ struct TQtMessageBox::TRequest {
     std::string Text;
     std::string Caption;
     unsigned Type = 0;
+    std::string Detail;
     bool Done = false;  // guarded by the service's Lock_
     int Result = IDOK;
 };
@@ -53,12 +54,18 @@ void TQtMessageBox::SetOwner(QWidget* owner) {
 }
 
 int TQtMessageBox::Show(const std::string& text, const std::string& caption, unsigned type) {
-    if (OnWindowThread()) return ShowHere(text, caption, type);
+    return ShowDetailed(text, caption, type, {});
+}
+
+int TQtMessageBox::ShowDetailed(const std::string& text, const std::string& caption, unsigned type,
+                                const std::string& detail) {
+    if (OnWindowThread()) return ShowHere(text, caption, type, detail);
 
     auto request = std::make_shared<TRequest>();
     request->Text = text;
     request->Caption = caption;
     request->Type = type;
+    request->Detail = detail;
     std::unique_lock lock(Lock_);
     if (ShuttingDown_) {
         DiagWriteLine(caption + ": " + text);
@@ -71,12 +78,33 @@ int TQtMessageBox::Show(const std::string& text, const std::string& caption, uns
     return request->Result;
 }
 
+void TQtMessageBox::ShowLater(const std::string& text, const std::string& caption, unsigned type,
+                              const std::string& detail) {
+    {
+        std::lock_guard lock(Lock_);
+        if (ShuttingDown_) {
+            DiagWriteLine(caption + ": " + text + (detail.empty() ? "" : ": " + detail));
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(
+        Context_.get(),
+        [this, text, caption, type, detail] {
+            {
+                std::lock_guard lock(Lock_);
+                if (ShuttingDown_) return;
+            }
+            ShowHere(text, caption, type, detail);
+        },
+        Qt::QueuedConnection);
+}
+
 void TQtMessageBox::Serve(const std::shared_ptr<TRequest>& request) {
     {
         std::lock_guard lock(Lock_);
         if (ShuttingDown_ || request->Done) return;
     }
-    const int result = ShowHere(request->Text, request->Caption, request->Type);
+    const int result = ShowHere(request->Text, request->Caption, request->Type, request->Detail);
     {
         std::lock_guard lock(Lock_);
         request->Result = result;
@@ -85,17 +113,20 @@ void TQtMessageBox::Serve(const std::shared_ptr<TRequest>& request) {
     Answered_.notify_all();
 }
 
-int TQtMessageBox::ShowHere(const std::string& text, const std::string& caption, unsigned type) {
+int TQtMessageBox::ShowHere(const std::string& text, const std::string& caption, unsigned type,
+                            const std::string& detail) {
     // A box runs an event loop in which the same cause may ask again (a decoder's error for each
     // frame, say): while its box is open, the repeat goes to the diagnostic output only.
-    const std::pair<std::string, std::string> cause{caption, text};
+    std::string cause = caption + ": " + text;
+    if (!detail.empty()) cause += ": " + detail;
     if (std::find(Open_.begin(), Open_.end(), cause) != Open_.end()) {
-        DiagWriteLine(caption + ": " + text);
+        DiagWriteLine(cause);
         return IDOK;
     }
     Open_.push_back(cause);
     QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok, Owner_.data());
+    if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail));
     box.exec();
     Open_.erase(std::find(Open_.begin(), Open_.end(), cause));
     return IDOK;

@@ -258,15 +258,26 @@ TEST_F(BufferIOTest, AMovieThatFailsToOpenLeavesTheEngineIdleWithTheTimerTicking
     EXPECT_GT(Misses, 0);
 }
 
-TEST_F(BufferIOTest, StartingAgainClearsTheSequenceIndexesOfQueuedFrames) {
+TEST_F(BufferIOTest, StartingAgainCutsTheQueuedFramesAndTheFrameOnShow) {
     Open({"a.img"});
     ASSERT_TRUE(Engine.StartSequence(0));
     Tick();
+    Tick();
+    ASSERT_GT(Engine.Statistics().QueueCount, 0);
     ASSERT_TRUE(Engine.StartSequence(0));
-    for (const TFrameSlot& slot : Ring().Slots) {
-        if (slot.Flags.load() & sfInUse) {
-            EXPECT_EQ(slot.SequenceIndex.load(), 0);
-        }
+    // Whatever is queued now is the restarted movie's, from its first frame on, and the frame on
+    // show gives way on the next tick. (The engine's lock keeps the reader out meanwhile.)
+    EXPECT_EQ(Ring().Countdown.load(), 0);
+    EXPECT_EQ(Ring().ShownTicks.load(), 0);
+    for (int i = 0; i < 2000 && Ring().QueueCount.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto lock = TBufferIOTestAccess::Lock(Engine);
+    int32_t head = Ring().QueueHead.load();
+    ASSERT_GT(Ring().QueueCount.load(), 0);
+    EXPECT_EQ(Ring().Slots[Ring().Queue[head]].FrameNumber, 1);
+    for (int32_t n = 0; n < Ring().QueueCount.load(); ++n) {
+        EXPECT_EQ(Ring().Slots[Ring().Queue[head]].SequenceIndex.load(), 1);
+        head = head == RingSlots - 1 ? 0 : head + 1;
     }
 }
 

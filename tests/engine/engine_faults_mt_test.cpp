@@ -139,7 +139,7 @@ class EngineFaultsTest : public ::testing::Test {
 
 // A read error in the middle of a movie: the decoder reports it and closes the movie. The frames
 // queued before are all drawn, the reader waits without spinning, and Next movie works.
-TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceShowsWhatWasQueuedAndStepsOn) {
+TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceShowsWhatWasQueuedAndGoesOn) {
     Folder.Write("t.img", ImgMovie(20, 10));
     Folder.Write("a.img", ImgMovie(1, 3));
     Create();
@@ -149,29 +149,31 @@ TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceShowsWhatWasQue
     std::filesystem::resize_file(Folder.Path() / "t.img", 1 + 8 * (2 + 10 * (5 + 22)));
     for (int i = 0; i < 300 && Boxes.Boxes().empty(); ++i) Tick();
     AwaitBoxes(1);
-    ReaderDone = true;
-    Ticks(300 - static_cast<int>(Shown.size()));
-    const double cpuBefore = ProcessCpuMs();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_LT(ProcessCpuMs() - cpuBefore, 100.0) << "the reader sleeps while it waits";
-    Ticks(50);  // and no second box
-    ASSERT_EQ(Boxes.Boxes().size(), 1u) << "one box for the failed read";
+    // The frames of the blocks before the cut, but for the last one decoded (the failed change
+    // to the next block closes the decoder, which drops its prepared frame), then a.img.
+    Ticks(120 - static_cast<int>(Shown.size()));
+    ASSERT_GE(Shown.size(), 83u);
+    for (std::size_t i = 0; i < 79; ++i) {
+        EXPECT_EQ(Shown[i].Sequence, 1) << i;
+        EXPECT_EQ(Shown[i].Frame, static_cast<int32_t>(i) + 1) << i;
+        EXPECT_TRUE(Shown[i].Picture) << i;
+    }
+    EXPECT_EQ(Shown[79].Sequence, 2) << "a.img follows at once";
+    EXPECT_EQ(Shown[79].Frame, 1);
+    ASSERT_GE(Boxes.Boxes().size(), 1u);
     EXPECT_EQ(Boxes.Boxes()[0].Text, "Bad IMG file");
-    // The frames of the blocks before the cut, but for the last one decoded: the failed change
-    // to the next block closes the decoder, which drops its prepared frame.
-    EXPECT_EQ(ShownOf(1), 79);
-    for (const TShown& shown : Shown) EXPECT_TRUE(shown.Picture) << shown.Frame;
-    EXPECT_TRUE(Playing()) << "the movie stays the engine's, closed";
-
-    const std::size_t before = Shown.size();
-    ASSERT_TRUE(Engine->StepMovie(false)) << "Next movie opens the next one";
-    ReaderDone = false;
-    Ticks(20);
-    EXPECT_EQ(ShownOf(2, before), 3) << "a.img's pass";
+    EXPECT_EQ(Boxes.Boxes()[0].Caption, "#7");  // the file ends where block 9's size would be
+    EXPECT_EQ(Boxes.Boxes()[0].Detail, Folder.Prefix() + "t.img\n" +
+                                           "The file ends inside a block's size field: it is cut "
+                                           "short or not an IMG movie.");
+    // The show goes round: t.img plays to its cut each time, reported only the first time.
+    Ticks(300);
+    EXPECT_GE(ShownOf(2), 9);
     EXPECT_EQ(Boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(Playing());
 }
 
-TEST_F(EngineFaultsTest, MovieDeletedWhilePlayingPlaysOnAndFailsOnceWhenOpenedAgain) {
+TEST_F(EngineFaultsTest, MovieDeletedWhilePlayingIsPassedOverAndReportedOnce) {
     Folder.Write("x.img", ImgMovie(10, 5));
     Folder.Write("a.img", ImgMovie(1, 3));
     Create();
@@ -183,16 +185,30 @@ TEST_F(EngineFaultsTest, MovieDeletedWhilePlayingPlaysOnAndFailsOnceWhenOpenedAg
     AwaitBoxes(1);
     Ticks(50);
     EXPECT_EQ(ShownOf(1), 50) << "the open file still plays to its end";
-    EXPECT_EQ(ShownOf(2), 3);
-    ASSERT_EQ(Boxes.Boxes().size(), 1u) << "x.img cannot be opened again";
+    EXPECT_GE(ShownOf(2), 30) << "a.img plays on, x.img passed over each round";
+    ASSERT_EQ(Boxes.Boxes().size(), 1u) << "x.img cannot be opened again: reported once";
     EXPECT_EQ(Boxes.Boxes()[0].Caption, "#1");
-    EXPECT_FALSE(Playing());
+    EXPECT_EQ(Boxes.Boxes()[0].Detail, Folder.Prefix() + "x.img\nThe file does not exist.");
+    EXPECT_TRUE(Playing());
+}
 
-    const std::size_t before = Shown.size();
-    Open({Folder.Prefix() + "a.img"});
+TEST_F(EngineFaultsTest, ASequenceWithoutAReadableMovieIdlesWithoutSpinning) {
+    Folder.Write("x.img", ImgMovie(2, 5));
+    Folder.Write("y.img", ImgMovie(1, 3));
+    Create();
+    Open({Folder.Prefix() + "x.img", Folder.Prefix() + "y.img"});
     ASSERT_TRUE(Engine->StartSequence(0));
-    Ticks(20);
-    EXPECT_GE(ShownOf(1, before), 6);
+    AwaitFullRing();
+    std::filesystem::remove(Folder.Path() / "x.img");
+    std::filesystem::remove(Folder.Path() / "y.img");
+    ReaderDone = true;
+    Ticks(60);
+    AwaitBoxes(2);
+    EXPECT_FALSE(Playing()) << "idle";
+    const double cpuBefore = ProcessCpuMs();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 100.0) << "the reader sleeps while idle";
+    EXPECT_EQ(Boxes.Boxes().size(), 2u) << "each movie reported once";
 }
 
 TEST_F(EngineFaultsTest, AviMovieTruncatedWhilePlayingPassesOverTheLostFrames) {

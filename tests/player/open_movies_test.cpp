@@ -277,10 +277,11 @@ TEST_F(OpenMoviesTest, DropOfFilesThatMatchNothing) {
     Folder.Touch("picture.bmp");
     EXPECT_TRUE(
         Drop({File(Folder.Prefix() + "missing.img"), File(Folder.Prefix() + "picture.bmp")}));
-    EXPECT_TRUE(Entries().empty());  // Replace on open emptied the sequence
-    EXPECT_EQ(Engine().MovieKind(), rkNone);
-    EXPECT_EQ(Caption(), "old.img [play]");  // its frame is still on screen
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    // Nothing was added: the sequence is not replaced and the show plays on.
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{{Folder.Prefix() + "old.img", 1}}));
+    EXPECT_EQ(Engine().MovieKind(), rkIMG);
+    EXPECT_EQ(Caption(), "old.img [play]");
+    EXPECT_TRUE(Boxes.Boxes().empty());  // names that match nothing are passed over silently
 }
 
 TEST_F(OpenMoviesTest, OnlyLocalFilesOfADropCount) {
@@ -375,11 +376,12 @@ TEST_F(OpenMoviesTest, OpenMovieOfAnInvalidMovieKeepsTheOptionChanges) {
     EXPECT_EQ(Caption(), "Torvane Player");  // not updated
 }
 
-TEST_F(OpenMoviesTest, OpenMovieOfAMissingFilePlaysNothing) {
-    Window->DropFiles({Movie("a.img")});
+TEST_F(OpenMoviesTest, OpenMovieOfAMissingFileLeavesTheShowAsItWas) {
+    const std::string a = Movie("a.img");
+    Window->DropFiles({a});
     EXPECT_FALSE(Window->OpenMovie(Folder.Prefix() + "missing.img", 3));
-    EXPECT_TRUE(Entries().empty());
-    EXPECT_EQ(Engine().MovieKind(), rkNone);
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{{a, 1}}));
+    EXPECT_EQ(Engine().MovieKind(), rkIMG);
     EXPECT_TRUE(Boxes.Boxes().empty());
 }
 

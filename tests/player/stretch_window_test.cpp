@@ -372,17 +372,25 @@ TEST_F(StretchWindowTest, CaptionNamesTheMovieOnScreenAndCommandsStepFromIt) {
     Play(names, RingSlots);
     checkTicks(40);
     const int32_t count = static_cast<int32_t>(movies.size());
+    // A command cuts what was queued: the next tick shows the first frame of its movie.
+    auto nextShown = [&] {
+        EXPECT_TRUE(WaitFor([&] { return Engine().Statistics().QueueCount >= 1; }));
+        Timers.Tick();
+        QCoreApplication::processEvents();
+        return Engine().ShownIndex();
+    };
     int32_t shown = position(ShownCode(*Window));
     Key(&Window->View(), Qt::Key_PageDown);
-    EXPECT_EQ(Index(), shown % count + 1) << "the movie after the one on screen";
+    EXPECT_EQ(nextShown(), shown % count + 1) << "the movie after the one on screen";
     checkTicks(40);
     shown = position(ShownCode(*Window));
     Key(&Window->View(), Qt::Key_PageUp);
-    EXPECT_EQ(Index(), (shown + count - 2) % count + 1) << "the movie before the one on screen";
+    EXPECT_EQ(nextShown(), (shown + count - 2) % count + 1) << "the movie before the one on screen";
     checkTicks(40);
     shown = position(ShownCode(*Window));
     Key(&Window->View(), Qt::Key_Home);  // the movie on screen from its first frame
-    EXPECT_EQ(Index(), shown);
+    EXPECT_EQ(nextShown(), shown);
+    EXPECT_EQ(Engine().Statistics().LastFrameNumber, 1);
     checkTicks(40);
 }
 

@@ -15,6 +15,7 @@ class TFakeRemoteTarget : public TRemoteTarget {
     std::vector<std::string> Calls;  // in order: "next", "names A|B", "movie NAME 3", ...
     TRemoteState Now;
     int32_t NamesAdded = 1;  // what OpenNames answers
+    std::vector<std::string> Refused, Reasons;
     bool MoviePlays = true;  // what OpenMovie answers
 
     TFakeRemoteTarget() { Show(1); }
@@ -51,11 +52,11 @@ class TFakeRemoteTarget : public TRemoteTarget {
         Calls.push_back("stop");
         Now.Paused = true;
     }
-    int32_t OpenNames(const std::vector<std::string>& names) override {
+    TNamesOpened OpenNames(const std::vector<std::string>& names) override {
         std::string call = "names ";
         for (const std::string& name : names) call += (call.size() > 6 ? "|" : "") + name;
         Calls.push_back(call);
-        return NamesAdded;
+        return {NamesAdded, Refused, Reasons};
     }
     bool OpenMovie(const std::string& name, int32_t maxBlocks) override {
         Calls.push_back("movie " + name + " " + std::to_string(maxBlocks));

@@ -347,5 +347,60 @@ TEST_F(ListFileTest, AnAdditionStopsAtTheEntryLimitAndKeepsWhatItAdded) {
     EXPECT_EQ(Sequence.Count(), 240);
 }
 
+// Many lines of patterns over a large folder: the folder is read once per addition and a pattern's
+// matches are kept, so the search work is bounded by SearchLimit whatever the lines say.
+TEST_F(ListFileTest, PatternSearchesAreBoundedPerAddition) {
+    Folder.MakeFolder("big");
+    for (int i = 0; i < 300; ++i) Folder.Touch("big/other" + std::to_string(i) + ".dat");
+    Folder.Touch("big/one.img");
+    std::string same, varied;
+    for (int i = 0; i < 200; ++i) {
+        same += "big/*.img\r\n";
+        varied += "big/*" + std::to_string(i) + ".img\r\n";
+    }
+    Folder.Write("same.lst", same);
+    Folder.Write("varied.lst", varied);
+    Sequence.SearchLimit = 2000;  // 200 lines x 302 entries would be 60400 without the caches
+
+    struct TCase {
+        const char* List;
+        bool Stops;       // TExpansionLimitError after SearchLimit entries
+        int32_t Entries;  // added, also when it stops
+    };
+    for (const TCase& c : {TCase{"same.lst", false, 200}, TCase{"varied.lst", true, 0}}) {
+        SCOPED_TRACE(c.List);
+        int64_t lastSearched = 0;
+        Sequence.Progress = [&](int64_t, int64_t searched) { lastSearched = searched; };
+        if (c.Stops) {
+            try {
+                Open(c.List);
+                FAIL() << "no error raised";
+            } catch (const TExpansionLimitError& error) {
+                EXPECT_NE(std::string(error.what()).find("2000 folder entries"), std::string::npos)
+                    << error.what();
+            }
+        } else {
+            EXPECT_NO_THROW(Open(c.List));
+        }
+        EXPECT_EQ(Sequence.Count(), c.Entries);
+        EXPECT_GT(lastSearched, 300) << "progress was told";
+        EXPECT_LE(lastSearched, Sequence.SearchLimit + 303);
+        EXPECT_EQ(Sequence.Budget, FileHandleBudget);
+    }
+}
+
+TEST_F(ListFileTest, ASetCancelFlagEndsTheAdditionKeepingWhatWasAdded) {
+    Folder.Touch("a.img");
+    Folder.Write("l.lst", "a.img\r\na.img\r\na.img\r\n");
+    std::atomic<bool> cancel{false};
+    Sequence.Cancel = &cancel;
+    Sequence.Progress = [&](int64_t lines, int64_t) {
+        if (lines >= 2) cancel = true;  // the user cancels while line 2 is searched
+    };
+    EXPECT_THROW(Open("l.lst"), TAdditionCancelled);
+    EXPECT_EQ(Sequence.Count(), 2) << "line 2 was added, line 3 never read";
+    EXPECT_EQ(Sequence.Budget, FileHandleBudget);
+}
+
 }  // namespace
 }  // namespace torvane

@@ -11,6 +11,7 @@ struct TShownBox {
     std::string Text;
     std::string Caption;
     unsigned Type = 0;
+    std::string Detail;
 };
 
 // Records every box instead of showing it, and installs itself for its lifetime.
@@ -21,7 +22,13 @@ class TRecordingMessageBox : public TMessageBoxService {
 
     int Show(const std::string& text, const std::string& caption, unsigned type) override {
         std::lock_guard lock(Lock_);
-        Boxes_.push_back({text, caption, type});
+        Boxes_.push_back({text, caption, type, {}});
+        return IDOK;
+    }
+    int ShowDetailed(const std::string& text, const std::string& caption, unsigned type,
+                     const std::string& detail) override {
+        std::lock_guard lock(Lock_);
+        Boxes_.push_back({text, caption, type, detail});
         return IDOK;
     }
     std::vector<TShownBox> Boxes() const {
