@@ -211,7 +211,7 @@ TEST_F(EngineFaultsTest, ASequenceWithoutAReadableMovieIdlesWithoutSpinning) {
     EXPECT_EQ(Boxes.Boxes().size(), 2u) << "each movie reported once";
 }
 
-TEST_F(EngineFaultsTest, AviMovieTruncatedWhilePlayingPassesOverTheLostFrames) {
+TEST_F(EngineFaultsTest, AviMovieTruncatedWhilePlayingEndsEachPassWhereItsFramesEnd) {
     test::TAviSpec spec;
     spec.Video.Width = 64;
     spec.Video.Height = 40;
@@ -224,16 +224,21 @@ TEST_F(EngineFaultsTest, AviMovieTruncatedWhilePlayingPassesOverTheLostFrames) {
     const auto size = std::filesystem::file_size(Folder.Path() / "t.avi");
     std::filesystem::resize_file(Folder.Path() / "t.avi", size / 2);
     Ticks(2 * 60 * 2 + 10);  // two passes at 25 frames a second
+    // A pass ends where the file's data now ends: each pass counts up from frame 1 without a
+    // gap, the passes after the cut are shorter than the header's 60 frames, and the show goes on.
     ASSERT_GE(Shown.size(), 120u);
-    for (std::size_t i = 0; i < 120; ++i) {
-        EXPECT_EQ(Shown[i].Frame, int32_t(i % 60) + 1) << i;
+    std::vector<int32_t> passLengths{0};
+    for (std::size_t i = 0; i < Shown.size(); ++i) {
+        if (Shown[i].Frame == 1 && i > 0) passLengths.push_back(0);
+        EXPECT_EQ(Shown[i].Frame, passLengths.back() + 1) << i;
+        ++passLengths.back();
         if (i < 35) {
             EXPECT_TRUE(Shown[i].Picture) << "decoded before the cut: " << i;
         }
     }
-    int lost = 0;
-    for (std::size_t i = 60; i < 120; ++i) lost += !Shown[i].Picture;
-    EXPECT_GT(lost, 0) << "the second pass cannot decode the frames past the cut";
+    ASSERT_GE(passLengths.size(), 3u);
+    for (std::size_t pass = 1; pass + 1 < passLengths.size(); ++pass)
+        EXPECT_LT(passLengths[pass], 60) << "pass " << pass << " ends where the frames end";
     EXPECT_TRUE(Boxes.Boxes().empty()) << "passed over as the decoder documents";
     EXPECT_TRUE(Playing());
 }

@@ -166,9 +166,14 @@ TEST(HostileInputs, AviMovieEndsWhereItsFramesEnd) {
         EXPECT_NE(frames.Out.find("frame " + std::to_string(c.RealFrames) + " hold 2 flags 28"),
                   std::string::npos);
 
-        // check: the ticks of the real frames (25 frames a second: 2 ticks each at 50).
+        // check, as shown: the ticks of the real frames (25 frames a second: 2 ticks each at 50);
+        // from the source pictures: one step per real frame.
+        const TToolRun shown = Tool(folder.Path(), "check --rate 50 --as-shown bad.avi");
+        EXPECT_NE(shown.Out.find(" ticks " + std::to_string(2 * c.RealFrames) + " "),
+                  std::string::npos)
+            << shown.Out << shown.Err;
         const TToolRun check = Tool(folder.Path(), "check --rate 50 bad.avi");
-        EXPECT_NE(check.Out.find(" ticks " + std::to_string(2 * c.RealFrames) + " "),
+        EXPECT_NE(check.Out.find(" ticks " + std::to_string(c.RealFrames) + " "),
                   std::string::npos)
             << check.Out << check.Err;
 

@@ -72,10 +72,10 @@ TEST(CommandMenu, PlayerMenuItemsTextsHintsAndMarks) {
     QStringList options;
     for (QAction* a : top[1]->menu()->actions()) options << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(options.join("|").toStdString(),
-              "&Sleep when idle time|Write &log to file|Movie se&quence|&IMG movies|-|"
-              "&Gamma correction|Refresh\tF5|&Window|&View");
+              "&Sleep when idle time|Write &log to file|Panel &output...|Movie se&quence|"
+              "&IMG movies|-|&Gamma correction|Refresh\tF5|&Window|&View");
     EXPECT_EQ(menu.Action(110)->parent()->parent(),
-              top[1]->menu()->actions()[3]->menu());  // Frame rate inside IMG movies
+              top[1]->menu()->actions()[4]->menu());  // Frame rate inside IMG movies
 
     // Choosing a checkable item gives its command and leaves the mark alone.
     menu.Action(110)->trigger();
