@@ -19,7 +19,6 @@ constexpr int Rows = PanelHeight;
 constexpr int MaxChunks = 255;
 constexpr int ChunkHeader = 5;
 
-
 uint16_t Word(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }

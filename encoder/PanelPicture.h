@@ -28,9 +28,7 @@ class TPanelPicture {
     void Fill(uint8_t code) { Codes_.fill(code & 0x3F); }
     bool operator==(const TPanelPicture&) const = default;
 
-    static uint8_t Code(int red, int green, int blue) {
-        return PanelCode(red, green, blue);
-    }
+    static uint8_t Code(int red, int green, int blue) { return PanelCode(red, green, blue); }
     // The colour code nearest to an RGB colour (channels 0..1), with ordered dithering at (x, y)
     // so that smooth shades between the four levels come out as fine patterns.
     static uint8_t Dithered(float red, float green, float blue, int x, int y);

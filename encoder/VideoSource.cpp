@@ -123,8 +123,7 @@ void TVideoSource::Open(const std::string& name, double seriesRate, double start
     const int found = avformat_find_stream_info(raw, nullptr);
     // A member refused while the input was looked into is the reason for what follows.
     if (!MemberProblem_.empty()) throw TEncodeError(TEncodeError::BadInput, MemberProblem_);
-    if (found < 0)
-        throw TEncodeError(TEncodeError::BadInput, shown + ": not a video");
+    if (found < 0) throw TEncodeError(TEncodeError::BadInput, shown + ": not a video");
     const AVCodec* codec = nullptr;
     Stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (Stream_ < 0 || !codec)

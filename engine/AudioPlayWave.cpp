@@ -67,8 +67,8 @@ void TAudioPlayWave::KeepSoundWithPictures(int32_t frameSample) {
     // Queued sound that ends before the frame is all late: the lag below is then larger than
     // what is left, and all of it is dropped. Sound that ends more than a second after the frame
     // belongs to a later pass than the frame's.
-    if (frameSample < 0 || QueuedEnd_ < 0 || !Device_->IsOpen() || align == 0 ||
-        bytesPerMs <= 0 || QueuedEnd_ - frameSample > int64_t(Format_.SamplesPerSec))
+    if (frameSample < 0 || QueuedEnd_ < 0 || !Device_->IsOpen() || align == 0 || bytesPerMs <= 0 ||
+        QueuedEnd_ - frameSample > int64_t(Format_.SamplesPerSec))
         return;
     const uint64_t played = std::min(Device_->PlayedBytes(), Queued_);
     const double left = double(Queued_ - played);

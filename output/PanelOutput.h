@@ -8,9 +8,9 @@
 //
 // Threads: ShowFrame and ShowPicture on the tick's thread, or one thread at a time (the tick
 // step's Busy flag keeps the timer's and the window's manual steps apart); they never wait for
-// the network and take the mailbox lock only for a swap; Configure, SetTestPattern, Stop and the destructor on one
-// controlling thread (the window's, or the tool's main thread); the report callback runs on the
-// sender thread.
+// the network and take the mailbox lock only for a swap; Configure, SetTestPattern, Stop and the
+// destructor on one controlling thread (the window's, or the tool's main thread); the report
+// callback runs on the sender thread.
 
 #include <atomic>
 #include <condition_variable>

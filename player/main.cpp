@@ -27,11 +27,11 @@
 #include <QTimer>
 
 #include "common/DiagnosticOutput.h"
+#include "output/OutputSettings.h"
 #include "platform/MessageBoxService.h"
 #include "platform/avi/FfmpegLog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/SessionBus.h"
-#include "output/OutputSettings.h"
 #include "player/CommandLine.h"
 #include "player/RemoteBridge.h"
 #include "player/SingleInstance.h"
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
             torvane::ParseOutputUrl(url, target, ignored);  // checked while parsing
             panel.Targets.push_back(target);
         }
-    } else if (std::string error;
-               !torvane::TOutputSettings::Read(panelConfig, line.OutputConfig.empty(), panel, error)) {
+    } else if (std::string error; !torvane::TOutputSettings::Read(
+                   panelConfig, line.OutputConfig.empty(), panel, error)) {
         std::fprintf(stderr, "torvane: %s\nTry 'torvane --help' for more information.\n",
                      error.c_str());
         return 2;

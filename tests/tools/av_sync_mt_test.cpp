@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "engine/AudioPlayWave.h"
-#include "tools/torvane-tool/AvOffsetMeter.h"
 #include "engine/BufferIO.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
@@ -23,6 +22,7 @@
 #include "tests/support/ManualTimerService.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "tests/support/ScratchFolder.h"
+#include "tools/torvane-tool/AvOffsetMeter.h"
 
 namespace torvane {
 namespace {

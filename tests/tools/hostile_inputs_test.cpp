@@ -173,8 +173,7 @@ TEST(HostileInputs, AviMovieEndsWhereItsFramesEnd) {
                   std::string::npos)
             << shown.Out << shown.Err;
         const TToolRun check = Tool(folder.Path(), "check --rate 50 bad.avi");
-        EXPECT_NE(check.Out.find(" ticks " + std::to_string(c.RealFrames) + " "),
-                  std::string::npos)
+        EXPECT_NE(check.Out.find(" ticks " + std::to_string(c.RealFrames) + " "), std::string::npos)
             << check.Out << check.Err;
 
         // play: the second movie comes after the first's real frames.
