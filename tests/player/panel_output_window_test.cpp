@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "output/PanelOutput.h"
 #include "player/StretchWindow.h"
 #include "tests/output/UdpReceiver.h"
@@ -32,18 +34,21 @@ TEST_F(PanelOutputWindowTest, TheFramesOnShowGoToThePanel) {
     Window->SetPanelOutput(settings, "");
     Engine().OpenDropped({Folder.Prefix() + "red.img"});
     ASSERT_TRUE(TickUntilCaption("red.img [play]"));
-    for (int tick = 0; tick < 4; ++tick) {
+    // Universe 1's first pixel, blue-green-red: red (0, 0, 250), then blue (250, 0, 0). The movie
+    // alternates every two ticks; a busy sender may replace a frame not yet sent with the next,
+    // so the ticks go on until both colours have arrived, within a time limit (the panel's
+    // once-a-second repeat would otherwise keep the receiver busy for ever).
+    bool red = false, blue = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!blue && std::chrono::steady_clock::now() < deadline) {
         Timers.Tick();
         QCoreApplication::processEvents();
-    }
-    // Universe 1's first pixel, blue-green-red: red (0, 0, 250), then blue (250, 0, 0).
-    bool red = false, blue = false;
-    while (auto packet = receiver.Receive(3000)) {
-        if (packet->size() < 129 || (*packet)[114] != 1) continue;
-        const uint8_t* pixel = packet->data() + 126;
-        red |= pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 250;
-        blue |= red && pixel[0] == 250 && pixel[1] == 0 && pixel[2] == 0;
-        if (blue) break;
+        while (auto packet = receiver.Receive(50)) {
+            if (packet->size() < 129 || (*packet)[114] != 1) continue;
+            const uint8_t* pixel = packet->data() + 126;
+            red |= pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 250;
+            blue |= red && pixel[0] == 250 && pixel[1] == 0 && pixel[2] == 0;
+        }
     }
     EXPECT_TRUE(red);
     EXPECT_TRUE(blue);
