@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "common/Colour.h"
 #include "decoders/DecoderIMG.h"
 
 namespace torvane {
@@ -11,16 +12,6 @@ namespace torvane {
 namespace {
 
 constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-std::array<float, 3> Oklab(const float* rgb) {
-    const float r = rgb[0], g = rgb[1], b = rgb[2];
-    const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
-    const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
-    const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
-    return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
-            1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
-            0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
-}
 
 // The level 0..3 of one channel: the upper of the two levels around value where value's share of
 // the way between them exceeds threshold (0..1).
@@ -50,7 +41,7 @@ TPanelQuantizer::TPanelQuantizer(bool gammaCorrection, TDither dither) : Dither_
         Displayed_[code] = {entry.Red, entry.Green, entry.Blue};
         float linear[3];
         for (int c = 0; c < 3; ++c) linear[c] = ScreenToLinear(Displayed_[code][c]);
-        Lab_[code] = Oklab(linear);
+        Lab_[code] = LinearToOklab(linear);
     }
     for (int level = 0; level < 4; ++level) {
         // Codes 0, 21, 42, 63 hold the same level in all three channels.
@@ -59,7 +50,7 @@ TPanelQuantizer::TPanelQuantizer(bool gammaCorrection, TDither dither) : Dither_
 }
 
 uint8_t TPanelQuantizer::Nearest(const float* linear) const {
-    const std::array<float, 3> lab = Oklab(linear);
+    const std::array<float, 3> lab = LinearToOklab(linear);
     uint8_t best = 0;
     float bestDistance = 1e30f;
     for (int code = 0; code < 64; ++code) {
