@@ -244,7 +244,9 @@ TEST_F(BufferIOTest, EmptySequenceLeavesTheEngineIdleWithoutATimer) {
 }
 
 TEST_F(BufferIOTest, AMovieThatFailsToOpenLeavesTheEngineIdleWithTheTimerTicking) {
-    Open({"a.img"});
+    // long.img fills the ring before its end, so the reader never steps on to bad.img by itself:
+    // the one box is the start's.
+    Open({"long.img"});
     ASSERT_TRUE(Engine.StartSequence(0));
     Open({"bad.img"});
     EXPECT_FALSE(Engine.StartSequence(0));
@@ -253,7 +255,7 @@ TEST_F(BufferIOTest, AMovieThatFailsToOpenLeavesTheEngineIdleWithTheTimerTicking
     ASSERT_EQ(Boxes.Boxes().size(), 1u);
     EXPECT_EQ(Boxes.Boxes()[0].Caption, "#4");  // the empty file
     EXPECT_FALSE(Engine.StepMovie(false));      // idle: no movie to step from
-    // Queued frames of a.img play out; then every tick is a miss.
+    // Queued frames of long.img play out; then every tick is a miss.
     for (int i = 0; i < 80; ++i) Tick();
     EXPECT_GT(Misses, 0);
 }
