@@ -131,9 +131,10 @@ int TAviAudioReader::Read(int64_t first, int32_t count, uint8_t* target) {
     }
     const int64_t available = PendingAt_ == first ? std::min<int64_t>(count, PendingSamples()) : 0;
     const std::size_t bytes = static_cast<std::size_t>(available) * Format_.BlockAlign;
-    std::memcpy(target, Pending_.data() + PendingOffset_, bytes);
-    std::memset(target + bytes, Format_.BitsPerSample == 8 ? 0x80 : 0,
-                static_cast<std::size_t>(count - available) * Format_.BlockAlign);
+    // An empty request or pending buffer may come with null pointers, which memcpy may not see.
+    if (bytes > 0) std::memcpy(target, Pending_.data() + PendingOffset_, bytes);
+    const std::size_t silence = static_cast<std::size_t>(count - available) * Format_.BlockAlign;
+    if (silence > 0) std::memset(target + bytes, Format_.BitsPerSample == 8 ? 0x80 : 0, silence);
     DropPending(available);
     if (PendingSamples() == 0) PendingAt_ = std::max(PendingAt_, first + count);
     return 0;
