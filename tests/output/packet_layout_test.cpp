@@ -9,18 +9,14 @@
 
 #include "output/ArtNetPacket.h"
 #include "output/SacnPacket.h"
+#include "tests/output/PacketBytes.h"
 
 namespace torvane {
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
-uint16_t Be16(const TBytes& p, size_t at) {
-    return static_cast<uint16_t>(p[at] << 8 | p[at + 1]);
-}
-uint32_t Be32(const TBytes& p, size_t at) {
-    return uint32_t(Be16(p, at)) << 16 | Be16(p, at + 2);
-}
+using TBytes = test::TPacketBytes;
+using test::Be16;
+using test::Be32;
 
 const TCid TestCid = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
                       0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};

@@ -12,20 +12,16 @@
 
 #include "output/InstallationCid.h"
 #include "output/PanelOutput.h"
+#include "tests/output/PacketBytes.h"
 #include "tests/output/UdpReceiver.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace torvane {
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
-uint16_t Be16(const TBytes& p, size_t at) {
-    return static_cast<uint16_t>(p[at] << 8 | p[at + 1]);
-}
-uint32_t Be32(const TBytes& p, size_t at) {
-    return uint32_t(Be16(p, at)) << 16 | Be16(p, at + 2);
-}
+using TBytes = test::TPacketBytes;
+using test::Be16;
+using test::Be32;
 
 const TCid TestCid = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
 
