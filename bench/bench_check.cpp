@@ -50,9 +50,9 @@ double Median(std::vector<double> values) {
 }
 
 void Measure(const char* label, const std::string& path, uint8_t kind, int rounds) {
-    for (const int32_t tickMs : {20, 18}) {
+    for (const TTickRate rate : {TTickRate::Rate50(), TTickRate::Rate55()}) {
         TCheckOptions options;
-        options.TickMs = tickMs;
+        options.Rate = rate;
         std::vector<double> seconds;
         std::vector<double> cpu;
         int64_t ticks = 0;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/Panel.h"
 #include "common/PictureTypes.h"
 #include "output/PanelOutput.h"
 #include "platform/PosixTimerService.h"
@@ -77,7 +78,7 @@ struct TResult {
     double CpuMsPerSecond = 0;
 };
 
-TResult Run(int rate, long ticks) {
+TResult Run(TTickRate rate, long ticks) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int on = 1, buffer = 8 << 20;
     setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
@@ -136,7 +137,7 @@ TResult Run(int rate, long ticks) {
     TPosixTimerService timers;
     const int64_t cpuBefore = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const int64_t wallBefore = Nanoseconds(CLOCK_MONOTONIC);
-    const uint32_t id = timers.SetEvent(rate == 55 ? 18 : 20, [&] {
+    const uint32_t id = timers.SetEvent(static_cast<unsigned>(rate.TickMs()), [&] {
         const long t = tick + 1;
         if (t > ticks) return;
         picture.Stamp(static_cast<uint32_t>(t));
@@ -166,7 +167,7 @@ TResult Run(int rate, long ticks) {
     return result;
 }
 
-void Print(int rate, long ticks, TResult r) {
+void Print(TTickRate rate, long ticks, TResult r) {
     std::sort(r.LatencyNs.begin(), r.LatencyNs.end());
     const auto at = [&r](double q) {
         return r.LatencyNs.empty()
@@ -178,7 +179,7 @@ void Print(int rate, long ticks, TResult r) {
     std::printf(
         "rate %s: %ld ticks, %zu frames measured, %ld not received; tick to last packet p50 %.0f "
         "us p99 %.0f us max %.0f us; processor %.1f ms per second of output (%.2f %% of a core)\n",
-        rate == 55 ? "55.5" : "50", ticks, r.LatencyNs.size(), r.Lost, at(0.5), at(0.99),
+        std::string(rate.Name()).c_str(), ticks, r.LatencyNs.size(), r.Lost, at(0.5), at(0.99),
         r.LatencyNs.empty() ? 0.0 : r.LatencyNs.back() / 1000.0, r.CpuMsPerSecond,
         r.CpuMsPerSecond / 10);
 }
@@ -187,12 +188,13 @@ void Print(int rate, long ticks, TResult r) {
 
 int main(int argc, char** argv) {
     long ticks = 30000;
-    std::vector<int> rates = {50, 55};
+    std::vector<TTickRate> rates = {TTickRate::Rate50(), TTickRate::Rate55()};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--ticks") == 0) ticks = std::max(1L, std::atol(argv[i + 1]));
-        if (std::strcmp(argv[i], "--rate") == 0) rates = {std::atoi(argv[i + 1]) == 55 ? 55 : 50};
+        if (std::strcmp(argv[i], "--rate") == 0)
+            rates = {TTickRate::Parse(argv[i + 1]).value_or(TTickRate::Rate50())};
     }
-    for (int rate : rates) {
+    for (const TTickRate rate : rates) {
         Print(rate, ticks, Run(rate, ticks));
         std::fflush(stdout);
     }

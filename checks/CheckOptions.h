@@ -2,13 +2,14 @@
 // What a check measures against: the tick length (the engine's 20 ms at 50 ticks per second, 18 ms
 // at 55.5), the share of the panel a change must cover to count, and the colours the decoders use.
 
-#include <cstdint>
 #include <string>
+
+#include "common/Panel.h"
 
 namespace torvane {
 
 struct TCheckOptions {
-    int32_t TickMs = 20;      // 20: 50 ticks per second; 18: 55.5
+    TTickRate Rate = TTickRate::Rate50();
     double AreaPercent = 25;  // a change counts when it covers more than this share of the panel
     bool GammaCorrection = true;  // the decoders' colour setting the panel is previewed with
     // AVI movies: false measures the source pictures at the movie's own frame times; true what
@@ -16,10 +17,10 @@ struct TCheckOptions {
     // levels tick by tick either way.
     bool AsShown = false;
 
-    // Engine ticks per second, as the decoders pace by: 1000 / TickMs.
-    float EngineRate() const { return 1000.0f / static_cast<float>(TickMs); }
+    // Engine ticks per second, as the decoders pace by.
+    float EngineRate() const { return Rate.DecoderRate(); }
     // The rate as users name it: "50" or "55.5".
-    std::string RateName() const;
+    std::string RateName() const { return std::string(Rate.Name()); }
 };
 
 }  // namespace torvane

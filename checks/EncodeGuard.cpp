@@ -14,13 +14,13 @@
 namespace torvane {
 namespace {
 
-constexpr int32_t RateTicks[] = {20, 18};
+constexpr TTickRate Rates[] = {TTickRate::Rate50(), TTickRate::Rate55()};
 
 std::vector<TGuardedCheck> CheckBothRates(const std::string& file, const TEncodeOptions& made) {
     std::vector<TGuardedCheck> checks;
-    for (const int32_t tickMs : RateTicks) {
+    for (const TTickRate rate : Rates) {
         TGuardedCheck check;
-        check.Options.TickMs = tickMs;
+        check.Options.Rate = rate;
         check.Options.GammaCorrection = made.Gamma;
         check.Result = TMovieChecker::Check(file, rkIMG, check.Options).Result;
         checks.push_back(std::move(check));

@@ -18,7 +18,7 @@ TMovieCheck::TMovieCheck(const TCheckOptions& options)
 
 void TMovieCheck::Show(const TPanelLight& picture, int64_t holdTicks) {
     holdTicks = std::max<int64_t>(holdTicks, 1);
-    ShowFor(picture, holdTicks * Options_.TickMs * int64_t{1'000'000});
+    ShowFor(picture, Options_.Rate.TicksToNs(holdTicks));
     Ticks_ += holdTicks;
 }
 

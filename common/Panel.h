@@ -67,10 +67,21 @@ class TTickRate {
     constexpr bool Is55() const { return Fast_; }
     constexpr int TickMs() const { return Fast_ ? 18 : 20; }
     constexpr double PerSecond() const { return 1000.0 / TickMs(); }  // 50 or 55.55...
-    constexpr int Number() const { return Fast_ ? 55 : 50; }          // as users write it
-    constexpr std::string_view Name() const {
-        return Fast_ ? "55.5" : "50";
-    }  // as reports print it
+    // PerSecond as the decoders take it, who pace a movie's frames by it.
+    constexpr float DecoderRate() const { return static_cast<float>(PerSecond()); }
+    constexpr int Number() const { return Fast_ ? 55 : 50; }  // as users write it
+    // As reports print it and the session bus gives it: "50" or "55.5", 50.0 or 55.5.
+    constexpr std::string_view Name() const { return Fast_ ? "55.5" : "50"; }
+    constexpr double Hz() const { return Fast_ ? 55.5 : 50.0; }
+
+    // How long a number of ticks lasts.
+    constexpr int64_t TicksToMs(int64_t ticks) const { return ticks * TickMs(); }
+    constexpr int64_t TicksToUs(int64_t ticks) const { return TicksToMs(ticks) * 1000; }
+    constexpr int64_t TicksToNs(int64_t ticks) const { return TicksToMs(ticks) * 1'000'000; }
+    constexpr double TicksToSeconds(int64_t ticks) const {
+        return static_cast<double>(ticks) * TickMs() / 1000.0;
+    }
+
     constexpr bool operator==(const TTickRate&) const = default;
 
   private:

@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Panel.h"
 #include "encoder/PanelQuantizer.h"
 #include "encoder/PanelScaler.h"
 
 namespace torvane {
 
 struct TEncodeOptions {
-    std::string Input;    // a video, animated or still picture, or a series "name%03d.png"
-    std::string Output;   // the IMG file to write
-    bool Rate55 = false;  // hold counts for the player's 55.5 option (18 ms ticks), not 20 ms
+    std::string Input;   // a video, animated or still picture, or a series "name%03d.png"
+    std::string Output;  // the IMG file to write
+    TTickRate Rate = TTickRate::Rate50();  // the player's tick rate the hold counts are made for
     TFit Fit = TFit::Contain;
     std::array<uint8_t, 3> Background = {0, 0, 0};  // bars and transparency, red, green, blue
     double Start = 0;                               // seconds into the input where the movie starts
@@ -25,9 +26,6 @@ struct TEncodeOptions {
     TDither Dither = TDither::Ordered;
     double BlockSeconds = 0;  // start a new block after every so many seconds; 0: full blocks
     bool Force = false;       // replace an existing output
-
-    // Ticks per second the hold counts are made for.
-    double TicksPerSecond() const { return Rate55 ? 1000.0 / 18 : 50.0; }
 };
 
 // What an encode made.

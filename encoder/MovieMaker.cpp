@@ -32,12 +32,12 @@ class TEncodeRun {
           Hooks_(hooks),
           Scaler_(options.Fit, options.Background),
           Quantizer_(options.Gamma, options.Dither),
-          Assembler_(options.BlockSeconds * options.TicksPerSecond(), hooks.Frame),
+          Assembler_(options.BlockSeconds * options.Rate.PerSecond(), hooks.Frame),
           StartTick_(Tick(options.Start)),
           EndTick_(options.Duration > 0 ? Tick(options.Start + options.Duration) : INT64_MAX) {}
 
     TEncodeResult Run() {
-        const AVRational tickRate = Options_.Rate55 ? AVRational{1000, 18} : AVRational{50, 1};
+        const AVRational tickRate{1000, Options_.Rate.TickMs()};
         Source_.Open(Options_.Input, Options_.SeriesRate, Options_.Start, tickRate);
         const double known = Source_.Duration() > 0 ? Source_.Duration() - Options_.Start : 0;
         Total_ = Options_.Duration > 0 && (known <= 0 || Options_.Duration < known)
@@ -70,7 +70,7 @@ class TEncodeRun {
                 Cover(*held, heldTick, heldTick + (heldLength > 0 ? heldLength : LastLength_));
         }
         if (!Assembler_.Flush() || !Assembler_.Fits()) {
-            const double fit = Assembler_.FittingTicks() / Options_.TicksPerSecond();
+            const double fit = Assembler_.FittingTicks() / Options_.Rate.PerSecond();
             throw TEncodeError(TEncodeError::BadInput,
                                Quoted() + ": too long for an IMG movie (255 blocks); the first " +
                                    Seconds(fit) + " would fit (--duration)");
@@ -91,7 +91,7 @@ class TEncodeRun {
   private:
     std::string Quoted() const { return "'" + Options_.Input + "'"; }
 
-    int64_t Tick(double seconds) const { return std::llround(seconds * Options_.TicksPerSecond()); }
+    int64_t Tick(double seconds) const { return std::llround(seconds * Options_.Rate.PerSecond()); }
 
     // The picture shows from tick position from to to: the part inside the cut is its hold.
     void Cover(const AVFrame& frame, int64_t from, int64_t to) {
@@ -114,7 +114,7 @@ class TEncodeRun {
         if (Hooks_.Cancel && Hooks_.Cancel->load(std::memory_order_relaxed))
             throw TEncodeError(TEncodeError::Cancelled, "cancelled");
         if (!Hooks_.Progress) return;
-        const double done = std::max<int64_t>(reached - StartTick_, 0) / Options_.TicksPerSecond();
+        const double done = std::max<int64_t>(reached - StartTick_, 0) / Options_.Rate.PerSecond();
         Hooks_.Progress(Total_ > 0 ? std::min(done, Total_) : done, Total_);
     }
 

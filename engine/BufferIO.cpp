@@ -63,7 +63,7 @@ TBufferIO::TBufferIO(TMessagePoster* window, TTimerService& timers,
     Sequence->LogBook = LogBook.get();
     Audio = audio ? std::move(audio) : std::make_unique<TAudioPlayWave>();
 
-    const float engineRate = 1000.0f / static_cast<float>(TickPeriod);
+    const float engineRate = FrameRate.DecoderRate();
     Decoders[rkIMG] = std::make_unique<TDecoderIMG>(engineRate);
     Decoders[rkAVI] = std::make_unique<TDecoderAVI>(engineRate);
     ReportedState_ = PlayState();
@@ -423,7 +423,7 @@ bool Probe(float rate, uint8_t kind, const std::string& name, int32_t maxBlocks,
 // Opens the movie with a decoder of its own, which reports the error when it does not open.
 bool TBufferIO::ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBlocks,
                           std::string& reason) {
-    const float rate = 1000.0f / static_cast<float>(TickPeriod);
+    const float rate = FrameRate.DecoderRate();
     if (kind == rkIMG) return Probe<TDecoderIMG>(rate, kind, name, maxBlocks, reason);
     if (kind == rkAVI) return Probe<TDecoderAVI>(rate, kind, name, maxBlocks, reason);
     reason = "It is not a movie.";
@@ -778,30 +778,28 @@ TEngineStatistics TBufferIO::Statistics() const {
 
 // --- Frame rate and toggles ----------------------------------------------------------------
 
-bool TBufferIO::ChangeFrameRate(int32_t rate) {
+bool TBufferIO::ChangeFrameRate(TTickRate rate) {
     TBoxDeferral boxes;
     std::lock_guard lock(EngineLock);
     return ChangeFrameRateLocked(rate);
 }
 
-int32_t TBufferIO::CurrentFrameRate() const {
+TTickRate TBufferIO::CurrentFrameRate() const {
     std::lock_guard lock(EngineLock);
     return FrameRate;
 }
 
-bool TBufferIO::ChangeFrameRateLocked(int32_t rate) {
-    if ((rate == FrameRate && TimerId != 0) || !Ring || rate <= 0) return false;
+bool TBufferIO::ChangeFrameRateLocked(TTickRate rate) {
+    if ((rate == FrameRate && TimerId != 0) || !Ring) return false;
     if (TimerId != 0) {
         Timers_.KillEvent(TimerId);
         TimerId = 0;
     }
     FrameRate = rate;
-    TickPeriod = 1000 / rate;
     TFrameRing* ring = Ring.get();
-    TimerId = TickPeriod > 0 ? Timers_.SetEventCountingSkips(
-                                   TickPeriod, [ring] { TimerProcedure(ring); },
-                                   [ring](uint32_t skipped) { ring->SkippedTicks += skipped; })
-                             : 0;
+    TimerId = Timers_.SetEventCountingSkips(
+        static_cast<unsigned>(rate.TickMs()), [ring] { TimerProcedure(ring); },
+        [ring](uint32_t skipped) { ring->SkippedTicks += skipped; });
     bool result = TimerId != 0;
     if (result) {
         RaiseProcessPriority();
@@ -813,7 +811,7 @@ bool TBufferIO::ChangeFrameRateLocked(int32_t rate) {
 }
 
 void TBufferIO::UpdateDecoderRates() {
-    const float rate = 1000.0f / static_cast<float>(TickPeriod);
+    const float rate = FrameRate.DecoderRate();
     for (auto& decoder : Decoders) {
         if (decoder) decoder->SetFrameRate(rate);
     }

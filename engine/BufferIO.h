@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Panel.h"
 #include "common/RollEntry.h"
 #include "common/WaveTypes.h"
 #include "decoders/DecoderMovie.h"
@@ -159,8 +160,10 @@ class TBufferIO {
     bool DecoderOpen() const;
 
     // --- Options ---
-    bool ChangeFrameRate(int32_t rate);
-    int32_t CurrentFrameRate() const;
+    // Restarts the tick timer at the rate and paces the decoders by it; false when the timer
+    // already runs at that rate, or cannot be started (the box has been shown).
+    bool ChangeFrameRate(TTickRate rate);
+    TTickRate CurrentFrameRate() const;
     bool ToggleGammaCorrection();
     bool ToggleFileBuffering();
     bool IsBackward() const;  // any thread
@@ -246,7 +249,7 @@ class TBufferIO {
     TOpened TakeAdditionLocked(TRollsOrderLFN& addition, std::exception_ptr error,
                                int32_t maxBlocks);
     bool ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBlocks, std::string& reason);
-    bool ChangeFrameRateLocked(int32_t rate);
+    bool ChangeFrameRateLocked(TTickRate rate);
     void RecordEndedMovie(uint32_t dueTime);
     void NoteShown(int32_t slot);
     void SleepIdle();
@@ -266,9 +269,8 @@ class TBufferIO {
     std::atomic<int32_t> EndMovie{0};          // window thread; cleared by StartSequence
     std::atomic<uint8_t> CurrentKind{rkNone};  // written under EngineLock; read anywhere
     std::atomic<bool> Backward{false};
-    uint32_t TimerId = 0;     // guarded by EngineLock
-    int32_t FrameRate = 50;   // guarded by EngineLock
-    int32_t TickPeriod = 20;  // guarded by EngineLock
+    uint32_t TimerId = 0;                       // guarded by EngineLock
+    TTickRate FrameRate = TTickRate::Rate50();  // guarded by EngineLock
 
     // The name of each slot's movie, set with the commit; follows the slot's owner.
     std::array<std::shared_ptr<const std::string>, RingSlots> SlotNames_;

@@ -142,10 +142,10 @@ class TLzwEncoder {
 
 }  // namespace
 
-TGifWriter::TGifWriter(const std::string& path, int width, int height, int tickMs)
-    : File_(std::fopen(path.c_str(), "wb")), Width_(width), Height_(height), TickMs_(tickMs) {
+TGifWriter::TGifWriter(const std::string& path, int width, int height, TTickRate rate)
+    : File_(std::fopen(path.c_str(), "wb")), Width_(width), Height_(height), Rate_(rate) {
     if (!File_) throw TExportError("cannot write " + path);
-    if (width < 1 || height < 1 || width > 65535 || height > 65535 || tickMs < 1)
+    if (width < 1 || height < 1 || width > 65535 || height > 65535)
         throw TExportError("bad picture size for a GIF");
     Put("GIF89a", 6);
     PutWord(width);
@@ -184,7 +184,7 @@ void TGifWriter::WriteTick(const TPictureView& picture, const float*, int) {
 
 void TGifWriter::WritePending(int endTick) {
     const auto hundredths = [this](int tick) {
-        return static_cast<int>((static_cast<int64_t>(tick) * TickMs_ + 5) / 10);
+        return static_cast<int>((Rate_.TicksToMs(tick) + 5) / 10);
     };
     int delay = hundredths(endTick) - hundredths(PendingTick_);
     const TArea area = ChangedArea(Shown_, Pending_, Width_, Height_);

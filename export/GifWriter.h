@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Panel.h"
 #include "export/ExportWriter.h"
 
 namespace torvane {
@@ -26,7 +27,7 @@ class TGifWriter : public TExportWriter {
     };
 
     // Opens the file for writing; throws TExportError when it cannot.
-    TGifWriter(const std::string& path, int width, int height, int tickMs);
+    TGifWriter(const std::string& path, int width, int height, TTickRate rate);
     ~TGifWriter() override;
 
     void WriteTick(const TPictureView& picture, const float* sound, int samples) override;
@@ -53,7 +54,8 @@ class TGifWriter : public TExportWriter {
 
     std::unique_ptr<std::FILE, TFileCloser> File_;
     TArea Exact_;
-    int Width_, Height_, TickMs_;
+    int Width_, Height_;
+    TTickRate Rate_;
     std::vector<uint32_t> Shown_;    // the picture as the file shows it after the last stored one
     std::vector<uint32_t> Pending_;  // the picture waiting for its delay
     bool HasPending_ = false;

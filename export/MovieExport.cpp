@@ -119,24 +119,24 @@ class TPartFile {
 
 // exact: the panel's place in the picture, whose colours a GIF keeps exact.
 std::unique_ptr<TExportWriter> MakeWriter(TKind kind, const std::string& path, int width,
-                                          int height, int tickMs, bool sound,
+                                          int height, TTickRate rate, bool sound,
                                           const TRect32& exact) {
     switch (kind) {
         case TKind::Gif: {
-            auto gif = std::make_unique<TGifWriter>(path, width, height, tickMs);
+            auto gif = std::make_unique<TGifWriter>(path, width, height, rate);
             gif->SetExactArea(exact.Left, exact.Top, exact.Right - exact.Left,
                               exact.Bottom - exact.Top);
             return gif;
         }
         case TKind::Mp4:
             return std::make_unique<TAvWriter>(path, TAvWriter::TContainer::Mp4, width, height,
-                                               tickMs, sound);
+                                               rate.TickMs(), sound);
         case TKind::Matroska:
             return std::make_unique<TAvWriter>(path, TAvWriter::TContainer::Matroska, width, height,
-                                               tickMs, sound);
+                                               rate.TickMs(), sound);
         case TKind::WebM:
             return std::make_unique<TAvWriter>(path, TAvWriter::TContainer::WebM, width, height,
-                                               tickMs, sound);
+                                               rate.TickMs(), sound);
         case TKind::Unknown:
             break;
     }
@@ -155,7 +155,6 @@ void TMovieExport::Validate() const {
     if (s.Names.empty()) throw TExportError("no movie named");
     if (KindOf(s.Output) == TKind::Unknown)
         throw TExportError(s.Output + ": the name must end in .mp4, .mkv, .webm or .gif");
-    if (s.Rate != 50 && s.Rate != 55) throw TExportError("the rate must be 50 or 55");
     if (s.Scale < 1 || s.Scale > 16) throw TExportError("the scale must be 1 to 16");
     if (s.Passes < 1 || s.Passes > 10000) throw TExportError("the passes must be 1 to 10000");
     if (!(s.Seconds >= 0) || s.Seconds > 24 * 3600.0)
@@ -249,19 +248,18 @@ std::optional<TExportResult> TMovieExport::Run(const TProgressCallback& progress
     }
 
     playback.Start(Settings_.Names, Settings_.Rate, Settings_.Gamma);
-    const int tickMs = playback.TickMs();
-    const int samplesPerTick = TRecordingWaveDevice::TrackRate * tickMs / 1000;
+    const TTickRate rate = Settings_.Rate;
+    const int samplesPerTick = TRecordingWaveDevice::TrackRate * rate.TickMs() / 1000;
 
     TPartFile part(Settings_.Output);
     std::unique_ptr<TExportWriter> writer =
-        MakeWriter(kind, part.Path(), width, height, tickMs, sound, PanelArea());
+        MakeWriter(kind, part.Path(), width, height, rate, sound, PanelArea());
 
     const bool bySeconds = Settings_.Seconds > 0;
     const int64_t totalTicks =
-        bySeconds
-            ? std::max<int64_t>(
-                  1, static_cast<int64_t>(std::ceil(Settings_.Seconds * 1000.0 / tickMs - 1e-9)))
-            : 0;
+        bySeconds ? std::max<int64_t>(1, static_cast<int64_t>(std::ceil(
+                                             Settings_.Seconds * 1000.0 / rate.TickMs() - 1e-9)))
+                  : 0;
     const int64_t passesWanted = static_cast<int64_t>(Settings_.Passes) * playback.Movies();
     int64_t passes = 0;
     int64_t endTick = -1;  // passes: the tick after the last one to export
@@ -294,12 +292,8 @@ std::optional<TExportResult> TMovieExport::Run(const TProgressCallback& progress
         }
     }
     writer->Finish();
-    TExportResult result{tick,
-                         static_cast<double>(tick) * tickMs / 1000.0,
-                         width,
-                         height,
-                         writer->VideoCodec(),
-                         writer->AudioCodec()};
+    TExportResult result{tick,   rate.TicksToSeconds(tick), width,
+                         height, writer->VideoCodec(),      writer->AudioCodec()};
     writer.reset();
     part.Commit(Settings_.Output, Settings_.Force);
     return result;

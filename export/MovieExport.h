@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Panel.h"
 #include "common/PictureTypes.h"
 
 namespace torvane {
@@ -28,9 +29,9 @@ struct TExportSettings {
     std::string Output;              // .mp4, .mkv, .webm or .gif
     bool Scene = true;               // the background with the panel at its place; false: panel
     int Scale = 0;                   // whole pixels per picture pixel; 0: 4 (scene), 8 (panel)
-    int Rate = 50;                   // engine ticks per second: 50 or 55
-    int Passes = 1;                  // passes through every movie (when Seconds is 0)
-    double Seconds = 0;              // > 0: export this long instead
+    TTickRate Rate = TTickRate::Rate50();
+    int Passes = 1;      // passes through every movie (when Seconds is 0)
+    double Seconds = 0;  // > 0: export this long instead
     bool Gamma = true;
     bool Sound = true;
     bool Force = false;  // replace an existing OUTPUT

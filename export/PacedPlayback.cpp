@@ -32,7 +32,7 @@ TPacedPlayback::~TPacedPlayback() {
     }
 }
 
-void TPacedPlayback::Start(const std::vector<std::string>& names, int rate, bool gamma) {
+void TPacedPlayback::Start(const std::vector<std::string>& names, TTickRate rate, bool gamma) {
     try {
         Engine_->AddDropped(names);
     } catch (const TIOError& error) {
@@ -45,8 +45,8 @@ void TPacedPlayback::Start(const std::vector<std::string>& names, int rate, bool
     }
     if (!gamma) Engine_->ToggleGammaCorrection();
     Engine_->ChangeFrameRate(rate);
-    TickMs_ = static_cast<int>(Timers_.PeriodMs());
-    if (TickMs_ <= 0) throw TExportError("the engine did not start its ticks");
+    if (Timers_.PeriodMs() != static_cast<unsigned>(rate.TickMs()))
+        throw TExportError("the engine did not start its ticks");
     if (!Engine_->StartSequence(0)) throw TExportError("cannot play " + CurrentName());
 }
 

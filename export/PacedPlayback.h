@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Panel.h"
 #include "engine/BufferIO.h"
 #include "export/SteppedTimerService.h"
 #include "platform/MessageQueue.h"
@@ -37,14 +38,11 @@ class TPacedPlayback {
     TPacedPlayback(std::unique_ptr<TWaveDevice> device, std::function<void(int32_t slot)> draw);
     ~TPacedPlayback();
 
-    // Adds the names as a drop (movies, list files, patterns), sets the rate (50 or 55 ticks per
-    // second) and the gamma correction, and opens the first movie. Throws TExportError when there
-    // is nothing to play.
-    void Start(const std::vector<std::string>& names, int rate, bool gamma);
+    // Adds the names as a drop (movies, list files, patterns), sets the tick rate and the gamma
+    // correction, and opens the first movie. Throws TExportError when there is nothing to play.
+    void Start(const std::vector<std::string>& names, TTickRate rate, bool gamma);
     // Movies in the sequence.
     int32_t Movies();
-    // The tick's length (ms) at the rate set.
-    int TickMs() const { return TickMs_; }
     // Asked while a tick waits for the reader; true stops the wait (the tick then reports
     // Stopped). For a cancel or a signal that must not wait for a slow reader.
     void SetStopCheck(std::function<bool()> stop) { Stop_ = std::move(stop); }
@@ -64,7 +62,6 @@ class TPacedPlayback {
     std::unique_ptr<TBufferIO> Engine_;
     std::function<void(int32_t)> Draw_;
     std::function<bool()> Stop_;
-    int TickMs_ = 20;
     TTick Last_;
 };
 

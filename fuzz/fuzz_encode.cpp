@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint8_t pick = size > 0 ? data[size - 1] : 0;
     options.Dither = static_cast<TDither>(pick % 3);
     options.Fit = static_cast<TFit>(pick / 3 % 3);
-    options.Rate55 = pick & 0x80;
+    options.Rate = pick & 0x80 ? TTickRate::Rate55() : TTickRate::Rate50();
     int64_t ticks = 0;
     TEncodeHooks hooks;
     hooks.Frame = [&](const TPanelPicture&, uint8_t hold) {

@@ -24,7 +24,7 @@
 namespace torvane {
 namespace {
 
-constexpr int32_t RateTicks[] = {20, 18};  // 50 and 55.5 ticks per second
+constexpr TTickRate CheckedRates[] = {TTickRate::Rate50(), TTickRate::Rate55()};
 constexpr int ProgressSteps = 1000;
 
 QString Text(const std::string& text) {
@@ -228,10 +228,10 @@ void TCheckReportWindow::Run(std::stop_token stop, int run, std::vector<std::str
         finish(false, QString::fromLocal8Bit(error.what()));
         return;
     }
-    Jobs_ = static_cast<int>(movies.size() * std::size(RateTicks));
+    Jobs_ = static_cast<int>(movies.size() * std::size(CheckedRates));
     for (const TRollEntry& movie : movies) {
-        for (const int32_t tickMs : RateTicks) {
-            options.TickMs = tickMs;
+        for (const TTickRate rate : CheckedRates) {
+            options.Rate = rate;
             {
                 std::lock_guard lock(Lock_);
                 Checking_ = movie.Name + " at " + options.RateName() + " ticks per second";
@@ -389,7 +389,7 @@ void TCheckReportWindow::ShowVerdict() {
     QStringList failingRates;
     for (const TRow& row : Rows_) {
         const TMovieVerdict v = VerdictOf(row);
-        if (row.Options.TickMs == RateTicks[0]) {
+        if (row.Options.Rate == CheckedRates[0]) {
             ++movies;
             movieFails = false;
             if (v == TMovieVerdict::Unreadable) ++unreadable;

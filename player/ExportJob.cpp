@@ -68,7 +68,7 @@ void ExportVideo(TStretchWindow& window) {
         ShowBox("There is nothing to export: open a movie first.", Caption, MB_ICONINFORMATION);
         return;
     }
-    initial.Rate = engine.CurrentFrameRate() == 55 ? 55 : 50;
+    initial.Rate = engine.CurrentFrameRate();
     initial.Gamma = window.Menu().IsChecked(cmGammaCorrection);
     const std::string stem = std::filesystem::path(initial.Names.front()).stem().string();
     initial.Output = QDir::home().filePath(QString::fromStdString(stem + ".mp4")).toStdString();

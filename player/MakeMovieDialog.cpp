@@ -171,7 +171,7 @@ TEncodeOptions TMakeMovieDialog::Options() const {
     const bool series = Series_->isEnabled() && Series_->isChecked();
     options.Input = LocalName(series ? SeriesPattern(Source_) : Source_);
     options.Output = LocalName(Output_->text());
-    options.Rate55 = Rate_->currentIndex() == 1;
+    options.Rate = Rate_->currentIndex() == 1 ? TTickRate::Rate55() : TTickRate::Rate50();
     options.Fit = static_cast<TFit>(Fit_->currentIndex());
     options.Dither = static_cast<TDither>(Dither_->currentIndex());
     options.Gamma = Gamma_->isChecked();

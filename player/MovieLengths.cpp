@@ -27,12 +27,12 @@ class TQuietDecoder : public TDecoder {
 // The most frames one pass is followed for; a file claiming more is measured no further.
 constexpr int32_t MaxMeasuredFrames = 10'000'000;
 
-std::optional<TMovieLength> MeasureImg(const std::string& name, int32_t tickMs) {
-    TQuietDecoder<TDecoderIMG> decoder(1000.0f / static_cast<float>(tickMs));
+std::optional<TMovieLength> MeasureImg(const std::string& name, TTickRate rate) {
+    TQuietDecoder<TDecoderIMG> decoder(rate.DecoderRate());
     decoder.FileBuffering = false;
     if (!decoder.Open(name, 0) || decoder.Failed) return std::nullopt;
     TMovieLength length;
-    length.TickMs = tickMs;
+    length.Rate = rate;
     TFrameSlot slot;  // no pixel buffer: nothing is copied
     for (bool passEnded = false; !passEnded && length.Frames < MaxMeasuredFrames;) {
         if (!decoder.PrepareFrame(0) || decoder.Failed) return std::nullopt;
@@ -44,11 +44,11 @@ std::optional<TMovieLength> MeasureImg(const std::string& name, int32_t tickMs) 
     return length;
 }
 
-std::optional<TMovieLength> MeasureAvi(const std::string& name, int32_t tickMs) {
-    TQuietDecoder<TDecoderAVI> decoder(1000.0f / static_cast<float>(tickMs));
+std::optional<TMovieLength> MeasureAvi(const std::string& name, TTickRate rate) {
+    TQuietDecoder<TDecoderAVI> decoder(rate.DecoderRate());
     if (!decoder.Open(name, 0) || decoder.Failed) return std::nullopt;
     TMovieLength length;
-    length.TickMs = tickMs;
+    length.Rate = rate;
     length.Frames = decoder.FrameCount();
     length.FrameStep = decoder.FrameStep;
     length.Ticks = length.StartTick(length.Frames + 1);
@@ -66,23 +66,22 @@ int64_t TMovieLength::StartTick(int32_t frame) const {
 }
 
 std::optional<TMovieLength> TMovieLengths::Measure(const std::string& name, uint8_t kind,
-                                                   int32_t tickMs) {
-    if (tickMs <= 0) return std::nullopt;
-    if (kind == rkIMG) return MeasureImg(name, tickMs);
-    if (kind == rkAVI) return MeasureAvi(name, tickMs);
+                                                   TTickRate rate) {
+    if (kind == rkIMG) return MeasureImg(name, rate);
+    if (kind == rkAVI) return MeasureAvi(name, rate);
     return std::nullopt;
 }
 
 const std::optional<TMovieLength>& TMovieLengths::Get(const std::string& name, uint8_t kind,
-                                                      int32_t tickMs) {
-    const auto key = std::make_pair(name, tickMs);
+                                                      TTickRate rate) {
+    const auto key = std::make_pair(name, int32_t{rate.TickMs()});
     auto found = Known_.find(key);
-    if (found == Known_.end()) found = Known_.emplace(key, Measure(name, kind, tickMs)).first;
+    if (found == Known_.end()) found = Known_.emplace(key, Measure(name, kind, rate)).first;
     return found->second;
 }
 
-bool TMovieLengths::Known(const std::string& name, int32_t tickMs) const {
-    return Known_.contains({name, tickMs});
+bool TMovieLengths::Known(const std::string& name, TTickRate rate) const {
+    return Known_.contains({name, rate.TickMs()});
 }
 
 std::string MinutesText(int64_t us) {

@@ -1,8 +1,8 @@
 #pragma once
-// TMovieLengths: how long the movies of the sequence play, measured once per file and tick period
+// TMovieLengths: how long the movies of the sequence play, measured once per file and tick rate
 // and kept for the run. An IMG movie is measured by one pass through its frames (the holds are in
 // the file); an AVI movie from its frame count and frame rate, with the holds the player gives its
-// frames at that tick period. A movie that cannot be read is remembered as such; its measure says
+// frames at that tick rate. A movie that cannot be read is remembered as such; its measure says
 // so instead of showing a box (the player reports it when it plays the movie).
 //
 // Threads: window thread only (measuring reads the file on the calling thread; an IMG pass is a
@@ -15,12 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/Panel.h"
+
 namespace torvane {
 
 struct TMovieLength {
     int32_t Frames = 0;  // frames of one pass
     int64_t Ticks = 0;   // ticks of one pass
-    int32_t TickMs = 20;
+    TTickRate Rate = TTickRate::Rate50();
     // Ticks before each frame (frame n at index n - 1); empty for an AVI movie, whose holds
     // follow from FrameStep.
     std::vector<int64_t> StartTicks;
@@ -28,22 +30,23 @@ struct TMovieLength {
 
     // The moment frame n (1-based) comes on screen, in ticks after the first frame.
     int64_t StartTick(int32_t frame) const;
-    int64_t LengthUs() const { return Ticks * TickMs * 1000; }
-    int64_t StartUs(int32_t frame) const { return StartTick(frame) * TickMs * 1000; }
+    int64_t LengthUs() const { return Rate.TicksToUs(Ticks); }
+    int64_t StartUs(int32_t frame) const { return Rate.TicksToUs(StartTick(frame)); }
 };
 
 class TMovieLengths {
   public:
-    // The measure of the named movie of kind rkIMG or rkAVI at a tick period of tickMs (20 or
-    // 18); nothing when it cannot be read.
-    const std::optional<TMovieLength>& Get(const std::string& name, uint8_t kind, int32_t tickMs);
+    // The measure of the named movie of kind rkIMG or rkAVI at a tick rate; nothing when it
+    // cannot be read.
+    const std::optional<TMovieLength>& Get(const std::string& name, uint8_t kind, TTickRate rate);
     // Whether Get would answer without reading the file.
-    bool Known(const std::string& name, int32_t tickMs) const;
+    bool Known(const std::string& name, TTickRate rate) const;
 
     static std::optional<TMovieLength> Measure(const std::string& name, uint8_t kind,
-                                               int32_t tickMs);
+                                               TTickRate rate);
 
   private:
+    // Keyed by name and tick length (ms).
     std::map<std::pair<std::string, int32_t>, std::optional<TMovieLength>> Known_;
 };
 

@@ -111,7 +111,7 @@ void TPlaylistWindow::Rebuild(const std::vector<TRollEntry>& entries) {
     Rebuilding_ = true;
     const int current = List_->currentIndex().row();
     List_->clear();
-    const int32_t tickMs = Player_.TickMs();
+    const TTickRate rate = Player_.Engine()->CurrentFrameRate();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const TRollEntry& entry = entries[i];
         auto* item = new QTreeWidgetItem;
@@ -123,8 +123,8 @@ void TPlaylistWindow::Rebuild(const std::vector<TRollEntry>& entries) {
         item->setToolTip(colMovie, name);
         item->setText(colKind, KindText(entry.Kind));
         item->setText(colTime, TimeOfDayText(entry.Time));
-        if (Player_.Lengths().Known(entry.Name, tickMs)) {
-            const auto& length = Player_.Lengths().Get(entry.Name, entry.Kind, tickMs);
+        if (Player_.Lengths().Known(entry.Name, rate)) {
+            const auto& length = Player_.Lengths().Get(entry.Name, entry.Kind, rate);
             item->setText(colLength, length
                                          ? QString::fromStdString(MinutesText(length->LengthUs()))
                                          : tr("unreadable"));
@@ -162,12 +162,12 @@ void TPlaylistWindow::MarkShown() {
 }
 
 void TPlaylistWindow::MeasureNext() {
-    const int32_t tickMs = Player_.TickMs();
+    const TTickRate rate = Player_.Engine()->CurrentFrameRate();
     for (int row = 0; row < List_->topLevelItemCount() && row < int(Shown_.size()); ++row) {
         QTreeWidgetItem* item = List_->topLevelItem(row);
         if (!item->text(colLength).isEmpty()) continue;
         const TRollEntry& entry = Shown_[static_cast<std::size_t>(row)];
-        const auto& length = Player_.Lengths().Get(entry.Name, entry.Kind, tickMs);
+        const auto& length = Player_.Lengths().Get(entry.Name, entry.Kind, rate);
         item->setText(colLength, length ? QString::fromStdString(MinutesText(length->LengthUs()))
                                         : tr("unreadable"));
         return;  // one per turn; the timer comes back

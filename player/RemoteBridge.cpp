@@ -22,7 +22,6 @@ namespace {
 // frame of the restarted movie is on screen or this many turns have passed.
 constexpr int FirstFrameAttempts = 2000;
 constexpr int FirstFrameStepMs = 1;
-constexpr double SlowFrameRate = 55.5;  // the engine's rate 55 stands for 55.5 ticks a second
 
 std::string AbsoluteInPlayerFolder(const std::string& name) {
     std::error_code error;
@@ -133,14 +132,15 @@ TRemoteState TRemoteBridge::State() const {
     if (engine.CurrentName(name) && !name.empty()) {
         state.MoviePath = AbsoluteInPlayerFolder(name);
         // Length and position as the status line shows them (at the current tick rate).
-        if (const auto& length = Window_.Lengths().Get(name, KindOfName(name), Window_.TickMs()))
+        if (const auto& length =
+                Window_.Lengths().Get(name, KindOfName(name), engine.CurrentFrameRate()))
             state.LengthUs = length->LengthUs();
         const TStretchWindow::TShownPosition shown = Window_.ShownPosition();
         if (shown.Measured && shown.Name == name) state.PositionUs = shown.StartUs;
     }
     state.Open = engine.MovieKind() != rkNone;
     state.Paused = engine.IsPaused();
-    state.FrameRate = engine.CurrentFrameRate() == 55 ? SlowFrameRate : engine.CurrentFrameRate();
+    state.FrameRate = engine.CurrentFrameRate();
     const TEngineStatistics statistics = engine.Statistics();
     state.Statistics = {statistics.QueueCount, statistics.MissCount, statistics.FailCount};
     return state;

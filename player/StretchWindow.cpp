@@ -531,7 +531,8 @@ void TStretchWindow::ChangeMovie(int command) {
 }
 
 void TStretchWindow::ChangeFrameRate(int command) {
-    if (!Engine_->ChangeFrameRate(command == cm50Fps ? 50 : 55)) return;
+    if (!Engine_->ChangeFrameRate(command == cm50Fps ? TTickRate::Rate50() : TTickRate::Rate55()))
+        return;
     CheckItem(cm50Fps, command == cm50Fps);
     CheckItem(cm55Fps, command == cm55Fps);
 }
@@ -673,17 +674,13 @@ void TStretchWindow::HidePointer() {
     View_->setCursor(Qt::BlankCursor);
 }
 
-int32_t TStretchWindow::TickMs() const {
-    return Engine_->CurrentFrameRate() == 55 ? 18 : 20;
-}
-
 TStretchWindow::TShownPosition TStretchWindow::ShownPosition() {
     TShownPosition position;
     position.Name = Engine_->ShownName();
     if (position.Name.empty()) return position;
     position.Frame = ShownFrame_;
     const std::optional<TMovieLength>& length =
-        Lengths_.Get(position.Name, KindOfName(position.Name), TickMs());
+        Lengths_.Get(position.Name, KindOfName(position.Name), Engine_->CurrentFrameRate());
     if (!length) return position;
     position.Measured = true;
     position.Frames = length->Frames;
@@ -701,7 +698,7 @@ std::string TStretchWindow::StatusText() {
     text += "   frame " + std::to_string(position.Frame) + " of " +
             std::to_string(position.Frames) + "   " + MinutesText(position.StartUs) + " of " +
             MinutesText(position.LengthUs) + "   at " +
-            (Engine_->CurrentFrameRate() == 55 ? "55.5" : "50") + " fps";
+            std::string(Engine_->CurrentFrameRate().Name()) + " fps";
     return text;
 }
 

@@ -154,8 +154,6 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     QLabel* StatusLine() const { return Status_; }
     // The measured lengths of movies (shared by the status line, the playlist and the bus).
     TMovieLengths& Lengths() { return Lengths_; }
-    // The tick period in ms at the current rate (20 or 18).
-    int32_t TickMs() const;
     TPlaylistWindow* Playlist() const { return Playlist_.get(); }
     // Plays the sequence's entry at a position from its first frame (the playlist's
     // double-click); true when it plays.

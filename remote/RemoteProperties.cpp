@@ -61,7 +61,7 @@ QVariantMap PlayerProperties(const TRemoteState& state) {
 QVariantMap OwnProperties(const TRemoteState& state) {
     return {{QStringLiteral("CurrentMovie"), CurrentMovie(state)},
             {QStringLiteral("Paused"), state.Paused},
-            {QStringLiteral("FrameRate"), state.FrameRate}};
+            {QStringLiteral("FrameRate"), state.FrameRate.Hz()}};
 }
 
 }  // namespace torvane

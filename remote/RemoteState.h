@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Panel.h"
+
 namespace torvane {
 
 struct TRemoteStatistics {
@@ -20,9 +22,9 @@ struct TRemoteState {
     int32_t Count = 0;     // entries in the sequence
     bool Open = false;     // a movie is open (playing or paused); false: nothing plays
     bool Paused = false;
-    int64_t LengthUs = -1;    // the current movie's length in microseconds; -1: not known
-    int64_t PositionUs = 0;   // where the frame on screen starts in that movie, in microseconds
-    double FrameRate = 50.0;  // the engine's ticks per second (50 or 55.5)
+    int64_t LengthUs = -1;   // the current movie's length in microseconds; -1: not known
+    int64_t PositionUs = 0;  // where the frame on screen starts in that movie, in microseconds
+    TTickRate FrameRate = TTickRate::Rate50();  // the bus gives it as 50 or 55.5
     TRemoteStatistics Statistics;
 };
 

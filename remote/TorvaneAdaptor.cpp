@@ -20,7 +20,7 @@ bool TTorvaneAdaptor::Paused() const {
 }
 
 double TTorvaneAdaptor::FrameRate() const {
-    return Target_.State().FrameRate;
+    return Target_.State().FrameRate.Hz();
 }
 
 QVariantMap TTorvaneAdaptor::Statistics() const {

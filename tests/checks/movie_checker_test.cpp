@@ -72,35 +72,38 @@ TPanelMovieBuilder Still(uint8_t colour) {
 struct TCase {
     const char* Name;
     std::function<TPanelMovieBuilder()> Movie;
-    int32_t TickMs;
+    TTickRate Rate;
     int32_t General;  // most changes in a second; a flash is two
     int32_t Red;
     bool Passes;
 };
 
+constexpr TTickRate R50 = TTickRate::Rate50(), R55 = TTickRate::Rate55();
+
 const TCase Cases[] = {
-    {"full panel black/white at 5 Hz", [] { return Alternate(Black, White, 5); }, 20, 10, 0, false},
+    {"full panel black/white at 5 Hz", [] { return Alternate(Black, White, 5); }, R50, 10, 0,
+     false},
     {"full panel black/white at 2 Hz",
      [] {
          TPanelMovieBuilder movie;
          for (int i = 0; i < 6; ++i) movie.Fill(White, 12).Fill(Black, 13);
          return movie;
      },
-     20, 4, 0, true},
-    {"20 % of the panel at 8 Hz", [] { return PartFlash(8); }, 20, 0, 0, true},
-    {"30 % of the panel at 8 Hz", [] { return PartFlash(12); }, 20, 16, 0, false},
-    {"saturated red/black at 5 Hz", [] { return Alternate(Black, Red, 5); }, 20, 10, 10, false},
-    {"saturated red/grey of like luminance at 5 Hz", [] { return Alternate(Grey1, Red, 5); }, 20, 0,
-     10, false},
-    {"dim flash at 5 Hz", [] { return Alternate(Black, Blue1, 5); }, 20, 0, 0, true},
-    {"two bright states at 5 Hz", [] { return Alternate(White, Pale, 5); }, 20, 0, 0, true},
-    {"slow fade", SlowFade, 20, 1, 0, true},
-    {"fade over three ticks back and forth at 5 Hz", FastFade, 20, 10, 0, false},
-    {"at the limit, 50 ticks a second", [] { return Alternate(Black, White, 9); }, 20, 6, 0, true},
-    {"at the limit, 55.5 ticks a second", [] { return Alternate(Black, White, 9); }, 18, 7, 0,
+     R50, 4, 0, true},
+    {"20 % of the panel at 8 Hz", [] { return PartFlash(8); }, R50, 0, 0, true},
+    {"30 % of the panel at 8 Hz", [] { return PartFlash(12); }, R50, 16, 0, false},
+    {"saturated red/black at 5 Hz", [] { return Alternate(Black, Red, 5); }, R50, 10, 10, false},
+    {"saturated red/grey of like luminance at 5 Hz", [] { return Alternate(Grey1, Red, 5); }, R50,
+     0, 10, false},
+    {"dim flash at 5 Hz", [] { return Alternate(Black, Blue1, 5); }, R50, 0, 0, true},
+    {"two bright states at 5 Hz", [] { return Alternate(White, Pale, 5); }, R50, 0, 0, true},
+    {"slow fade", SlowFade, R50, 1, 0, true},
+    {"fade over three ticks back and forth at 5 Hz", FastFade, R50, 10, 0, false},
+    {"at the limit, 50 ticks a second", [] { return Alternate(Black, White, 9); }, R50, 6, 0, true},
+    {"at the limit, 55.5 ticks a second", [] { return Alternate(Black, White, 9); }, R55, 7, 0,
      false},
     {"short movie that flashes when it starts again",
-     [] { return TPanelMovieBuilder().Fill(White, 7).Fill(Black, 7); }, 20, 8, 0, false},
+     [] { return TPanelMovieBuilder().Fill(White, 7).Fill(Black, 7); }, R50, 8, 0, false},
 };
 
 class MovieCheckerTable : public ::testing::TestWithParam<TCase> {};
@@ -109,7 +112,7 @@ TEST_P(MovieCheckerTable, KnownVerdict) {
     const TCase& c = GetParam();
     const TTempFile file(c.Movie().Bytes());
     TCheckOptions options;
-    options.TickMs = c.TickMs;
+    options.Rate = c.Rate;
     const TMovieCheckOutcome outcome = TMovieChecker::Check(file.Path(), rkIMG, options);
     ASSERT_TRUE(outcome.Result) << "error " << outcome.ErrorCode;
     const TCheckResult& r = *outcome.Result;
@@ -179,10 +182,10 @@ TEST(MovieChecker, AviFlashFailsAndItsSteadyTwinPasses) {
     spec.Video.FlashEvery = 1;  // white throughout
     test::WriteAvi(steady, spec);
 
-    for (int32_t tickMs : {20, 18}) {
+    for (const TTickRate rate : {R50, R55}) {
         for (const bool asShown : {false, true}) {
             TCheckOptions options;
-            options.TickMs = tickMs;
+            options.Rate = rate;
             options.AsShown = asShown;
             const auto fails = TMovieChecker::Check(flashing, rkAVI, options);
             ASSERT_TRUE(fails.Result) << "error " << fails.ErrorCode;
@@ -190,8 +193,8 @@ TEST(MovieChecker, AviFlashFailsAndItsSteadyTwinPasses) {
             if (asShown) {
                 // At 55.5 the pacing holds frames 5 or 6 ticks: some changes come 90 ms apart.
                 EXPECT_EQ(fails.Result->Measured, TMeasured::Shown);
-                EXPECT_EQ(fails.Result->GeneralTransitions, tickMs == 20 ? 10 : 11);
-                EXPECT_EQ(fails.Result->Ticks, tickMs == 20 ? 150 : 166);  // three seconds, paced
+                EXPECT_EQ(fails.Result->GeneralTransitions, rate == R50 ? 10 : 11);
+                EXPECT_EQ(fails.Result->Ticks, rate == R50 ? 150 : 166);  // three seconds, paced
             } else {
                 // The movie's own times: ten frames a second at either rate.
                 EXPECT_EQ(fails.Result->Measured, TMeasured::Source);

@@ -326,9 +326,10 @@ TEST_P(SourceCheckTable, AgreesWithTheDefinitions) {
     EXPECT_EQ(reference.Extended, c.Extended);
     EXPECT_EQ(reference.Pattern, c.Pattern);
 
-    for (const int32_t tickMs : {20, 18}) {  // the movie's own times at either rate
+    for (const TTickRate rate : {TTickRate::Rate50(), TTickRate::Rate55()}) {
+        // the movie's own times at either rate
         TCheckOptions options;
-        options.TickMs = tickMs;
+        options.Rate = rate;
         const TMovieCheckOutcome outcome = TMovieChecker::Check(path, rkAVI, options);
         ASSERT_TRUE(outcome.Result) << "error " << outcome.ErrorCode;
         const TCheckResult& r = *outcome.Result;

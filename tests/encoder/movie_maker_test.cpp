@@ -74,7 +74,7 @@ TEST_F(MovieMakerTest, HoldCountsFollowTheRoundedTickPositionsAtBothRates) {
         WriteAlternating(input, {c.Fps, 1}, frames);
         TEncodeOptions options;
         options.Input = input;
-        options.Rate55 = c.Rate55;
+        options.Rate = c.Rate55 ? TTickRate::Rate55() : TTickRate::Rate50();
         options.Force = true;
         const TEncodeResult result = Make(options);
         const double rate = c.Rate55 ? 1000.0 / 18 : 50;

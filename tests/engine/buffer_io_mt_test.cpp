@@ -170,13 +170,14 @@ TEST_F(BufferIOTest, LogbookGetsOneRecordPerCompletedPassAndNoneForACutPass) {
 TEST_F(BufferIOTest, FrameRateChangesRestartTheTimerAndRateTheDecoders) {
     Open({"a.img"});
     ASSERT_TRUE(Engine.StartSequence(0));
-    EXPECT_FALSE(Engine.ChangeFrameRate(50));  // already running at 50
+    EXPECT_FALSE(Engine.ChangeFrameRate(TTickRate::Rate50()));  // already running at 50
     EXPECT_EQ(Timers.Starts(), 1);
-    EXPECT_TRUE(Engine.ChangeFrameRate(55));
+    EXPECT_TRUE(Engine.ChangeFrameRate(TTickRate::Rate55()));
+    EXPECT_EQ(Engine.CurrentFrameRate(), TTickRate::Rate55());
     EXPECT_EQ(Timers.Period(), 18u);
     EXPECT_EQ(Timers.LiveTimers(), 1);
     for (auto& decoder : Decoders()) EXPECT_FLOAT_EQ(decoder->EngineRate, 1000.0f / 18);
-    EXPECT_TRUE(Engine.ChangeFrameRate(50));
+    EXPECT_TRUE(Engine.ChangeFrameRate(TTickRate::Rate50()));
     EXPECT_EQ(Timers.Period(), 20u);
     for (auto& decoder : Decoders()) EXPECT_FLOAT_EQ(decoder->EngineRate, 50.0f);
 }
@@ -190,7 +191,7 @@ TEST_F(BufferIOTest, NoFreeTimerShowsTheBoxAndTheNextChangeTriesAgain) {
     EXPECT_EQ(Boxes.Boxes()[0].Caption, "System Error");
     EXPECT_EQ(Boxes.Boxes()[0].Type, 48u);
     EXPECT_EQ(TBufferIOTestAccess::TimerId(Engine), 0u);
-    EXPECT_TRUE(Engine.ChangeFrameRate(50));
+    EXPECT_TRUE(Engine.ChangeFrameRate(TTickRate::Rate50()));
     EXPECT_EQ(Timers.LiveTimers(), 1);
 }
 
@@ -318,7 +319,7 @@ TEST_F(BufferIOTest, StressOfWindowOperationsWhilePlaying) {
                 engine.ToggleFileBuffering();
                 break;
             case 4:
-                engine.ChangeFrameRate(random() % 2 ? 50 : 55);
+                engine.ChangeFrameRate(random() % 2 ? TTickRate::Rate50() : TTickRate::Rate55());
                 break;
             case 5:
                 engine.StartSequence(0);

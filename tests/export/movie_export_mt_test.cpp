@@ -153,7 +153,7 @@ TEST_F(MovieExportTest, OneFramePerTickAtTheTicksExactTime) {
         settings.Names = {c.Avi ? avi : In("three.img")};
         settings.Output = In(c.Output);
         settings.Scale = 1;
-        settings.Rate = c.Rate;
+        settings.Rate = *TTickRate::Parse(std::to_string(c.Rate));
         settings.Passes = c.Passes;
         settings.Seconds = c.Seconds;
         const TExportResult result = Export(settings);
@@ -188,7 +188,7 @@ TEST_F(MovieExportTest, GifKeepsThePanelsColoursAndTheTicksDelays) {
         settings.Names = {In("three.img")};
         settings.Output = In("three" + std::to_string(rate) + ".gif");
         settings.Scale = 2;
-        settings.Rate = rate;
+        settings.Rate = *TTickRate::Parse(std::to_string(rate));
         settings.Passes = 2;
         const TExportResult result = Export(settings);
         const int tickMs = 1000 / rate;
@@ -263,7 +263,7 @@ TEST_F(MovieExportTest, ClickLandsWithTheFlashWithinOneTick) {
         settings.Output = In("flash" + std::to_string(rate) + ".mp4");
         settings.Scene = false;
         settings.Scale = 2;
-        settings.Rate = rate;
+        settings.Rate = *TTickRate::Parse(std::to_string(rate));
         const TExportResult result = Export(settings);
         const test::TMediaFile media = test::ReadMedia(settings.Output, true);
         EXPECT_NEAR(media.SoundStart, 0.0, 1e-6);

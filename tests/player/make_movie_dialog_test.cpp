@@ -38,7 +38,7 @@ TEST(MakeMovieDialog, TheChoicesBecomeTheEncodersOptions) {
     TEncodeOptions options = dialog.Options();
     EXPECT_EQ(options.Input, folder.Prefix() + "clip.mp4");
     EXPECT_EQ(options.Output, folder.Prefix() + "clip.img");
-    EXPECT_FALSE(options.Rate55);
+    EXPECT_EQ(options.Rate, TTickRate::Rate50());
     EXPECT_EQ(options.Fit, TFit::Contain);
     EXPECT_EQ(options.Dither, TDither::Ordered);
     EXPECT_TRUE(options.Gamma);
@@ -51,7 +51,7 @@ TEST(MakeMovieDialog, TheChoicesBecomeTheEncodersOptions) {
     combos[2]->setCurrentIndex(0);
     dialog.findChild<QLineEdit*>()->setText(QString::fromStdString(folder.Prefix() + "other.img"));
     options = dialog.Options();
-    EXPECT_TRUE(options.Rate55);
+    EXPECT_EQ(options.Rate, TTickRate::Rate55());
     EXPECT_EQ(options.Fit, TFit::Stretch);
     EXPECT_EQ(options.Dither, TDither::None);
     EXPECT_EQ(options.Output, folder.Prefix() + "other.img");

@@ -171,8 +171,8 @@ TEST_F(WindowViewsTest, StatusLineOfAnUnreadableMovieSaysSo) {
     Folder.Write("text.img", "this is not a movie\n");
     Movie("good.img", 5, [](int) { return 2; });
     TMovieLengths lengths;
-    EXPECT_FALSE(lengths.Get(Folder.Prefix() + "text.img", rkIMG, 20).has_value());
-    const auto& good = lengths.Get(Folder.Prefix() + "good.img", rkIMG, 20);
+    EXPECT_FALSE(lengths.Get(Folder.Prefix() + "text.img", rkIMG, TTickRate::Rate50()).has_value());
+    const auto& good = lengths.Get(Folder.Prefix() + "good.img", rkIMG, TTickRate::Rate50());
     ASSERT_TRUE(good.has_value());
     EXPECT_EQ(good->Frames, 5);
     EXPECT_EQ(good->LengthUs(), 5 * 2 * 20000);

@@ -250,7 +250,7 @@ TEST_F(RemoteServiceTest, TheReadmesGdbusCallsWork) {
     EXPECT_EQ(Target.Calls.back(), "movie /m/a.img 3");
 
     Target.Now.Statistics = {4, 2, 1};
-    Target.Now.FrameRate = 55.5;
+    Target.Now.FrameRate = TTickRate::Rate55();
     const auto get = [&](const char* property) {
         return Tool("gdbus",
                     {"call", "--session", "--dest", "org.mpris.MediaPlayer2.torvane",

@@ -118,7 +118,7 @@ TEST_F(ToolEncodeTest, TheDecodedFramesAreTheEncodersForEveryKindOfInput) {
         options.Force = true;
         if (c.Input == "anim.gif") options.Dither = TDither::Diffusion, options.Fit = TFit::Cover;
         if (c.Input == "still.png")
-            options.StillSeconds = 7, options.Gamma = false, options.Rate55 = true;
+            options.StillSeconds = 7, options.Gamma = false, options.Rate = TTickRate::Rate55();
         if (c.Input[0] == 'f')
             options.SeriesRate = 10, options.Dither = TDither::None, options.Fit = TFit::Stretch;
         std::vector<TFrame> written;

@@ -166,7 +166,7 @@ int CheckMovies(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies)
         std::optional<TCheckResult> rateFree;  // a source measure is the same at either rate
         for (const int32_t tickMs : parsed.TickMs) {
             TCheckOptions options;
-            options.TickMs = tickMs;
+            options.Rate = tickMs == 18 ? TTickRate::Rate55() : TTickRate::Rate50();
             options.AreaPercent = parsed.AreaPercent;
             options.AsShown = parsed.AsShown;
             TMovieCheckOutcome outcome;

@@ -70,7 +70,7 @@ std::string ParseEncode(const TArgs& args, TEncodeOptions& options) {
         if (arg == "-o") {
             options.Output = value;
         } else if (arg == "--rate" && (value == "50" || value == "55")) {
-            options.Rate55 = value == "55";
+            options.Rate = value == "55" ? TTickRate::Rate55() : TTickRate::Rate50();
         } else if (arg == "--fit" &&
                    (value == "contain" || value == "cover" || value == "stretch")) {
             options.Fit = value == "contain" ? TFit::Contain

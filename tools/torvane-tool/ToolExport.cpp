@@ -64,7 +64,7 @@ bool ParseExportOptions(const TArgs& args, TExportSettings& settings, std::strin
             settings.Scale = static_cast<int>(value);
             ++i;
         } else if (arg == "--rate" && hasValue && (args[i + 1] == "50" || args[i + 1] == "55")) {
-            settings.Rate = std::atoi(args[++i].c_str());
+            settings.Rate = *TTickRate::Parse(args[++i]);
         } else if (arg == "--passes" && hasValue && ParseLong(args[i + 1], 1, 10000, value)) {
             settings.Passes = static_cast<int>(value);
             passesGiven = true;

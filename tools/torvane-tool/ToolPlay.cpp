@@ -260,7 +260,7 @@ int RunPlay(const TArgs& args) {
         std::fprintf(stderr, "torvane-tool play: nothing could be started\n");
         return 2;
     }
-    if (options.Rate != 50) engine.ChangeFrameRate(options.Rate);
+    if (options.Rate != 50) engine.ChangeFrameRate(TTickRate::Rate55());
 
     TPlayCounts counts;
     std::unique_ptr<TAvProbe> av;

@@ -132,7 +132,7 @@ int RunShow(const TArgs& args) {
     } catch (const std::runtime_error& failure) {
         std::fprintf(stderr, "show: %s\n", EscapeName(failure.what()).c_str());
     }
-    if (options.Rate != 50) engine->ChangeFrameRate(options.Rate);
+    if (options.Rate != 50) engine->ChangeFrameRate(TTickRate::Rate55());
     if (!engine->StartSequence(0)) {
         std::fprintf(stderr, "torvane-tool show: nothing could be started\n");
         return 1;
