@@ -95,7 +95,7 @@ std::size_t FullRepaintBytes(const std::vector<std::pair<TPanelPicture, uint8_t>
     std::size_t total = 1, block = 0;
     for (const auto& [picture, hold] : frames) {
         const std::size_t bytes = TImgEncoder::EncodeFrame(nullptr, picture, hold).size();
-        if (block == 0 || block + bytes > kMaxBlockBytes) total += 2, block = 0;
+        if (block == 0 || block + bytes > img::MaxBlockBytes) total += 2, block = 0;
         block += bytes;
         total += bytes;
     }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "common/Panel.h"
+#include "decoders/ImgFormat.h"
 #include "platform/RegularFile.h"
 #include "resources/Books.h"
 
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int RowPixels = PanelWidth;
 constexpr int Rows = PanelHeight;
-constexpr int MaxChunks = 255;
-constexpr int ChunkHeader = 5;
 
 uint16_t Word(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
@@ -72,13 +71,13 @@ WIDE_STORES void PaintRuns(const uint8_t* codes, const uint8_t* end, uint32_t pi
                            uint8_t* picture) {
     while (codes < end && pixel < static_cast<uint32_t>(FramePixels)) {
         const uint8_t code = *codes++;
-        uint32_t count = (code >> 6) + 1u;
-        if (count == 4) {
+        uint32_t count = static_cast<uint32_t>(img::ShortRunCount(code));
+        if (img::IsLongRun(code)) {
             if (codes == end) return;
             count = *codes++;
         }
         count = std::min(count, FramePixels - pixel);
-        Fill(picture + pixel, static_cast<uint8_t>(PanelColourBase | (code & 0x3F)), count);
+        Fill(picture + pixel, static_cast<uint8_t>(PanelColourBase | img::RunColour(code)), count);
         pixel += count;
     }
 }
@@ -194,8 +193,8 @@ int64_t TDecoderIMG::ReadAt(int64_t offset, uint8_t* buffer, std::size_t count) 
 
 int64_t TDecoderIMG::SizeFieldOffset(int32_t index) const {
     // Every block before this one has been read before, so their sizes are known.
-    int64_t offset = 1;
-    for (int32_t i = 1; i < index; ++i) offset += 2 + Blocks_[i].Size;
+    int64_t offset = img::BlockCountBytes;
+    for (int32_t i = 1; i < index; ++i) offset += img::BlockSizeBytes + Blocks_[i].Size;
     return offset;
 }
 
@@ -222,7 +221,7 @@ int32_t TDecoderIMG::LoadBlock(int32_t index, int32_t maxBytes) {
     if (block.Memory && block.Loaded >= block.Size) return 0;
     const int64_t sizeField = SizeFieldOffset(index);
     if (block.Size == 0) {
-        uint8_t field[2];
+        uint8_t field[img::BlockSizeBytes];
         ++block.SizeReads;
         if (ReadAt(sizeField, field, sizeof field) != 2) return 7;
         block.Size = Word(field);
@@ -238,8 +237,8 @@ int32_t TDecoderIMG::LoadBlock(int32_t index, int32_t maxBytes) {
     }
     const int32_t wanted = std::max(0, std::min(block.Size - block.Loaded, maxBytes));
     ++block.DataReads;
-    const int64_t got =
-        ReadAt(sizeField + 2 + block.Loaded, block.Memory.get() + block.Loaded, wanted);
+    const int64_t got = ReadAt(sizeField + img::BlockSizeBytes + block.Loaded,
+                               block.Memory.get() + block.Loaded, wanted);
     Unpin(block);
     if (got != wanted) {
         FreeBuffer(block);
@@ -315,22 +314,22 @@ void TDecoderIMG::DecodeFrame() {
     const uint8_t* const end = BlockData_ + size;
     uint8_t* const picture = FrameBuffer_.get();
     uint8_t endByte = 0;
-    for (int taken = 0; taken < MaxChunks && chunk < end; ++taken) {
-        endByte = chunk[0];
-        if (end - chunk < ChunkHeader) {
+    for (int taken = 0; taken < img::MaxChunks && chunk < end; ++taken) {
+        endByte = chunk[img::ChunkEndAt];
+        if (end - chunk < img::ChunkHeaderBytes) {
             chunk = end;  // header cut by the block's end: nothing to paint
             break;
         }
-        const uint16_t start = Word(chunk + 1);
-        const uint16_t length = Word(chunk + 3);
-        const uint8_t* codes = chunk + ChunkHeader;
+        const uint16_t start = Word(chunk + img::ChunkStartAt);
+        const uint16_t length = Word(chunk + img::ChunkLengthAt);
+        const uint8_t* codes = chunk + img::ChunkHeaderBytes;
         const uint8_t* codesEnd = length <= end - codes ? codes + length : end;
         PaintRuns(codes, codesEnd, start, picture);
         chunk = codesEnd;
-        if (endByte != 0) break;
+        if (endByte != img::MoreChunks) break;
     }
     BlockPosition_ = static_cast<int32_t>(chunk - BlockData_);
-    HoldCount_ = endByte != 0 ? endByte : 1;
+    HoldCount_ = endByte != img::MoreChunks ? endByte : 1;
     FramePrepared = true;
     PendingRange_ = TRange{};
     ++FrameCounter;

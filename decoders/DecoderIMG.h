@@ -1,13 +1,7 @@
 #pragma once
 // TDecoderIMG: the decoder of IMG movies, the panel's own format.
 //
-// File: one byte of block count (1..255), then per block a 2-byte little-endian size and that many
-// bytes of data. A block holds whole frames; a frame is up to 255 chunks; a chunk is an end byte
-// (0: another chunk follows; else the frame's hold count in engine ticks), a 2-byte start pixel
-// (row x 64 + column, top row 0), a 2-byte length L and L bytes of run codes. A run code's top two
-// bits give the count (00/01/10: one to three pixels; 11: the count is the next byte, 0..255) and
-// its low six bits the colour code (red bits 0-1, green 2-3, blue 4-5). A pixel gets the value
-// 192 + colour code; runs continue from column 63 into the next row.
+// File: see decoders/ImgFormat.h. A pixel gets the value 192 + colour code.
 //
 // Reading: Open reads block 1 (with FileBuffering off, every block). While a block plays,
 // ReadAhead reads the next one in steps of at most ReadAheadStep bytes (true when a step was read;
@@ -59,6 +53,7 @@
 #include "common/FileHandle.h"
 #include "common/PictureTypes.h"
 #include "decoders/DecoderMovie.h"
+#include "decoders/ImgFormat.h"
 
 namespace torvane {
 
@@ -89,10 +84,10 @@ void SetPanelColours(std::span<TRGBQuad, 256> table, bool gammaCorrection);
 
 class TDecoderIMG : public TDecoderMovie {
   public:
-    static constexpr int32_t MaxBlocks = 255;
-    static constexpr int32_t BlockLimit = 65535;     // largest block, and the size of a full read
-    static constexpr int32_t ReadAheadStep = 13108;  // bytes read by one ReadAhead
-    static constexpr uint8_t InitialPixel = 12;      // the working picture's fill at construction
+    static constexpr int32_t MaxBlocks = img::MaxBlocks;
+    static constexpr int32_t BlockLimit = img::MaxBlockBytes;  // and the size of a full read
+    static constexpr int32_t ReadAheadStep = 13108;            // bytes read by one ReadAhead
+    static constexpr uint8_t InitialPixel = 12;  // the working picture's fill at construction
     static constexpr uint16_t PictureSize = sizeof(TImgPicture);
 
     // What the block table holds for one block (for the engine's statistics, tools and tests).

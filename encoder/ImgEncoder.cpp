@@ -8,6 +8,9 @@ namespace torvane {
 
 namespace {
 
+constexpr std::size_t MaxBlockBytes = img::MaxBlockBytes;
+constexpr std::size_t ChunkHeaderBytes = img::ChunkHeaderBytes;
+
 struct TSpan {
     int From, To;  // pixel indices, To exclusive
 };
@@ -65,7 +68,7 @@ std::vector<TSpan> ChangedSpans(const TPanelPicture* previous, const TPanelPictu
 // What joining two neighbouring chunks saves: the second header and the codes on both sides,
 // less the codes painting through the gap. Negative when joining costs more.
 long JoinSaving(const TRunCosts& costs, const TSpan& a, const TSpan& b) {
-    const auto apart = costs.Cost(a.From, a.To) + kChunkHeaderBytes + costs.Cost(b.From, b.To);
+    const auto apart = costs.Cost(a.From, a.To) + ChunkHeaderBytes + costs.Cost(b.From, b.To);
     return static_cast<long>(apart) - static_cast<long>(costs.Cost(a.From, b.To));
 }
 
@@ -81,7 +84,7 @@ std::vector<TSpan> JoinSpans(const TPanelPicture& picture, const std::vector<TSp
         }
         joined.push_back(s);
     }
-    while (joined.size() > static_cast<std::size_t>(kMaxChunks)) {
+    while (joined.size() > static_cast<std::size_t>(img::MaxChunks)) {
         std::size_t best = 0;
         long bestSaving = JoinSaving(costs, joined[0], joined[1]);
         for (std::size_t i = 1; i + 1 < joined.size(); ++i) {
@@ -103,8 +106,11 @@ void Put16(std::vector<uint8_t>& out, std::size_t v) {
 
 std::size_t TImgEncoder::RunCost(int n) {
     // Whole pieces of 255 take two bytes each; a rest of 1..3 one byte, of 4..254 two.
-    const int rest = n % 255;
-    return static_cast<std::size_t>(2 * (n / 255) + (rest == 0 ? 0 : rest < 4 ? 1 : 2));
+    const int rest = n % img::LongRunLimit;
+    return static_cast<std::size_t>(2 * (n / img::LongRunLimit) + (rest == 0 ? 0
+                                                                   : rest <= img::ShortRunLimit
+                                                                       ? 1
+                                                                       : 2));
 }
 
 void TImgEncoder::EncodeRuns(const TPanelPicture& picture, int from, int to,
@@ -115,13 +121,13 @@ void TImgEncoder::EncodeRuns(const TPanelPicture& picture, int from, int to,
         while (i + n < to && picture[i + n] == code) ++n;
         i += n;
         while (n > 0) {
-            if (n >= 4) {  // the two-byte form: 0xC0 + code, then the count
-                const int k = std::min(n, 255);
-                out.push_back(static_cast<uint8_t>(0xC0 | code));
+            if (n > img::ShortRunLimit) {  // the two-byte form: the code, then the count
+                const int k = std::min(n, img::LongRunLimit);
+                out.push_back(img::LongRunCode(code));
                 out.push_back(static_cast<uint8_t>(k));
                 n -= k;
             } else {  // one byte: count - 1 in the top two bits
-                out.push_back(static_cast<uint8_t>((n - 1) << 6 | code));
+                out.push_back(img::ShortRunCode(n, code));
                 n = 0;
             }
         }
@@ -135,13 +141,13 @@ std::vector<uint8_t> TImgEncoder::EncodeFrame(const TPanelPicture* previous,
     std::vector<uint8_t> out;
     for (std::size_t k = 0; k < spans.size(); ++k) {
         const std::size_t header = out.size();
-        out.push_back(k + 1 == spans.size() ? hold : 0);
+        out.push_back(k + 1 == spans.size() ? hold : img::MoreChunks);
         Put16(out, static_cast<std::size_t>(spans[k].From));
         Put16(out, 0);
         EncodeRuns(picture, spans[k].From, spans[k].To, out);
-        const std::size_t length = out.size() - header - kChunkHeaderBytes;
-        out[header + 3] = static_cast<uint8_t>(length);
-        out[header + 4] = static_cast<uint8_t>(length >> 8);
+        const std::size_t length = out.size() - header - ChunkHeaderBytes;
+        out[header + img::ChunkLengthAt] = static_cast<uint8_t>(length);
+        out[header + img::ChunkLengthAt + 1] = static_cast<uint8_t>(length >> 8);
     }
     return out;
 }
@@ -153,8 +159,8 @@ bool TImgEncoder::AddFrame(const TPanelPicture& picture, uint8_t hold, bool newB
                                      ? std::vector<uint8_t>{hold, 0, 0, 0, 0}
                                      : EncodeFrame(Last_ ? &*Last_ : nullptr, picture, hold);
     const bool opensBlock =
-        BlockStarts_.empty() || newBlock || BlockBytes_ + frame.size() > kMaxBlockBytes;
-    if (opensBlock && Blocks() == kMaxBlocks) return false;
+        BlockStarts_.empty() || newBlock || BlockBytes_ + frame.size() > MaxBlockBytes;
+    if (opensBlock && Blocks() == img::MaxBlocks) return false;
     if (opensBlock) {
         BlockStarts_.push_back(Frames_.size());
         BlockBytes_ = 0;
@@ -167,7 +173,7 @@ bool TImgEncoder::AddFrame(const TPanelPicture& picture, uint8_t hold, bool newB
 }
 
 std::size_t TImgEncoder::FileBytes() const {
-    return 1 + 2 * BlockStarts_.size() + DataBytes_;
+    return img::BlockCountBytes + img::BlockSizeBytes * BlockStarts_.size() + DataBytes_;
 }
 
 namespace {
@@ -211,8 +217,8 @@ std::vector<uint8_t> TImgEncoder::Finish(int blockCount) const {
     };
     // The smallest block size that packs the frames into at most blockCount blocks, so that the
     // blocks come out about equally full.
-    const std::size_t count = static_cast<std::size_t>(std::clamp(blockCount, 1, kMaxBlocks));
-    std::size_t low = std::max(largest, DataBytes_ / count), high = std::max(low, kMaxBlockBytes);
+    const std::size_t count = static_cast<std::size_t>(std::clamp(blockCount, 1, img::MaxBlocks));
+    std::size_t low = std::max(largest, DataBytes_ / count), high = std::max(low, MaxBlockBytes);
     while (low < high) {
         const std::size_t mid = (low + high) / 2;
         if (pack(mid).size() <= count)
@@ -220,8 +226,8 @@ std::vector<uint8_t> TImgEncoder::Finish(int blockCount) const {
         else
             low = mid + 1;
     }
-    const std::vector<std::size_t> starts = pack(std::min(low, kMaxBlockBytes));
-    if (starts.size() > static_cast<std::size_t>(kMaxBlocks) || largest > kMaxBlockBytes)
+    const std::vector<std::size_t> starts = pack(std::min(low, MaxBlockBytes));
+    if (starts.size() > static_cast<std::size_t>(img::MaxBlocks) || largest > MaxBlockBytes)
         throw std::runtime_error("the frames do not fit into an IMG file");
     return WriteFile(Frames_, starts);
 }

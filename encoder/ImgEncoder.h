@@ -1,8 +1,8 @@
 #pragma once
-// Writes IMG movies: frames of the 64 x 40 panel with their hold counts, encoded as chunks of run
-// codes that repaint only what changed since the frame before, packed into blocks of whole
-// frames. The first frame repaints every pixel, so a movie never shows what was on the panel
-// before it, and the return from the last frame to the first is a full repaint too.
+// Writes IMG movies (decoders/ImgFormat.h): frames of the 64 x 40 panel with their hold counts,
+// encoded as chunks of run codes that repaint only what changed since the frame before, packed into
+// blocks of whole frames. The first frame repaints every pixel, so a movie never shows what was on
+// the panel before it, and the return from the last frame to the first is a full repaint too.
 //
 // Chunks are chosen by cost: a gap of unchanged pixels between two changed runs starts a new
 // chunk only when the chunk's 5-byte header and the run codes on both sides are shorter than
@@ -19,15 +19,10 @@
 #include <optional>
 #include <vector>
 
+#include "decoders/ImgFormat.h"
 #include "encoder/PanelPicture.h"
 
 namespace torvane {
-
-constexpr std::size_t kMaxBlockBytes = 65535;
-constexpr int kMaxBlocks = 255;
-constexpr int kMaxChunks = 255;
-constexpr int kMaxHold = 255;
-constexpr std::size_t kChunkHeaderBytes = 5;
 
 class TImgEncoder {
   public:

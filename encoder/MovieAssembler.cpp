@@ -24,7 +24,7 @@ bool TMovieAssembler::Add(const TPanelPicture& picture, int64_t ticks) {
 bool TMovieAssembler::Flush() {
     if (!Fits_) return false;
     for (; Pending_ && PendingTicks_ > 0;) {
-        const auto hold = static_cast<uint8_t>(std::min<int64_t>(PendingTicks_, kMaxHold));
+        const auto hold = static_cast<uint8_t>(std::min<int64_t>(PendingTicks_, img::MaxHold));
         bool newBlock = false;
         if (BlockTicks_ > 0 && static_cast<double>(Position_) >= NextBlock_) {
             newBlock = true;

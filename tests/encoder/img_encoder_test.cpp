@@ -94,7 +94,7 @@ TEST(ImgEncoder, AFrameWithMoreChangedRunsThan255ChunksAllowIsJoinedTo255) {
     ASSERT_TRUE(encoder.AddFrame(before, 2));
     ASSERT_TRUE(encoder.AddFrame(after, 3));
     const std::vector<uint8_t> file = encoder.Finish();
-    EXPECT_EQ(test::Layout(file).FrameChunks[0][1], kMaxChunks);
+    EXPECT_EQ(test::Layout(file).FrameChunks[0][1], img::MaxChunks);
     EXPECT_EQ(WriteAndReadBack(file), (std::vector<TShownFrame>{{before, 2}, {after, 3}}));
 }
 
@@ -119,10 +119,10 @@ TEST(ImgEncoder, BlocksHoldWholeFramesOfAtMost65535BytesAndNeverMoreThan255) {
     EXPECT_EQ(WriteAndReadBack(file), frames);
 
     TImgEncoder full;
-    for (int i = 0; i < kMaxBlocks; ++i) ASSERT_TRUE(full.AddFrame(Noise(i % 2), 1, true));
+    for (int i = 0; i < img::MaxBlocks; ++i) ASSERT_TRUE(full.AddFrame(Noise(i % 2), 1, true));
     EXPECT_FALSE(full.AddFrame(Noise(3), 1, true)) << "a 256th block";
     EXPECT_TRUE(full.AddFrame(Noise(3), 1)) << "still room in the last block";
-    EXPECT_EQ(full.Blocks(), kMaxBlocks);
+    EXPECT_EQ(full.Blocks(), img::MaxBlocks);
     EXPECT_EQ(full.Finish()[0], 255);
 }
 
@@ -181,12 +181,12 @@ TEST(MovieAssembler, ABlockStartsAtTheFirstFrameAfterEveryBlockLength) {
 
 TEST(MovieAssembler, AMovieTooLongForTheFileStopsWhereItNoLongerFits) {
     TAssembled a(1);  // every frame a block of its own
-    for (int i = 0; i <= kMaxBlocks; ++i) ASSERT_TRUE(a.Assembler.Add(Flat(i % 2 ? 7 : 8), 2));
+    for (int i = 0; i <= img::MaxBlocks; ++i) ASSERT_TRUE(a.Assembler.Add(Flat(i % 2 ? 7 : 8), 2));
     EXPECT_FALSE(a.Assembler.Flush()) << "the 256th frame needs a 256th block";
     EXPECT_FALSE(a.Assembler.Fits());
-    EXPECT_EQ(a.Assembler.FittingTicks(), 2 * kMaxBlocks);
+    EXPECT_EQ(a.Assembler.FittingTicks(), 2 * img::MaxBlocks);
     EXPECT_FALSE(a.Assembler.Add(Flat(9), 2));
-    EXPECT_EQ(a.Assembler.Encoder().Blocks(), kMaxBlocks);
+    EXPECT_EQ(a.Assembler.Encoder().Blocks(), img::MaxBlocks);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <string>
 
+#include "decoders/ImgFormat.h"
+
 namespace torvane::gen {
 
 namespace {
@@ -25,17 +27,18 @@ std::string DecodeBlock(const std::vector<uint8_t>& data, size_t block,
     int frames = 0;
     while (at < data.size()) {
         uint8_t end = 0;
-        for (int chunk = 0; chunk < 255 && end == 0; ++chunk) {
-            if (at + 5 > data.size()) return Where(block, at) + "chunk header past the block";
-            end = data[at];
-            size_t pixel = Read16(data, at + 1);
-            const size_t length = Read16(data, at + 3);
-            const size_t runsAt = at + 5;
+        for (int chunk = 0; chunk < img::MaxChunks && end == img::MoreChunks; ++chunk) {
+            if (at + img::ChunkHeaderBytes > data.size())
+                return Where(block, at) + "chunk header past the block";
+            end = data[at + img::ChunkEndAt];
+            size_t pixel = Read16(data, at + img::ChunkStartAt);
+            const size_t length = Read16(data, at + img::ChunkLengthAt);
+            const size_t runsAt = at + img::ChunkHeaderBytes;
             if (runsAt + length > data.size()) return Where(block, at) + "runs past the block";
             for (size_t r = runsAt; r < runsAt + length;) {
                 const uint8_t c = data[r];
-                size_t count = (c >> 6) + 1;
-                if (c >= 0xC0) {
+                size_t count = static_cast<size_t>(img::ShortRunCount(c));
+                if (img::IsLongRun(c)) {
                     if (r + 1 >= runsAt + length) return Where(block, r) + "count byte missing";
                     count = data[r + 1];
                     r += 2;
@@ -43,11 +46,12 @@ std::string DecodeBlock(const std::vector<uint8_t>& data, size_t block,
                     r += 1;
                 }
                 if (pixel + count > kPanelPixels) return Where(block, r) + "run past pixel 2559";
-                for (size_t k = 0; k < count; ++k) picture[pixel++] = c & 0x3F;
+                for (size_t k = 0; k < count; ++k) picture[pixel++] = img::RunColour(c);
             }
             at = runsAt + length;
         }
-        if (end == 0) return Where(block, at) + "frame of 255 chunks without an end byte";
+        if (end == img::MoreChunks)
+            return Where(block, at) + "frame of 255 chunks without an end byte";
         TPanelPicture frame;
         for (int i = 0; i < kPanelPixels; ++i) {
             if (picture[i] == 0xFF) return Where(block, at) + "first frame leaves pixels unpainted";
@@ -76,18 +80,20 @@ TImgReport TImgChecker::Check(const std::vector<uint8_t>& file) {
     if (file.empty() || file[0] == 0) return fail("block count missing or 0");
     std::array<uint8_t, kPanelPixels> picture;
     picture.fill(0xFF);
-    size_t at = 1;
+    size_t at = img::BlockCountBytes;
     for (size_t block = 1; block <= file[0]; ++block) {
-        if (at + 2 > file.size()) return fail(Where(block, at) + "size field missing");
+        if (at + img::BlockSizeBytes > file.size())
+            return fail(Where(block, at) + "size field missing");
         const size_t size = Read16(file, at);
         if (size == 0) return fail(Where(block, at) + "empty block");
-        if (at + 2 + size > file.size()) return fail(Where(block, at) + "file ends in the block");
-        const std::vector<uint8_t> data(file.begin() + static_cast<std::ptrdiff_t>(at + 2),
-                                        file.begin() + static_cast<std::ptrdiff_t>(at + 2 + size));
+        const size_t dataAt = at + img::BlockSizeBytes;
+        if (dataAt + size > file.size()) return fail(Where(block, at) + "file ends in the block");
+        const std::vector<uint8_t> data(file.begin() + static_cast<std::ptrdiff_t>(dataAt),
+                                        file.begin() + static_cast<std::ptrdiff_t>(dataAt + size));
         report.BlockSizes.push_back(size);
         if (std::string error = DecodeBlock(data, block, picture, report); !error.empty())
             return fail(error);
-        at += 2 + size;
+        at = dataAt + size;
     }
     if (at != file.size()) return fail("bytes after the last block");
     report.Ok = true;
