@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "common/Panel.h"
 
@@ -29,17 +28,9 @@ class TPanelPicture {
     bool operator==(const TPanelPicture&) const = default;
 
     static uint8_t Code(int red, int green, int blue) { return PanelCode(red, green, blue); }
-    // The colour code nearest to an RGB colour (channels 0..1), with ordered dithering at (x, y)
-    // so that smooth shades between the four levels come out as fine patterns.
-    static uint8_t Dithered(float red, float green, float blue, int x, int y);
-    // The screen colour of a code without gamma correction: levels 0, 85, 170, 255.
-    static std::array<uint8_t, 3> Rgb(uint8_t code);
 
   private:
     std::array<uint8_t, kPanelPixels> Codes_;
 };
-
-// The picture as RGB bytes (no gamma correction), top row first.
-std::vector<uint8_t> ToRgb(const TPanelPicture& picture);
 
 }  // namespace torvane

@@ -6,12 +6,11 @@
 
 #include "common/Colour.h"
 #include "decoders/DecoderIMG.h"
+#include "encoder/Dither.h"
 
 namespace torvane {
 
 namespace {
-
-constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 // The level 0..3 of one channel: the upper of the two levels around value where value's share of
 // the way between them exceeds threshold (0..1).
@@ -63,7 +62,7 @@ uint8_t TPanelQuantizer::Nearest(const float* linear) const {
 }
 
 uint8_t TPanelQuantizer::OrderedCode(const float* linear, int x, int y, int previous) const {
-    const float threshold = (kBayer[y & 3][x & 3] + 0.5f) / 16.0f;
+    const float threshold = BayerThreshold(x, y);
     auto level = [&](int c) {
         return OrderedLevel(Levels_[c], linear[c], threshold,
                             previous < 0 ? -1 : (previous >> (2 * c)) & 3);
@@ -74,26 +73,19 @@ uint8_t TPanelQuantizer::OrderedCode(const float* linear, int x, int y, int prev
 TPanelPicture TPanelQuantizer::Diffuse(const TLinearPicture& picture) const {
     TLinearPicture work = picture;
     TPanelPicture out;
-    auto spread = [&](int x, int y, const float* error, float weight) {
-        if (x < 0 || x >= kPanelColumns || y >= kPanelRows) return;
+    const auto choose = [&](int x, int y) {
+        const float* p = work.Pixel(y * kPanelColumns + x);
+        const uint8_t code = Nearest(p);
+        out.Set(x, y, code);
+        std::array<float, 3> error;
+        for (int c = 0; c < 3; ++c) error[c] = p[c] - Levels_[c][(code >> (2 * c)) & 3];
+        return error;
+    };
+    const auto spread = [&](int x, int y, const std::array<float, 3>& error, float weight) {
         float* p = work.Pixel(y * kPanelColumns + x);
         for (int c = 0; c < 3; ++c) p[c] = std::clamp(p[c] + error[c] * weight, 0.0f, 1.0f);
     };
-    for (int y = 0; y < kPanelRows; ++y) {
-        const int dir = y % 2 ? -1 : 1;
-        for (int i = 0; i < kPanelColumns; ++i) {
-            const int x = dir > 0 ? i : kPanelColumns - 1 - i;
-            const float* p = work.Pixel(y * kPanelColumns + x);
-            const uint8_t code = Nearest(p);
-            out.Set(x, y, code);
-            float error[3];
-            for (int c = 0; c < 3; ++c) error[c] = p[c] - Levels_[c][(code >> (2 * c)) & 3];
-            spread(x + dir, y, error, 7 / 16.0f);
-            spread(x - dir, y + 1, error, 3 / 16.0f);
-            spread(x, y + 1, error, 5 / 16.0f);
-            spread(x + dir, y + 1, error, 1 / 16.0f);
-        }
-    }
+    DiffuseErrors(kPanelColumns, kPanelRows, choose, spread);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/generators/DemoMovies.h"
+#include "tools/generators/PanelColours.h"
 #include "tools/generators/PanelFont.h"
 
 namespace torvane::gen {
@@ -19,7 +20,7 @@ void PaintRoom(TPanelPicture& p) {
         for (int x = 0; x < kPanelColumns; ++x) {
             if (y < kFloor) {  // the back wall, a little lighter towards the floor
                 const float green = std::clamp((y - 12) / 18.0f, 0.0f, 1.0f) / 3;
-                p.Set(x, y, TPanelPicture::Dithered(0, green, 1 / 3.0f, x, y));
+                p.Set(x, y, Dithered(0, green, 1 / 3.0f, x, y));
                 continue;
             }
             // Floor tiles in perspective.
@@ -66,7 +67,7 @@ void PaintBall(TPanelPicture& p, float cx, float cy, float squash) {
                 std::pow(std::max(0.0f, -0.35f * nx - 0.45f * ny + 0.82f * nz), 12.0f);
             const float r = 0.25f + 0.85f * diffuse + spec, g = 0.05f + 0.25f * diffuse + spec;
             const float b = 0.10f + 0.15f * diffuse + spec;
-            p.Set(x, y, TPanelPicture::Dithered(r, g, b, x, y));
+            p.Set(x, y, Dithered(r, g, b, x, y));
         }
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoder/PaletteQuantizer.h"
+#include "tools/generators/PaletteQuantizer.h"
 
 namespace torvane::gen {
 

@@ -2,6 +2,7 @@
 #include <numbers>
 
 #include "tools/generators/DemoMovies.h"
+#include "tools/generators/PanelColours.h"
 
 namespace torvane::gen {
 
@@ -26,7 +27,7 @@ TPanelPicture PaintPlasma(int frame) {
             const float r = light * (0.5f + 0.5f * std::cos(kTau * phase));
             const float g = light * (0.5f + 0.5f * std::cos(kTau * (phase - 1 / 3.0f)));
             const float b = light * (0.5f + 0.5f * std::cos(kTau * (phase - 2 / 3.0f)));
-            p.Set(x, y, TPanelPicture::Dithered(r, g, b, x, y));
+            p.Set(x, y, Dithered(r, g, b, x, y));
         }
     return p;
 }

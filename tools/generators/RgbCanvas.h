@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "encoder/RgbColour.h"
+#include "tools/generators/RgbColour.h"
 
 namespace torvane::gen {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/generators/DemoMovies.h"
+#include "tools/generators/PanelColours.h"
 #include "tools/generators/PanelFont.h"
 #include "tools/generators/RgbCanvas.h"
 
@@ -29,7 +30,7 @@ void PaintSky(TPanelPicture& p, int frame) {
         for (int x = 0; x < kPanelColumns; ++x) {
             // Night blue above, a purple glow towards the horizon.
             const float red = std::clamp((y - 16) / 24.0f, 0.0f, 1.0f) / 3;
-            p.Set(x, y, TPanelPicture::Dithered(red, 0, 1 / 3.0f, x, y));
+            p.Set(x, y, Dithered(red, 0, 1 / 3.0f, x, y));
         }
     for (int i = 0; i < 14; ++i) {
         const int x = static_cast<int>(Hash01(i, 0, 5) * kPanelColumns);

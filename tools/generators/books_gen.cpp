@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "encoder/PaletteQuantizer.h"
 #include "tools/generators/AppIcon.h"
 #include "tools/generators/BitmapFile.h"
 #include "tools/generators/BooksScene.h"
+#include "tools/generators/PaletteQuantizer.h"
 #include "tools/generators/PngFile.h"
 
 using namespace torvane;

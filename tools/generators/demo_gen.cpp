@@ -17,6 +17,7 @@
 #include "tools/generators/DemoMovies.h"
 #include "tools/generators/ImgChecker.h"
 #include "tools/generators/MelodyMovie.h"
+#include "tools/generators/PanelColours.h"
 #include "tools/generators/PngFile.h"
 
 using namespace torvane;

@@ -1,9 +1,11 @@
-#include "encoder/PaletteQuantizer.h"
+#include "tools/generators/PaletteQuantizer.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace torvane {
+#include "encoder/Dither.h"
+
+namespace torvane::gen {
 
 namespace {
 
@@ -125,29 +127,20 @@ std::vector<uint8_t> TPaletteQuantizer::Dither(const std::vector<TRgb>& pixels, 
                                                float diffusion) {
     std::vector<TRgb> work = pixels;
     std::vector<uint8_t> out(pixels.size());
-    auto spread = [&](int x, int y, const TRgb& error, float weight) {
-        if (x < 0 || x >= width || y >= height) return;
+    const auto choose = [&](int x, int y) {
+        const TRgb& c = work[static_cast<size_t>(y) * width + x];
+        const int n = Nearest(c, palette);
+        out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(n);
+        return TRgb{c.R - palette[n][0], c.G - palette[n][1], c.B - palette[n][2]};
+    };
+    const auto spread = [&](int x, int y, const TRgb& error, float weight) {
         TRgb& w = work[static_cast<size_t>(y) * width + x];
         w = Add(w, Scale(error, weight * diffusion));
         w = {std::clamp(w.R, 0.0f, 255.0f), std::clamp(w.G, 0.0f, 255.0f),
              std::clamp(w.B, 0.0f, 255.0f)};
     };
-    for (int y = 0; y < height; ++y) {
-        const bool leftward = y % 2 == 1;
-        const int dir = leftward ? -1 : 1;
-        for (int i = 0; i < width; ++i) {
-            const int x = leftward ? width - 1 - i : i;
-            const TRgb& c = work[static_cast<size_t>(y) * width + x];
-            const int n = Nearest(c, palette);
-            out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(n);
-            const TRgb error = {c.R - palette[n][0], c.G - palette[n][1], c.B - palette[n][2]};
-            spread(x + dir, y, error, 7 / 16.0f);
-            spread(x - dir, y + 1, error, 3 / 16.0f);
-            spread(x, y + 1, error, 5 / 16.0f);
-            spread(x + dir, y + 1, error, 1 / 16.0f);
-        }
-    }
+    DiffuseErrors(width, height, choose, spread);
     return out;
 }
 
-}  // namespace torvane
+}  // namespace torvane::gen

@@ -2,7 +2,7 @@
 // A floating-point RGB colour (channels 0..255, allowed past 255 before clamping) with the few
 // operations the palette builder and the picture generators mix colours with. Plain value type.
 
-namespace torvane {
+namespace torvane::gen {
 
 struct TRgb {
     float R = 0, G = 0, B = 0;
@@ -20,4 +20,4 @@ inline TRgb Add(const TRgb& a, const TRgb& b) {
     return {a.R + b.R, a.G + b.G, a.B + b.B};
 }
 
-}  // namespace torvane
+}  // namespace torvane::gen

@@ -9,9 +9,9 @@
 #include <map>
 #include <vector>
 
-#include "encoder/RgbColour.h"
+#include "tools/generators/RgbColour.h"
 
-namespace torvane {
+namespace torvane::gen {
 
 using TRgb8 = std::array<uint8_t, 3>;  // red, green, blue
 
@@ -36,4 +36,4 @@ class TPaletteQuantizer {
     std::map<int, TRgb8> Fixed_;
 };
 
-}  // namespace torvane
+}  // namespace torvane::gen
