@@ -23,7 +23,7 @@
 #include "common/DiagnosticOutput.h"
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
-#include "logs/statwin/StatisticWindow.h"
+#include "player/StatisticWindow.h"
 #include "output/EngineFeed.h"
 #include "output/InstallationCid.h"
 #include "output/PanelOutput.h"

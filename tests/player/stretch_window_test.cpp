@@ -22,7 +22,7 @@
 
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
-#include "logs/statwin/StatisticWindow.h"
+#include "player/StatisticWindow.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 #include "platform/WindowMessages.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/WindowMessages.h"
-#include "platform/audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 
 namespace torvane::test {
 

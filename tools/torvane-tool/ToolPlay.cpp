@@ -28,7 +28,7 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
-#include "platform/audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 #include "tools/torvane-tool/AvOffsetMeter.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
