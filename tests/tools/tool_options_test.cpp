@@ -40,14 +40,15 @@ class ToolOptionsTest : public ::testing::Test {
     }
 
     // The usage line of a subcommand, as --help lists it.
-    std::string Usage(const std::string& subcommand) const {
-        const test::TToolRun help = Tool("--help");
-        const std::size_t at = help.Out.find("  " + subcommand + " ");
+    std::string Usage(const std::string& subcommand) {
+        if (Help.empty()) Help = Tool("--help").Out;
+        const std::size_t at = Help.find("  " + subcommand + " ");
         if (at == std::string::npos) return "(no usage for " + subcommand + ")";
-        return "usage: torvane-tool " + help.Out.substr(at + 2, help.Out.find('\n', at) - at - 2);
+        return "usage: torvane-tool " + Help.substr(at + 2, Help.find('\n', at) - at - 2);
     }
 
     test::TScratchFolder Folder;
+    std::string Help;  // what torvane-tool --help printed, once asked for
 };
 
 TEST_F(ToolOptionsTest, AWrongLineSaysWhatIsWrongWithTheUsage) {
@@ -59,6 +60,7 @@ TEST_F(ToolOptionsTest, AWrongLineSaysWhatIsWrongWithTheUsage) {
     const TCase cases[] = {
         {"play", "--ticks 0 a.img", "--ticks needs a number from 1 to 100000000, not 0"},
         {"play", "--ticks 12x a.img", "--ticks needs a number from 1 to 100000000, not 12x"},
+        {"play", "--ticks +-5 a.img", "--ticks needs a number from 1 to 100000000, not +-5"},
         {"play", "--ticks 100000001 a.img",
          "--ticks needs a number from 1 to 100000000, not 100000001"},
         {"play", "a.img --ticks", "--ticks needs a number from 1 to 100000000"},
@@ -119,7 +121,7 @@ TEST_F(ToolOptionsTest, TheExportSaysItOnOneLine) {
         {"-x a.img -o out.gif", "bad option '-x'"},
         {"a.img -o", "-o needs a value"},
     };
-    if (Tool("--help").Out.find("  export ") == std::string::npos)
+    if (Usage("export").starts_with("(no usage"))
         GTEST_SKIP() << "built without the GUI: no export";
     for (const auto& [arguments, problem] : cases) {
         SCOPED_TRACE(arguments);
@@ -129,12 +131,13 @@ TEST_F(ToolOptionsTest, TheExportSaysItOnOneLine) {
     }
 }
 
-// "--" ends the options; where a subcommand has no options of one dash, "-name" is a name.
+// "--" ends the options; where a subcommand has no options of one dash, "-name" is a name. (And a
+// number may carry a '+'.)
 TEST_F(ToolOptionsTest, NamesThatStartWithDashes) {
     const test::TToolRun frames = Tool("frames --count 1 -- --dashed.img");
     EXPECT_EQ(frames.Status, 0) << frames.Err;
     EXPECT_EQ(frames.Out, "frame 1 hold 2 flags 4\n");
-    EXPECT_EQ(Tool("frames --count 1 -dash.img").Out, frames.Out);
+    EXPECT_EQ(Tool("frames --count +1 -dash.img").Out, frames.Out);  // "+1" as strtol reads it
     EXPECT_EQ(Tool("info -- --dashed.img").Out, Tool("info a.img").Out);
     const test::TToolRun sequence = Tool("sequence --at 12:00 -- --dashed.img -dash.img");
     EXPECT_EQ(sequence.Status, 0) << sequence.Err;

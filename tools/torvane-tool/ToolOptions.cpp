@@ -27,11 +27,18 @@ std::string NumberWhat(int64_t low, int64_t high) {
     return "a number from " + std::to_string(low) + " to " + std::to_string(high);
 }
 
-// Decimal digits with an optional '-', from low to high.
+// Where the number's digits start: after one leading '+' (as strtol takes it), unless a sign
+// follows it.
+const char* NumberStart(const std::string& text) {
+    const bool plus = text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+';
+    return text.data() + (plus ? 1 : 0);
+}
+
+// Decimal digits with an optional sign, from low to high.
 bool ReadWhole(const std::string& text, int64_t low, int64_t high, int64_t& target) {
     int64_t value = 0;
     const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    const auto [ptr, ec] = std::from_chars(NumberStart(text), end, value);
     if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high)
         return false;
     target = value;
@@ -74,7 +81,7 @@ TToolOptions& TToolOptions::Decimal(const std::string& name, double& target, dou
                  [above, atMost, &target](const std::string& text) {
                      double value = 0;
                      const char* end = text.data() + text.size();
-                     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+                     const auto [ptr, ec] = std::from_chars(NumberStart(text), end, value);
                      // NaN compares false and is refused with the rest.
                      if (text.empty() || ec != std::errc() || ptr != end ||
                          !(value > above && value <= atMost))
