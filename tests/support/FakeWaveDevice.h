@@ -8,8 +8,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/WindowMessages.h"
 #include "platform/WaveDevice.h"
+#include "platform/WindowMessages.h"
 
 namespace torvane::test {
 
