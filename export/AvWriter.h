@@ -33,6 +33,10 @@ class TAvWriter : public TExportWriter {
     std::string VideoCodec() const override;
     std::string AudioCodec() const override;
 
+    // Pictures handed to the video encoder whose packets it has not given back yet: the pictures
+    // it holds besides its references.
+    int64_t PicturesHeld() const { return NextPicture_ - VideoPackets_; }
+
     // The encoder settings used for the video, as ffmpeg command-line options (for comparisons).
     static std::vector<std::string> VideoOptions(const std::string& encoder);
     // The video encoder the container gets with this FFmpeg.
@@ -63,6 +67,7 @@ class TAvWriter : public TExportWriter {
     TFramePtr Sound_;
     TPacketPtr Packet_;
     int64_t NextPicture_ = 0;
+    int64_t VideoPackets_ = 0;  // received from the video encoder
     int64_t NextSample_ = 0;
     bool HeaderWritten_ = false;
     bool Finished_ = false;

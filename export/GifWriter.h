@@ -44,6 +44,9 @@ class TGifWriter : public TExportWriter {
         Exact_ = {left, top, width, height};
     }
 
+    // The picture pixels the writer holds (the shown picture and the waiting rectangle).
+    size_t PixelsHeld() const { return Shown_.capacity() + Pending_.capacity(); }
+
     // Pictures written so far (a picture held over several ticks counts once).
     int Pictures() const { return Pictures_; }
 
