@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "export/ExportError.h"
+#include "platform/avi/AvErrorText.h"
 
 namespace torvane {
 namespace {
@@ -12,14 +13,8 @@ namespace {
 constexpr int TrackRate = 48000;
 constexpr const char* X264Params = "bframes=0:rc-lookahead=0:sync-lookahead=0:sliced-threads=1";
 
-std::string ErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 void Check(int code, const std::string& what) {
-    if (code < 0) throw TExportError(what + ": " + ErrorText(code));
+    if (code < 0) throw TExportError(what + ": " + AvErrorText(code));
 }
 
 const char* FormatName(TAvWriter::TContainer container) {
@@ -35,11 +30,6 @@ const char* FormatName(TAvWriter::TContainer container) {
 }
 
 }  // namespace
-
-void TAvWriter::TOutputDeleter::operator()(AVFormatContext* context) const {
-    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
-    avformat_free_context(context);
-}
 
 std::string TAvWriter::VideoEncoder(TContainer container) {
     if (container == TContainer::WebM) return "libvpx-vp9";

@@ -13,10 +13,6 @@
 #include "export/ExportWriter.h"
 #include "platform/avi/AvHandles.h"
 
-extern "C" {
-#include <libavutil/audio_fifo.h>
-}
-
 namespace torvane {
 
 class TAvWriter : public TExportWriter {
@@ -43,26 +39,19 @@ class TAvWriter : public TExportWriter {
     static std::string VideoEncoder(TContainer container);
 
   private:
-    struct TOutputDeleter {
-        void operator()(AVFormatContext* context) const;
-    };
-    struct TFifoDeleter {
-        void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
-    };
-
     void OpenVideo(TContainer container, int width, int height, int tickMs);
     void OpenAudio(TContainer container);
     void EncodeAudio(bool flush);
     void Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
 
-    std::unique_ptr<AVFormatContext, TOutputDeleter> Output_;
+    TOutputContextPtr Output_;
     TCodecContextPtr Video_;
     TCodecContextPtr Audio_;
     AVStream* VideoStream_ = nullptr;  // owned by Output_
     AVStream* AudioStream_ = nullptr;
     TSwsContextPtr Scaler_;
     TSwrContextPtr Resampler_;  // the track's float stereo to the audio encoder's format
-    std::unique_ptr<AVAudioFifo, TFifoDeleter> Fifo_;
+    TAudioFifoPtr Fifo_;
     TFramePtr Picture_;
     TFramePtr Sound_;
     TPacketPtr Packet_;
