@@ -9,8 +9,8 @@
 # the window thread did not take in time.
 #
 # usage: bench/list_handover.sh [build dir] [runs]   (defaults: build, 3)
-# Prints per run: handover seconds, the second start's status, the probe's answers and slowest
-# answer (ms), failed posts and misses during the handover, the player's resident memory before
+# Prints per run: handover seconds, the second start's status, the entries the list adds, the
+# probe's answers and slowest answer (ms; and the slowest of five before the handover), failed posts and misses during the handover, the player's resident memory before
 # and after and its peak; then the medians.
 set -euo pipefail
 
@@ -36,7 +36,8 @@ eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 |
 SDL_AUDIODRIVER=dummy "$player" "$demo" 2> "$work/player.err" &
 pid=$!
 get() {  # the Statistics property's field $1
-  dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.torvane /org/mpris/MediaPlayer2 \
+  dbus-send --session --print-reply --reply-timeout=120000 --dest=org.mpris.MediaPlayer2.torvane \
+    /org/mpris/MediaPlayer2 \
     org.freedesktop.DBus.Properties.Get string:org.torvane.Player string:Statistics |
     awk -v key="$1" '$0 ~ "string \"" key "\"" { getline; print $NF }'
 }
@@ -45,9 +46,14 @@ sleep 2  # the show under way
 rss() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$pid/status"; }
 rss_before=$(rss VmRSS)
 posts_before=$(get FailedPosts) misses_before=$(get Misses)
+idle=0  # the slowest of a few probes before the handover, for comparison
+for ((i = 0; i < 5; i++)); do
+  t0=$(date +%s%N); get Misses > /dev/null; t1=$(date +%s%N)
+  (( (t1 - t0) / 1000000 > idle )) && idle=$(( (t1 - t0) / 1000000 ))
+done
 rm -f "$work/stop" "$work/probe"
 ( while [[ ! -e $work/stop ]]; do
-    t0=$(date +%s%N); get Misses > /dev/null; t1=$(date +%s%N)
+    t0=$(date +%s%N); get Misses > /dev/null || true; t1=$(date +%s%N)
     echo $(( (t1 - t0) / 1000000 )) >> "$work/probe"; sleep 0.05
   done ) &
 probe=$!
@@ -66,11 +72,11 @@ kill "$pid"; wait "$pid" 2>/dev/null || true
 kill "$bus_pid"
 awk -v s="$(( (t1 - t0) / 1000000 ))" -v st="$status" -v fp="$((posts_after - posts_before))" \
     -v mi="$((misses_after - misses_before))" -v rb="$rss_before" -v ra="$rss_after" -v hwm="$hwm" \
-    -v added="$added" -v probe="$work/probe" 'BEGIN {
+    -v added="$added" -v idle="$idle" -v probe="$work/probe" 'BEGIN {
   n = 0; worst = 0
   while ((getline v < probe) > 0) { n++; if (v + 0 > worst) worst = v + 0 }
-  printf "RUN handover_s %.2f status %d added %s probes %d slowest_ms %d failed_posts %d misses %d rss_before_mb %.1f rss_after_mb %.1f peak_mb %.1f\n",
-    s / 1000, st, added, n, worst, fp, mi, rb / 1024, ra / 1024, hwm / 1024 }'
+  printf "RUN handover_s %.2f status %d added %s probes %d slowest_ms %d idle_slowest_ms %d failed_posts %d misses %d rss_before_mb %.1f rss_after_mb %.1f peak_mb %.1f\n",
+    s / 1000, st, added, n, worst, idle, fp, mi, rb / 1024, ra / 1024, hwm / 1024 }'
 INNER
 chmod +x "$work/run.sh"
 for ((r = 0; r < runs; r++)); do
@@ -83,7 +89,7 @@ median() {  # the median of field $1 of the RUN lines
     awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 printf "median of %d:" "$runs"
-for key in handover_s slowest_ms failed_posts misses rss_before_mb rss_after_mb peak_mb; do
+for key in handover_s slowest_ms idle_slowest_ms failed_posts misses rss_before_mb rss_after_mb peak_mb; do
   printf " %s %s" "$key" "$(median "$key")"
 done
 printf "\n"
