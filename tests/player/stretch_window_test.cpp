@@ -482,8 +482,8 @@ bool FillDiskUnder(const std::filesystem::path& path) {
 TEST_F(StretchWindowTest, AFullLogDiskGivesOneBoxAndThePlayerPlaysOn) {
     test::TCurrentDirectory here(Folder.Path());
     Window->DispatchCommand(cmWriteLog);
-    ASSERT_TRUE(Engine().Logging());
-    ASSERT_TRUE(FillDiskUnder(Engine().LogFileName()));
+    ASSERT_TRUE(Engine().LogBook().IsOpen());
+    ASSERT_TRUE(FillDiskUnder(Engine().LogBook().FileName()));
     test::TDiagnosticCapture diagnostics;
     Play({Movie("a.img", {{3, 1}, {3, 1}}), Movie("b.img", {{12, 1}, {12, 1}})});
     {
