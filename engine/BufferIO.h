@@ -15,11 +15,12 @@
 //   "any thread".
 // Locks: EngineLock is taken by each reader iteration and by the window thread's movie operations
 // and every use of the sequence. No lock is held while a message box is open: boxes asked for
-// inside are shown after the lock is released. Lock order: EngineLock before Ring.Lock.
+// inside are shown after the lock is released. Lock order: EngineLock before Ring.Lock; the lock
+// of WaitForFrame's wake-ups is taken last and never held while another is taken.
 //
-// Tests and the headless tools construct the engine with their own timer service and poster and
-// drive it as the window does: deliver each WM_FRAMEREADY (DeliverFrame), hand back MM_WOM_DONE
-// (WaveBlockDone).
+// Every driver of the engine (the window, the export, the headless tools) handles its messages
+// with TEngineMessages (engine/EngineMessages.h): deliver each WM_FRAMEREADY (DeliverFrame), hand
+// back MM_WOM_DONE (WaveBlockDone).
 
 #include <array>
 #include <atomic>
