@@ -298,8 +298,10 @@ TEST_F(BufferIOTest, AWaitForAFrameWakesWhenTheReaderQueuesOne) {
     ASSERT_EQ(Ring().QueueCount.load(), 0);
     EXPECT_EQ(Engine.WaitForFrame(10ms), TBufferIO::TFrameWait::TimedOut);
 
+    // A frame queued without a wake-up would be found only at the deadline: beyond the test's
+    // time limit, so a lost wake-up fails the test.
     TBufferIO::TFrameWait found = TBufferIO::TFrameWait::TimedOut;
-    std::thread waiter([&] { found = Engine.WaitForFrame(60s); });
+    std::thread waiter([&] { found = Engine.WaitForFrame(std::chrono::hours(1)); });
     std::this_thread::sleep_for(50ms);  // most likely waiting by now; either way it must wake
     for (int slot = 0; slot < RingSlots; ++slot)
         if (Ring().Slots[slot].Flags.load() != 0 && Ring().QueueCount.load() == 0)
