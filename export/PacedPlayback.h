@@ -20,7 +20,7 @@
 #include "engine/EngineMessages.h"
 #include "export/SteppedTimerService.h"
 #include "platform/MessageQueue.h"
-#include "platform/audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 
 namespace torvane {
 
