@@ -330,7 +330,9 @@ TEST(HostileInputs, CheckReportsNamesThatAddNothingAndStillChecksTheOthers) {
         EXPECT_NE(run.Out.find("check good.img rate 50"), std::string::npos) << run.Out;
         for (const std::string& said : c.Said)
             EXPECT_NE(run.Err.find(said), std::string::npos) << run.Err;
-        if (c.Said.empty()) EXPECT_EQ(run.Err, "");
+        if (c.Said.empty()) {
+            EXPECT_EQ(run.Err, "");
+        }
     }
 }
 
