@@ -47,7 +47,9 @@ TEST(SteadyDither, NoisyStillSourcesDoNotFlicker) {
             }
             EXPECT_EQ(withMemory, 0) << "screen " << screen << " gamma " << gamma;
             // The same noise without the previous picture does flip pixels: the test can tell.
-            if (screen == 250.0f) EXPECT_GT(without, 0) << gamma;
+            if (screen == 250.0f) {
+                EXPECT_GT(without, 0) << gamma;
+            }
         }
     }
 }

@@ -217,7 +217,9 @@ void CheckRecording(const TRun& run, const std::vector<TMovieFrame>& frames, con
                              << ") is no frame of the movie as mapped";
         // The universes of one frame together: records come in rounds of all universes in order.
         ASSERT_EQ(at - ola.begin(), static_cast<long>(r % count)) << "record " << r;
-        if (r % count > 0) ASSERT_EQ(match, shown.back()) << "record " << r << " splits a frame";
+        if (r % count > 0) {
+            ASSERT_EQ(match, shown.back()) << "record " << r << " splits a frame";
+        }
         shown.push_back(match);
     }
     // In order: after the black start, each change of frame is to the movie's next frame, until
