@@ -11,6 +11,8 @@
 #include <cstdio>
 
 #include "decoders/DecoderIMG.h"
+#include "decoders/FrameIterator.h"
+#include "engine/DecodeErrorBox.h"
 #include "tools/torvane-tool/Subcommands.h"
 #include "tools/torvane-tool/ToolErrorBox.h"
 
@@ -33,20 +35,24 @@ int RunInfo(const TArgs& args) {
     TToolErrorBox box;
     TDecoderIMG decoder(50.0f);
     decoder.FileBuffering = false;  // read every block at open: a bad block shows at once
-    if (!decoder.Open(args[0], 0)) {
+    TFrameIterator movie(decoder);
+    if (!movie.Open(args[0])) {
+        ShowDecodeError(*movie.Error());
         if (box.Code()) return box.PrintError();
         std::fprintf(stderr, "torvane-tool info: no memory for the decoder\n");
         return 2;
     }
     std::array<int64_t, TDecoderIMG::MaxBlocks + 1> frames{};
     int64_t ticks = 0;
-    TFrameSlot slot;  // no pixel buffer: nothing is copied
     for (bool passEnded = false; !passEnded;) {
         const int32_t block = decoder.CurrentBlock();
-        if (!decoder.PrepareFrame(0)) return box.Code() ? box.PrintError() : 2;
-        passEnded = decoder.CommitFrame(slot);
+        if (!movie.Next()) {
+            if (movie.Error()) ShowDecodeError(*movie.Error());
+            return box.Code() ? box.PrintError() : 2;
+        }
+        passEnded = movie.PassEnds();
         ++frames[block];
-        ticks += slot.HoldCount;
+        ticks += movie.Slot().HoldCount;
     }
     int64_t total = 0;
     std::printf("blocks %d\n", decoder.BlockCount());
