@@ -2,7 +2,8 @@
 # The video export against FFmpeg: torvane-tool export of the demo sequence as a 1280 x 800 scene
 # MP4, in seconds of video per second of work, next to ffmpeg encoding the same number of raw
 # frames of that size (the export's own pictures, 32-bit like ours) with the same encoder settings
-# (libx264 -preset veryfast -crf 18, yuv420p). Both wall time and CPU time (user + system).
+# (libx264 -preset veryfast -crf 18, each picture encoded as it comes: no B-frames, no look-ahead,
+# two threads within a picture; yuv420p). Both wall time and CPU time (user + system).
 # Usage: bench/export_vs_ffmpeg.sh BUILD_DIR [SCRATCH_DIR]
 set -euo pipefail
 build=$(cd "${1:?usage: export_vs_ffmpeg.sh BUILD_DIR [SCRATCH_DIR]}" && pwd)
@@ -20,7 +21,9 @@ read -r _ our_wall our_user our_sys <<<"$(grep '^TIME' <<<"$ours")"
 ffmpeg -v error -y -i "$scratch/ours.mp4" -f rawvideo -pix_fmt bgr0 "$scratch/raw.bgr0"
 ref=$( { /usr/bin/time -f "TIME %e %U %S" ffmpeg -v error -y -f rawvideo -pix_fmt bgr0 \
          -s "$size" -framerate 50 -i "$scratch/raw.bgr0" -frames:v "$frames" -c:v libx264 \
-         -preset veryfast -crf 18 -pix_fmt yuv420p -an "$scratch/ref.mp4"; } 2>&1 )
+         -preset veryfast -crf 18 -threads 2 \
+         -x264-params bframes=0:rc-lookahead=0:sync-lookahead=0:sliced-threads=1 \
+         -pix_fmt yuv420p -an "$scratch/ref.mp4"; } 2>&1 )
 read -r _ ref_wall ref_user ref_sys <<<"$(grep '^TIME' <<<"$ref")"
 
 awk -v f="$frames" -v s="$seconds" -v size="$size" -v v="$video" -v a="$audio" \

@@ -78,7 +78,7 @@ class TEncodeRun {
         const TImgEncoder& encoder = Assembler_.Encoder();
         if (encoder.Frames() == 0)
             throw TEncodeError(TEncodeError::BadInput, Quoted() + ": nothing to show in that part");
-        TOutputFile::Write(Options_.Output, encoder.Finish(), Options_.Force);
+        TOutputFile::Write(Options_.Output, encoder.Finish(), Options_.Force, Hooks_.Cancel);
         TEncodeResult result;
         result.Frames = encoder.Frames();
         result.Ticks = Assembler_.FittingTicks();

@@ -17,6 +17,7 @@ extern "C" {
 
 #include "encoder/EncodeError.h"
 #include "platform/RegularFile.h"
+#include "platform/avi/AvErrorText.h"
 
 namespace torvane {
 
@@ -46,12 +47,6 @@ std::string AllowedFormats() {
         list += format->name;
     }
     return list;
-}
-
-std::string ErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
 }
 
 struct TDictionary {
@@ -117,7 +112,7 @@ void TVideoSource::Open(const std::string& name, double seriesRate, double start
         if (series)
             throw TEncodeError(TEncodeError::BadInput, shown + ": no pictures of this series");
         throw TEncodeError(TEncodeError::BadInput,
-                           shown + ": not a video (" + ErrorText(result) + ")");
+                           shown + ": not a video (" + AvErrorText(result) + ")");
     }
     Format_.reset(raw);
     const int found = avformat_find_stream_info(raw, nullptr);

@@ -17,7 +17,7 @@
 
 #include "common/WaveTypes.h"
 #include "platform/MessagePoster.h"
-#include "platform/audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 
 namespace torvane {
 

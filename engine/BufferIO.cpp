@@ -18,7 +18,7 @@
 #include "platform/BoxDeferral.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
-#include "platform/audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 #include "resources/StringTable.h"
 #include "sequence/AdditionReport.h"
 #include "sequence/RollsOrderLFN.h"

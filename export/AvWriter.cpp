@@ -5,20 +5,16 @@ extern "C" {
 }
 
 #include "export/ExportError.h"
+#include "platform/avi/AvErrorText.h"
 
 namespace torvane {
 namespace {
 
 constexpr int TrackRate = 48000;
-
-std::string ErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
+constexpr const char* X264Params = "bframes=0:rc-lookahead=0:sync-lookahead=0:sliced-threads=1";
 
 void Check(int code, const std::string& what) {
-    if (code < 0) throw TExportError(what + ": " + ErrorText(code));
+    if (code < 0) throw TExportError(what + ": " + AvErrorText(code));
 }
 
 const char* FormatName(TAvWriter::TContainer container) {
@@ -35,20 +31,17 @@ const char* FormatName(TAvWriter::TContainer container) {
 
 }  // namespace
 
-void TAvWriter::TOutputDeleter::operator()(AVFormatContext* context) const {
-    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
-    avformat_free_context(context);
-}
-
 std::string TAvWriter::VideoEncoder(TContainer container) {
     if (container == TContainer::WebM) return "libvpx-vp9";
     return avcodec_find_encoder_by_name("libx264") ? "libx264" : "mpeg4";
 }
 
 std::vector<std::string> TAvWriter::VideoOptions(const std::string& encoder) {
-    if (encoder == "libx264") return {"-preset", "veryfast", "-crf", "18"};
+    if (encoder == "libx264")
+        return {"-preset", "veryfast", "-crf", "18", "-threads", "2", "-x264-params", X264Params};
     if (encoder == "libvpx-vp9")
-        return {"-deadline", "realtime", "-cpu-used", "8", "-crf", "30", "-b:v", "0"};
+        return {"-deadline", "realtime", "-cpu-used", "8", "-crf",           "30",
+                "-b:v",      "0",        "-threads",  "2", "-lag-in-frames", "0"};
     return {"-q:v", "3"};
 }
 
@@ -84,14 +77,16 @@ void TAvWriter::OpenVideo(TContainer container, int width, int height, int tickM
     av_reduce(&video.time_base.num, &video.time_base.den, tickMs, 1000, 1000);
     video.framerate = av_inv_q(video.time_base);
     video.gop_size = 250;
-    // Every encoder thread and every picture looked ahead holds frames of its own; bounded, the
-    // export's memory stays at a few pictures whatever the scale.
+    // Every picture an encoder holds back (looked ahead, reordered, or in another frame thread)
+    // is a full picture of its own: at the largest scales a few of them are gigabytes. Each
+    // picture is therefore encoded as it comes (no B-frames, no look-ahead, threads within the
+    // picture), and the export's memory stays at a few pictures whatever the scale.
     video.thread_count = 2;
     if (Output_->oformat->flags & AVFMT_GLOBALHEADER) video.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (name == "libx264") {
         av_opt_set(video.priv_data, "preset", "veryfast", 0);
         av_opt_set(video.priv_data, "crf", "18", 0);
-        av_opt_set(video.priv_data, "x264-params", "rc-lookahead=2:sync-lookahead=0", 0);
+        av_opt_set(video.priv_data, "x264-params", X264Params, 0);
     } else if (name == "libvpx-vp9") {
         av_opt_set(video.priv_data, "deadline", "realtime", 0);
         av_opt_set_int(video.priv_data, "cpu-used", 8, 0);
@@ -209,7 +204,10 @@ void TAvWriter::Send(AVCodecContext* codec, AVStream* stream, const AVFrame* fra
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
         Check(received, "cannot encode");
         // Each picture lasts one tick exactly, the last one too.
-        if (codec == Video_.get()) Packet_->duration = 1;
+        if (codec == Video_.get()) {
+            Packet_->duration = 1;
+            ++VideoPackets_;
+        }
         av_packet_rescale_ts(Packet_.get(), codec->time_base, stream->time_base);
         Packet_->stream_index = stream->index;
         Check(av_interleaved_write_frame(Output_.get(), Packet_.get()), "cannot write the file");

@@ -13,10 +13,6 @@
 #include "export/ExportWriter.h"
 #include "platform/avi/AvHandles.h"
 
-extern "C" {
-#include <libavutil/audio_fifo.h>
-}
-
 namespace torvane {
 
 class TAvWriter : public TExportWriter {
@@ -33,36 +29,34 @@ class TAvWriter : public TExportWriter {
     std::string VideoCodec() const override;
     std::string AudioCodec() const override;
 
+    // Pictures handed to the video encoder whose packets it has not given back yet: the pictures
+    // it holds besides its references.
+    int64_t PicturesHeld() const { return NextPicture_ - VideoPackets_; }
+
     // The encoder settings used for the video, as ffmpeg command-line options (for comparisons).
     static std::vector<std::string> VideoOptions(const std::string& encoder);
     // The video encoder the container gets with this FFmpeg.
     static std::string VideoEncoder(TContainer container);
 
   private:
-    struct TOutputDeleter {
-        void operator()(AVFormatContext* context) const;
-    };
-    struct TFifoDeleter {
-        void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
-    };
-
     void OpenVideo(TContainer container, int width, int height, int tickMs);
     void OpenAudio(TContainer container);
     void EncodeAudio(bool flush);
     void Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
 
-    std::unique_ptr<AVFormatContext, TOutputDeleter> Output_;
+    TOutputContextPtr Output_;
     TCodecContextPtr Video_;
     TCodecContextPtr Audio_;
     AVStream* VideoStream_ = nullptr;  // owned by Output_
     AVStream* AudioStream_ = nullptr;
     TSwsContextPtr Scaler_;
     TSwrContextPtr Resampler_;  // the track's float stereo to the audio encoder's format
-    std::unique_ptr<AVAudioFifo, TFifoDeleter> Fifo_;
+    TAudioFifoPtr Fifo_;
     TFramePtr Picture_;
     TFramePtr Sound_;
     TPacketPtr Packet_;
     int64_t NextPicture_ = 0;
+    int64_t VideoPackets_ = 0;  // received from the video encoder
     int64_t NextSample_ = 0;
     bool HeaderWritten_ = false;
     bool Finished_ = false;

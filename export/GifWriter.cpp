@@ -1,7 +1,7 @@
 #include "export/GifWriter.h"
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "export/ExportError.h"
@@ -9,20 +9,32 @@
 namespace torvane {
 namespace {
 
+// The picture's pixel as 0x00RRGGBB.
+uint32_t PixelAt(const TPictureView& picture, int x, int y) {
+    const uint8_t* p = picture.Bits + static_cast<ptrdiff_t>(y) * picture.Stride + 4 * x;
+    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+}
+
+// Whether values[0..] equal the picture's row y from x = left to right (exclusive).
+bool RowEquals(const uint32_t* values, const TPictureView& picture, int y, int left, int right) {
+    for (int x = left; x < right; ++x)
+        if (values[x - left] != PixelAt(picture, x, y)) return false;
+    return true;
+}
+
 // The smallest rectangle holding every pixel that differs; the whole picture when there is no
 // previous one; one pixel when nothing differs (a picture must store at least one).
-TGifWriter::TArea ChangedArea(const std::vector<uint32_t>& before, const std::vector<uint32_t>& now,
-                              int width, int height) {
+TGifWriter::TArea ChangedArea(const std::vector<uint32_t>& before, const TPictureView& now) {
+    const int width = now.Width, height = now.Height;
     if (before.empty()) return {0, 0, width, height};
     int left = width, top = height, right = -1, bottom = -1;
     for (int y = 0; y < height; ++y) {
         const uint32_t* a = before.data() + static_cast<size_t>(y) * width;
-        const uint32_t* b = now.data() + static_cast<size_t>(y) * width;
-        if (std::memcmp(a, b, static_cast<size_t>(width) * 4) == 0) continue;
+        if (RowEquals(a, now, y, 0, width)) continue;
         top = std::min(top, y);
         bottom = y;
         for (int x = 0; x < width; ++x) {
-            if (a[x] == b[x]) continue;
+            if (a[x] == PixelAt(now, x, y)) continue;
             left = std::min(left, x);
             right = std::max(right, x);
         }
@@ -38,78 +50,93 @@ int Distance(uint32_t a, uint32_t b) {
     return dr * dr + dg * dg + db * db;
 }
 
-// The colour table for the pixels and each pixel's index into it.
-struct TIndexed {
+// A picture's colour table and each colour's index into it.
+struct TColourTable {
     std::vector<uint32_t> Palette;
-    std::vector<uint8_t> Indexes;
+    std::unordered_map<uint32_t, uint8_t> Index;
 };
 
-// priority: per pixel, whether its colour goes first.
-TIndexed IndexColours(const std::vector<uint32_t>& pixels, const std::vector<bool>& priority) {
+// pixels: the area's pixels, rows top first; a pixel inside `exact` (picture coordinates) puts
+// its colour first.
+TColourTable MakeColourTable(const std::vector<uint32_t>& pixels, const TGifWriter::TArea& area,
+                             const TGifWriter::TArea& exact) {
     std::unordered_map<uint32_t, int64_t> counts;
     constexpr int64_t First = int64_t(1) << 40;
-    for (size_t i = 0; i < pixels.size(); ++i) counts[pixels[i]] += priority[i] ? First : 1;
+    size_t i = 0;
+    for (int y = area.Top; y < area.Top + area.Height; ++y)
+        for (int x = area.Left; x < area.Left + area.Width; ++x, ++i) {
+            const bool priority = x >= exact.Left && x < exact.Left + exact.Width &&
+                                  y >= exact.Top && y < exact.Top + exact.Height;
+            counts[pixels[i]] += priority ? First : 1;
+        }
     std::vector<std::pair<uint32_t, int64_t>> byCount(counts.begin(), counts.end());
     std::sort(byCount.begin(), byCount.end(),
               [](const auto& a, const auto& b) { return a.second > b.second; });
-    TIndexed result;
-    std::unordered_map<uint32_t, uint8_t> index;
+    TColourTable result;
     for (const auto& [colour, count] : byCount) {
         if (result.Palette.size() == 256) break;
-        index[colour] = static_cast<uint8_t>(result.Palette.size());
+        result.Index[colour] = static_cast<uint8_t>(result.Palette.size());
         result.Palette.push_back(colour);
     }
     // Beyond 256 colours: the nearest of the kept ones.
     for (const auto& [colour, count] : byCount) {
-        if (index.count(colour)) continue;
+        if (result.Index.count(colour)) continue;
         size_t best = 0;
-        for (size_t i = 1; i < result.Palette.size(); ++i)
-            if (Distance(colour, result.Palette[i]) < Distance(colour, result.Palette[best]))
-                best = i;
-        index[colour] = static_cast<uint8_t>(best);
+        for (size_t k = 1; k < result.Palette.size(); ++k)
+            if (Distance(colour, result.Palette[k]) < Distance(colour, result.Palette[best]))
+                best = k;
+        result.Index[colour] = static_cast<uint8_t>(best);
     }
-    result.Indexes.reserve(pixels.size());
-    for (uint32_t pixel : pixels) result.Indexes.push_back(index[pixel]);
     return result;
 }
 
-// GIF's variable-length LZW, codes packed from the least significant bit.
+// GIF's variable-length LZW, codes packed from the least significant bit, handed to the sink in
+// the file's data sub-blocks (a length byte, then up to 255 bytes) as they fill.
 class TLzwEncoder {
   public:
-    explicit TLzwEncoder(int minCodeSize) : Min_(minCodeSize) {}
-
-    std::vector<uint8_t> Encode(const std::vector<uint8_t>& indexes) {
-        const int clear = 1 << Min_;
+    using TSink = std::function<void(const uint8_t*, size_t)>;
+    TLzwEncoder(int minCodeSize, TSink sink) : Min_(minCodeSize), Sink_(std::move(sink)) {
         Restart();
-        Emit(clear);
-        if (indexes.empty()) {
-            Emit(clear + 1);
-            return Flush();
+        Emit(Clear());
+    }
+
+    void Add(uint8_t index) {
+        if (!HasPrefix_) {
+            Prefix_ = index;
+            HasPrefix_ = true;
+            return;
         }
-        int prefix = indexes[0];
-        for (size_t i = 1; i < indexes.size(); ++i) {
-            const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | indexes[i];
-            if (auto found = Codes_.find(key); found != Codes_.end()) {
-                prefix = found->second;
-                continue;
-            }
-            Emit(prefix);
-            if (Next_ < 4096) {
-                Codes_.emplace(key, Next_++);
-                if (Next_ > (1 << Size_) && Size_ < 12) ++Size_;
-            } else {
-                Emit(clear);
-                Restart();
-            }
-            prefix = indexes[i];
+        const uint32_t key = (static_cast<uint32_t>(Prefix_) << 8) | index;
+        if (auto found = Codes_.find(key); found != Codes_.end()) {
+            Prefix_ = found->second;
+            return;
         }
-        Emit(prefix);
-        if (Next_ >= (1 << Size_) && Size_ < 12) ++Size_;
-        Emit(clear + 1);
-        return Flush();
+        Emit(Prefix_);
+        if (Next_ < 4096) {
+            Codes_.emplace(key, Next_++);
+            if (Next_ > (1 << Size_) && Size_ < 12) ++Size_;
+        } else {
+            Emit(Clear());
+            Restart();
+        }
+        Prefix_ = index;
+    }
+
+    // Ends the codes and hands over the last, partly filled sub-block.
+    void End() {
+        if (HasPrefix_) {
+            Emit(Prefix_);
+            if (Next_ >= (1 << Size_) && Size_ < 12) ++Size_;
+        }
+        Emit(Clear() + 1);
+        if (Count_ > 0) PutByte(static_cast<uint8_t>(Bits_ & 255));
+        Bits_ = 0;
+        Count_ = 0;
+        if (Used_ > 0) PutBlock();
     }
 
   private:
+    int Clear() const { return 1 << Min_; }
     void Restart() {
         Codes_.clear();
         Next_ = (1 << Min_) + 2;
@@ -119,25 +146,32 @@ class TLzwEncoder {
         Bits_ |= static_cast<uint64_t>(code) << Count_;
         Count_ += Size_;
         while (Count_ >= 8) {
-            Out_.push_back(static_cast<uint8_t>(Bits_ & 255));
+            PutByte(static_cast<uint8_t>(Bits_ & 255));
             Bits_ >>= 8;
             Count_ -= 8;
         }
     }
-    std::vector<uint8_t> Flush() {
-        if (Count_ > 0) Out_.push_back(static_cast<uint8_t>(Bits_ & 255));
-        Bits_ = 0;
-        Count_ = 0;
-        return std::move(Out_);
+    void PutByte(uint8_t byte) {
+        Block_[1 + Used_++] = byte;
+        if (Used_ == 255) PutBlock();
+    }
+    void PutBlock() {
+        Block_[0] = static_cast<uint8_t>(Used_);
+        Sink_(Block_, static_cast<size_t>(Used_) + 1);
+        Used_ = 0;
     }
 
     int Min_;
+    TSink Sink_;
     int Size_ = 0;
     int Next_ = 0;
+    int Prefix_ = 0;
+    bool HasPrefix_ = false;
     std::unordered_map<uint32_t, int> Codes_;
     uint64_t Bits_ = 0;
     int Count_ = 0;
-    std::vector<uint8_t> Out_;
+    uint8_t Block_[256] = {};
+    int Used_ = 0;
 };
 
 }  // namespace
@@ -163,23 +197,45 @@ TGifWriter::~TGifWriter() = default;
 void TGifWriter::WriteTick(const TPictureView& picture, const float*, int) {
     if (picture.Width != Width_ || picture.Height != Height_)
         throw TExportError("picture size changed during a GIF export");
-    std::vector<uint32_t> pixels(static_cast<size_t>(Width_) * Height_);
-    for (int y = 0; y < Height_; ++y) {
-        const uint8_t* row = picture.Bits + static_cast<ptrdiff_t>(y) * picture.Stride;
-        uint32_t* out = pixels.data() + static_cast<size_t>(y) * Width_;
-        for (int x = 0; x < Width_; ++x)
-            out[x] =
-                (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 1]) << 8) | row[4 * x];
-    }
-    if (HasPending_ && pixels == Pending_) {
+    if (HasPending_ && SameAsPending(picture)) {
         ++Tick_;
         return;
     }
     if (HasPending_) WritePending(Tick_);
-    Pending_ = std::move(pixels);
+    TakePending(picture);
     HasPending_ = true;
     PendingTick_ = Tick_;
     ++Tick_;
+}
+
+// Whether the picture is the pending one: its changed rectangle, Shown_ around it.
+bool TGifWriter::SameAsPending(const TPictureView& picture) const {
+    const TArea& area = PendingArea_;
+    for (int y = 0; y < Height_; ++y) {
+        const bool inside = y >= area.Top && y < area.Top + area.Height;
+        if (!inside) {
+            if (!RowEquals(Shown_.data() + static_cast<size_t>(y) * Width_, picture, y, 0, Width_))
+                return false;
+            continue;
+        }
+        const uint32_t* pending = Pending_.data() + static_cast<size_t>(y - area.Top) * area.Width;
+        if (!RowEquals(pending, picture, y, area.Left, area.Left + area.Width)) return false;
+        if (Shown_.empty()) continue;  // the first picture: the rectangle is all of it
+        const uint32_t* shown = Shown_.data() + static_cast<size_t>(y) * Width_;
+        const int right = area.Left + area.Width;
+        if (!RowEquals(shown, picture, y, 0, area.Left)) return false;
+        if (!RowEquals(shown + right, picture, y, right, Width_)) return false;
+    }
+    return true;
+}
+
+void TGifWriter::TakePending(const TPictureView& picture) {
+    PendingArea_ = ChangedArea(Shown_, picture);
+    const TArea& area = PendingArea_;
+    Pending_.resize(static_cast<size_t>(area.Width) * area.Height);
+    uint32_t* out = Pending_.data();
+    for (int y = area.Top; y < area.Top + area.Height; ++y)
+        for (int x = area.Left; x < area.Left + area.Width; ++x) *out++ = PixelAt(picture, x, y);
 }
 
 void TGifWriter::WritePending(int endTick) {
@@ -187,19 +243,11 @@ void TGifWriter::WritePending(int endTick) {
         return static_cast<int>((static_cast<int64_t>(tick) * TickMs_ + 5) / 10);
     };
     int delay = hundredths(endTick) - hundredths(PendingTick_);
-    const TArea area = ChangedArea(Shown_, Pending_, Width_, Height_);
-    std::vector<uint32_t> pixels;
-    std::vector<bool> exact;
-    pixels.reserve(static_cast<size_t>(area.Width) * area.Height);
-    for (int y = area.Top; y < area.Top + area.Height; ++y)
-        for (int x = area.Left; x < area.Left + area.Width; ++x) {
-            pixels.push_back(Pending_[static_cast<size_t>(y) * Width_ + x]);
-            exact.push_back(x >= Exact_.Left && x < Exact_.Left + Exact_.Width && y >= Exact_.Top &&
-                            y < Exact_.Top + Exact_.Height);
-        }
-    const TIndexed indexed = IndexColours(pixels, exact);
+    const TArea area = PendingArea_;
+    const TColourTable table = MakeColourTable(Pending_, area, Exact_);
     int bits = 1;
-    while ((1u << bits) < indexed.Palette.size()) ++bits;
+    while ((1u << bits) < table.Palette.size()) ++bits;
+    const auto indexOf = [&table](uint32_t pixel) { return table.Index.at(pixel); };
 
     // A delay beyond the field's range: the picture is followed by unchanged one-pixel pictures.
     for (bool first = true; first || delay > 0; first = false) {
@@ -217,28 +265,36 @@ void TGifWriter::WritePending(int endTick) {
         PutWord(stored.Height);
         const uint8_t packed = static_cast<uint8_t>(0x80 | (bits - 1));
         Put(&packed, 1);
-        std::vector<uint8_t> table(static_cast<size_t>(3) << bits, 0);
-        for (size_t i = 0; i < indexed.Palette.size(); ++i) {
-            table[3 * i] = static_cast<uint8_t>(indexed.Palette[i] >> 16);
-            table[3 * i + 1] = static_cast<uint8_t>(indexed.Palette[i] >> 8);
-            table[3 * i + 2] = static_cast<uint8_t>(indexed.Palette[i]);
+        std::vector<uint8_t> colours(static_cast<size_t>(3) << bits, 0);
+        for (size_t i = 0; i < table.Palette.size(); ++i) {
+            colours[3 * i] = static_cast<uint8_t>(table.Palette[i] >> 16);
+            colours[3 * i + 1] = static_cast<uint8_t>(table.Palette[i] >> 8);
+            colours[3 * i + 2] = static_cast<uint8_t>(table.Palette[i]);
         }
-        Put(table.data(), table.size());
+        Put(colours.data(), colours.size());
         const int minCodeSize = std::max(2, bits);
         const uint8_t codeSize = static_cast<uint8_t>(minCodeSize);
         Put(&codeSize, 1);
-        const std::vector<uint8_t> data =
-            TLzwEncoder(minCodeSize)
-                .Encode(first ? indexed.Indexes : std::vector<uint8_t>{indexed.Indexes[0]});
-        for (size_t at = 0; at < data.size(); at += 255) {
-            const uint8_t length = static_cast<uint8_t>(std::min<size_t>(255, data.size() - at));
-            Put(&length, 1);
-            Put(data.data() + at, length);
+        TLzwEncoder codes(minCodeSize,
+                          [this](const uint8_t* bytes, size_t count) { Put(bytes, count); });
+        if (first) {
+            for (uint32_t pixel : Pending_) codes.Add(indexOf(pixel));
+        } else {
+            codes.Add(indexOf(Pending_[0]));
         }
+        codes.End();
         const uint8_t end = 0;
         Put(&end, 1);
     }
-    Shown_ = Pending_;
+    // The file now shows the pending picture: its rectangle goes into Shown_.
+    if (Shown_.empty()) {
+        Shown_ = std::move(Pending_);
+    } else {
+        for (int y = 0; y < area.Height; ++y)
+            std::copy_n(Pending_.data() + static_cast<size_t>(y) * area.Width, area.Width,
+                        Shown_.data() + static_cast<size_t>(area.Top + y) * Width_ + area.Left);
+    }
+    Pending_.clear();
     ++Pictures_;
 }
 

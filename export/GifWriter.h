@@ -7,6 +7,10 @@
 // keeps the colours of the exact area (the panel's) and then the most frequent exactly, up to 256,
 // and draws the others with the nearest of them.
 //
+// Memory: the picture as the file shows it and the changed rectangle of the picture waiting for
+// its delay; the colour codes go to the file as they are made. Nothing grows with the length of
+// the export.
+//
 // Threads and ownership: see TExportWriter.
 
 #include <cstdint>
@@ -40,6 +44,9 @@ class TGifWriter : public TExportWriter {
         Exact_ = {left, top, width, height};
     }
 
+    // The picture pixels the writer holds (the shown picture and the waiting rectangle).
+    size_t PixelsHeld() const { return Shown_.capacity() + Pending_.capacity(); }
+
     // Pictures written so far (a picture held over several ticks counts once).
     int Pictures() const { return Pictures_; }
 
@@ -47,6 +54,8 @@ class TGifWriter : public TExportWriter {
     struct TFileCloser {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
+    bool SameAsPending(const TPictureView& picture) const;
+    void TakePending(const TPictureView& picture);
     void WritePending(int endTick);
     void Put(const void* bytes, size_t count);
     void PutWord(int value);
@@ -54,8 +63,12 @@ class TGifWriter : public TExportWriter {
     std::unique_ptr<std::FILE, TFileCloser> File_;
     TArea Exact_;
     int Width_, Height_, TickMs_;
-    std::vector<uint32_t> Shown_;    // the picture as the file shows it after the last stored one
-    std::vector<uint32_t> Pending_;  // the picture waiting for its delay
+    // The picture as the file shows it after the last stored one (empty before the first).
+    std::vector<uint32_t> Shown_;
+    // The picture waiting for its delay: the rectangle where it differs from Shown_ (the whole
+    // picture for the first) and that rectangle's pixels, rows top first.
+    TArea PendingArea_;
+    std::vector<uint32_t> Pending_;
     bool HasPending_ = false;
     int PendingTick_ = 0;  // the tick the pending picture starts at
     int Tick_ = 0;         // ticks handed so far

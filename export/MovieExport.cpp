@@ -1,16 +1,11 @@
 #include "export/MovieExport.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -22,7 +17,7 @@
 #include "export/GifWriter.h"
 #include "export/PacedPlayback.h"
 #include "export/RecordingWaveDevice.h"
-#include "platform/PartFileName.h"
+#include "platform/ReplacingFile.h"
 #include "presentation/BooksLayout.h"
 #include "presentation/FramePresenter.h"
 
@@ -58,63 +53,6 @@ class TEngineFrames : public TFrameSource {
 
   private:
     TBufferIO& Engine_;
-};
-
-// The file being written: a fresh temporary name beside the output, removed unless Commit renamed
-// it to the output.
-class TPartFile {
-  public:
-    explicit TPartFile(const std::string& output) {
-        const std::filesystem::path target(output);
-        const std::filesystem::path folder =
-            target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-        // Created anew (never an existing file), with the permissions of any new file.
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && Path_.empty(); ++attempt) {
-            const std::string name = PartFileName(target.filename().string(),
-                                                  ".part-" + std::to_string(random() % 1000000));
-            const std::string path = (folder / name).string();
-            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                close(fd);
-                Path_ = path;
-            } else if (errno != EEXIST) {
-                throw TExportError("cannot write in " + folder.string() + ": " +
-                                   std::strerror(errno));
-            }
-        }
-        if (Path_.empty()) throw TExportError("cannot write in " + folder.string());
-    }
-    ~TPartFile() {
-        if (!Path_.empty()) unlink(Path_.c_str());
-    }
-    TPartFile(const TPartFile&) = delete;
-    TPartFile& operator=(const TPartFile&) = delete;
-
-    const std::string& Path() const { return Path_; }
-
-    // Renames the finished file to the output; an existing output only when replace is true.
-    void Commit(const std::string& output, bool replace) {
-        int renamed;
-        if (replace) {
-            renamed = std::rename(Path_.c_str(), output.c_str());
-        } else {
-            renamed =
-                renameat2(AT_FDCWD, Path_.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE);
-            if (renamed != 0 && errno == EEXIST)
-                throw TExportError(output + " exists (--force replaces it)");
-            if (renamed != 0 && errno == EINVAL) {  // a file system without the flag
-                renamed = link(Path_.c_str(), output.c_str());
-                if (renamed == 0) unlink(Path_.c_str());
-            }
-        }
-        if (renamed != 0)
-            throw TExportError("cannot write " + output + ": " + std::strerror(errno));
-        Path_.clear();
-    }
-
-  private:
-    std::string Path_;
 };
 
 // exact: the panel's place in the picture, whose colours a GIF keeps exact.
@@ -252,7 +190,14 @@ std::optional<TExportResult> TMovieExport::Run(const TProgressCallback& progress
     const int tickMs = playback.TickMs();
     const int samplesPerTick = TRecordingWaveDevice::TrackRate * tickMs / 1000;
 
-    TPartFile part(Settings_.Output);
+    // The file being written: a fresh temporary name beside the output, removed unless the end
+    // puts it in place.
+    TReplacingFile part(Settings_.Output);
+    if (!part.IsOpen()) {
+        const std::string folder = TReplacingFile::FolderOf(Settings_.Output);
+        if (part.Error() == EEXIST) throw TExportError("cannot write in " + folder);
+        throw TExportError("cannot write in " + folder + ": " + std::strerror(part.Error()));
+    }
     std::unique_ptr<TExportWriter> writer =
         MakeWriter(kind, part.Path(), width, height, tickMs, sound, PanelArea());
 
@@ -301,7 +246,11 @@ std::optional<TExportResult> TMovieExport::Run(const TProgressCallback& progress
                          writer->VideoCodec(),
                          writer->AudioCodec()};
     writer.reset();
-    part.Commit(Settings_.Output, Settings_.Force);
+    const int error = part.Commit(Settings_.Force, stop);
+    if (error == ECANCELED) return std::nullopt;
+    if (error == EEXIST) throw TExportError(Settings_.Output + " exists (--force replaces it)");
+    if (error != 0)
+        throw TExportError("cannot write " + Settings_.Output + ": " + std::strerror(error));
     return result;
 }
 

@@ -19,7 +19,7 @@
 #include "engine/BufferIO.h"
 #include "export/SteppedTimerService.h"
 #include "platform/MessageQueue.h"
-#include "platform/audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 
 namespace torvane {
 

@@ -13,7 +13,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 #include "platform/avi/AvHandles.h"
 
 namespace torvane {

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -20,6 +19,7 @@
 #include "checks/CheckReport.h"
 #include "player/CheckPlotView.h"
 #include "player/OpenDialog.h"
+#include "player/ProgressJob.h"
 
 namespace torvane {
 namespace {
@@ -139,23 +139,17 @@ TCheckReportWindow::TCheckReportWindow(QWidget* parent) : QDialog(parent) {
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
 
-    ProgressTimer_.setInterval(100);
-    connect(&ProgressTimer_, &QTimer::timeout, this, &TCheckReportWindow::ShowProgress);
     ShowVerdict();
 }
 
-TCheckReportWindow::~TCheckReportWindow() {
-    ProgressTimer_.stop();
-    Stop();
-    Join();
-}
+TCheckReportWindow::~TCheckReportWindow() = default;  // the job stops the check and waits
 
 void TCheckReportWindow::Stop() {
-    Worker_.request_stop();
+    if (Job_) Job_->Cancel();
 }
 
-void TCheckReportWindow::Join() {
-    if (Worker_.joinable()) Worker_.join();
+bool TCheckReportWindow::Busy() const {
+    return Job_ && Job_->Running();
 }
 
 TCheckReportWindow* TCheckReportWindow::ShowForSequence(QWidget* owner,
@@ -175,12 +169,7 @@ void TCheckReportWindow::CheckMovies(const std::vector<TRollEntry>& movies) {
 }
 
 void TCheckReportWindow::Start(std::vector<std::string> names, std::vector<TRollEntry> movies) {
-    Stop();
-    Join();
-    ++Run_;  // a stopped check's end, still on its way, changes nothing
-    Done_ = true;
-    Progress_.reset();
-    ProgressTimer_.stop();
+    Job_.reset();  // a running check stops here; its end, still on its way, is dropped
     Rows_.clear();
     Table_->clear();
     Plot_->Show(std::nullopt, {});
@@ -191,107 +180,72 @@ void TCheckReportWindow::Start(std::vector<std::string> names, std::vector<TRoll
         ShowVerdict();
         return;
     }
-    JobsDone_ = 0;
-    Jobs_ = 0;
-    JobDone_ = 0;
-    Done_ = false;
     TCheckOptions options;
     options.GammaCorrection = GammaCorrection;
-    const int run = ++Run_;
-    Worker_ = std::jthread([this, run, names = std::move(names), movies = std::move(movies),
-                            options](std::stop_token stop) mutable {
-        Run(std::move(stop), run, std::move(names), std::move(movies), options);
-    });
-
-    Progress_ = std::make_unique<QProgressDialog>("Checking...", "Cancel", 0, ProgressSteps, this);
-    Progress_->setWindowTitle("Check before showing");
-    Progress_->setWindowModality(Qt::WindowModal);
-    Progress_->setMinimumDuration(400);
-    Progress_->setAutoClose(false);
-    Progress_->setAutoReset(false);
-    connect(Progress_.get(), &QProgressDialog::canceled, this, &TCheckReportWindow::Stop);
-    ProgressTimer_.start();
+    Job_ = std::make_unique<TProgressJob>(this, "Check before showing", "Checking...", 400);
+    Job_->OnShow = [this] { TakeArrived(); };
+    Job_->Start(
+        [this, names = std::move(names), movies = std::move(movies),
+         options](TJobProgress& progress) mutable {
+            return Run(progress, std::move(names), std::move(movies), options);
+        },
+        [this](const TJobEnd& end) {
+            Stopped_ = end.Kind == TJobEnd::Cancelled;
+            Error_ = QString::fromLocal8Bit(end.Error.c_str());
+            ShowVerdict();
+        });
     ShowVerdict();
 }
 
-// The checking thread.
-void TCheckReportWindow::Run(std::stop_token stop, int run, std::vector<std::string> names,
+// The checking thread: each movie at both rates, the rows handed over as they are made.
+bool TCheckReportWindow::Run(TJobProgress& progress, std::vector<std::string> names,
                              std::vector<TRollEntry> movies, TCheckOptions options) {
-    auto finish = [this, run](bool stopped, QString error) {
-        QMetaObject::invokeMethod(
-            this, [this, run, stopped, error] { Finished(run, stopped, error); },
-            Qt::QueuedConnection);
-    };
-    try {
-        if (!names.empty()) movies = ExpandNames(names);
-    } catch (const std::exception& error) {
-        finish(false, QString::fromLocal8Bit(error.what()));
-        return;
-    }
-    Jobs_ = static_cast<int>(movies.size() * std::size(RateTicks));
+    if (!names.empty()) movies = ExpandNames(names);  // an error ends the job as failed
+    const int jobs = static_cast<int>(movies.size() * std::size(RateTicks));
+    int jobsDone = 0;
     for (const TRollEntry& movie : movies) {
         for (const int32_t tickMs : RateTicks) {
             options.TickMs = tickMs;
-            {
-                std::lock_guard lock(Lock_);
-                Checking_ = movie.Name + " at " + options.RateName() + " ticks per second";
-            }
-            JobDone_ = 0;
+            const QString label =
+                QString("Checking %1 of %2:\n%3")
+                    .arg(std::min(jobsDone + 1, jobs))
+                    .arg(jobs)
+                    .arg(Text(movie.Name + " at " + options.RateName() + " ticks per second"));
+            const double share = static_cast<double>(jobsDone) / jobs;
+            progress.Set(share, label);
             TRow row{movie, options,
                      TMovieChecker::Check(movie.Name, movie.Kind, options, [&](double done) {
-                         JobDone_ = done;
-                         return !stop.stop_requested();
+                         progress.Set(std::min(share + std::min(done, 1.0) / jobs,
+                                               (ProgressSteps - 1.0) / ProgressSteps),
+                                      label);
+                         return !progress.Cancelled();
                      })};
-            if (row.Outcome.Stopped) return finish(true, {});
+            if (row.Outcome.Stopped) return false;
             const bool unreadable = !row.Outcome.Result;
             {
                 std::lock_guard lock(Lock_);
                 Arrived_.push_back(std::move(row));
             }
-            ++JobsDone_;
+            ++jobsDone;
             if (unreadable) {  // the other rate reads the same file
-                ++JobsDone_;
+                ++jobsDone;
                 break;
             }
         }
     }
-    finish(false, {});
+    return true;
 }
 
-void TCheckReportWindow::ShowProgress() {
+void TCheckReportWindow::TakeArrived() {
     std::vector<TRow> arrived;
-    QString checking;
     {
         std::lock_guard lock(Lock_);
         arrived.swap(Arrived_);
-        checking = Text(Checking_);
     }
     for (TRow& row : arrived) {
         Rows_.push_back(std::move(row));
         AddRow(Rows_.back());
     }
-    if (!Progress_) return;
-    const int jobs = Jobs_;
-    if (jobs > 0) {
-        const double done = (JobsDone_ + std::min(JobDone_.load(), 1.0)) / jobs;
-        Progress_->setValue(std::min(ProgressSteps - 1, static_cast<int>(done * ProgressSteps)));
-        Progress_->setLabelText(QString("Checking %1 of %2:\n%3")
-                                    .arg(std::min(JobsDone_ + 1, jobs))
-                                    .arg(jobs)
-                                    .arg(checking));
-    }
-}
-
-void TCheckReportWindow::Finished(int run, bool stopped, const QString& error) {
-    if (run != Run_) return;  // the end of a check that a newer one replaced
-    Join();
-    ShowProgress();
-    ProgressTimer_.stop();
-    Progress_.reset();
-    Stopped_ = stopped;
-    Error_ = error;
-    Done_ = true;
-    ShowVerdict();
 }
 
 void TCheckReportWindow::AddRow(const TRow& row) {
@@ -402,7 +356,8 @@ void TCheckReportWindow::ShowVerdict() {
         }
     }
 
-    if (!Done_) {
+    const bool done = !Busy();
+    if (!done) {
         verdict = "Checking...";
     } else if (!Error_.isEmpty()) {
         verdict = "Cannot check";
@@ -441,7 +396,7 @@ void TCheckReportWindow::ShowVerdict() {
             "Each movie is checked on its own at 50 and at 55.5 ticks per second; more "
             "than three flashes or red flashes in one second fail.";
     }
-    if (Done_ && Stopped_ && movies > 0) {
+    if (done && Stopped_ && movies > 0) {
         verdict += " (check stopped)";
         detail = "The check was stopped: only the movies listed were checked. " + detail;
     }

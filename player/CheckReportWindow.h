@@ -8,35 +8,34 @@
 // dropped on it, or chosen with "Check files...", are checked as a whole, as a drop on the player
 // window expands them; ShowForSequence checks the player's whole sequence.
 //
-// Threads: the widget lives on the window thread. A check runs on a thread of its own with
-// decoders of its own, so playback goes on meanwhile; a progress dialog that can cancel shows
-// while it takes longer than a moment. Results come back to the window thread as queued calls.
-// Ownership: ShowFor makes the report a child of the player window (Qt's parent ownership), one
-// per player window; its destructor stops a running check and waits for its thread.
+// Threads: the widget lives on the window thread. A check runs on the worker thread of a
+// TProgressJob (player/ProgressJob.h) with decoders of its own, so playback goes on meanwhile; the
+// job's progress dialog, which can cancel, shows while it takes longer than a moment. Rows come
+// over to the window thread as they are made. Ownership: ShowFor makes the report a child of the
+// player window (Qt's parent ownership), one per player window; its destructor stops a running
+// check and waits for its thread.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QDialog>
 #include <QStringList>
-#include <QTimer>
 
 #include "checks/CheckOptions.h"
 #include "checks/MovieChecker.h"
 #include "common/RollEntry.h"
 
 class QLabel;
-class QProgressDialog;
 class QTreeWidget;
 
 namespace torvane {
 
 class TCheckPlotView;
+class TJobProgress;
+class TProgressJob;
 
 class TCheckReportWindow : public QDialog {
     Q_OBJECT
@@ -68,7 +67,7 @@ class TCheckReportWindow : public QDialog {
     void CheckMovies(const std::vector<TRollEntry>& movies);
     // Stops a running check; what was checked so far stays in the report.
     void Stop();
-    bool Busy() const { return !Done_; }
+    bool Busy() const;
 
     // What the report shows (for tests and the accessible text).
     QString Verdict() const;
@@ -83,15 +82,13 @@ class TCheckReportWindow : public QDialog {
 
   private:
     void ChooseFiles();
-    void Join();
-    // The checking thread's work; `run` numbers the check, so that the end of one that was
-    // replaced meanwhile is passed over.
-    void Run(std::stop_token stop, int run, std::vector<std::string> names,
-             std::vector<TRollEntry> movies, TCheckOptions options);
+    // The checking thread's work: false when it stopped on a cancel.
+    bool Run(TJobProgress& progress, std::vector<std::string> names, std::vector<TRollEntry> movies,
+             TCheckOptions options);
     void Start(std::vector<std::string> names, std::vector<TRollEntry> movies);
+    // Moves the rows the check has made into the report.
+    void TakeArrived();
     void ShowPlotOfCurrent();
-    void ShowProgress();
-    void Finished(int run, bool stopped, const QString& error);
     void AddRow(const TRow& row);
     void ShowVerdict();
     QString FailDetail(const QStringList& failingRates) const;
@@ -100,22 +97,14 @@ class TCheckReportWindow : public QDialog {
     QLabel* Detail_ = nullptr;
     QTreeWidget* Table_ = nullptr;
     TCheckPlotView* Plot_ = nullptr;
-    std::unique_ptr<QProgressDialog> Progress_;
-    QTimer ProgressTimer_;
     std::vector<TRow> Rows_;  // window thread
-    bool Stopped_ = false;
-    int Run_ = 0;  // the number of the latest check
-    QString Error_;
+    bool Stopped_ = false;    // window thread
+    QString Error_;           // window thread
 
-    // Shared with the worker.
     std::mutex Lock_;
-    std::vector<TRow> Arrived_;       // guarded by Lock_: rows not yet shown
-    std::string Checking_;            // guarded by Lock_: the movie being checked
-    std::atomic<int> JobsDone_{0};    // movie-and-rate checks finished
-    std::atomic<int> Jobs_{0};        // all of them, once the names are expanded
-    std::atomic<double> JobDone_{0};  // share of the running one
-    std::atomic<bool> Done_{true};
-    std::jthread Worker_;
+    std::vector<TRow> Arrived_;  // guarded by Lock_: rows made by the check, not yet shown
+    // The running or last check; declared last, so that it stops before what it writes goes.
+    std::unique_ptr<TProgressJob> Job_;
 };
 
 }  // namespace torvane

@@ -3,14 +3,12 @@
 #include <filesystem>
 
 #include <QDir>
-#include <QEventLoop>
 #include <QMessageBox>
-#include <QProgressDialog>
-#include <QTimer>
 
 #include "export/ExportError.h"
 #include "platform/MessageBoxService.h"
 #include "player/ExportDialog.h"
+#include "player/ProgressJob.h"
 #include "player/StretchWindow.h"
 #include "resources/Commands.h"
 
@@ -29,34 +27,24 @@ std::string Describe(const TExportResult& result, const std::string& output) {
 
 }  // namespace
 
-TExportJob::TExportJob(TExportSettings settings, std::span<const uint8_t> books)
-    : Settings_(std::move(settings)), Books_(books) {}
-
-TExportJob::~TExportJob() {
-    Cancel();
-    Wait();
-}
-
-void TExportJob::Start() {
-    Thread_ = std::thread([this] { Run(); });
-}
-
-void TExportJob::Wait() {
-    if (Thread_.joinable()) Thread_.join();
-}
-
-void TExportJob::Run() {
-    try {
-        TMovieExport exporter(Settings_, Books_);
-        Result_ = exporter.Run([this](const TExportProgress& progress) {
-            Frames_ = progress.Frames;
-            Fraction_ = progress.Fraction;
-            return !Cancel_.load();
+TExportOutcome ExportWithProgress(QWidget* parent, const TExportSettings& settings,
+                                  std::span<const uint8_t> books) {
+    const std::string exporting = "Exporting to " + settings.Output + "...";
+    TExportOutcome outcome;
+    TProgressJob job(parent, Caption, QString::fromStdString(exporting));
+    const TJobEnd end = job.Exec([&](TJobProgress& progress) {
+        TMovieExport exporter(settings, books);
+        outcome.Result = exporter.Run([&](const TExportProgress& done) {
+            progress.Set(
+                done.Fraction,
+                QString::fromStdString(exporting + "\n" + std::to_string(done.Frames) + " frames"));
+            return !progress.Cancelled();
         });
-    } catch (const std::exception& error) {
-        Error_ = error.what();
-    }
-    Finished_ = true;
+        return outcome.Result.has_value();
+    });
+    outcome.Cancelled = end.Kind == TJobEnd::Cancelled;
+    outcome.Error = end.Error;
+    return outcome;
 }
 
 void ExportVideo(TStretchWindow& window) {
@@ -89,35 +77,11 @@ void ExportVideo(TStretchWindow& window) {
         return;
     }
 
-    TExportJob job(settings, BooksResource());
-    QProgressDialog progress(QString::fromStdString("Exporting to " + settings.Output + "..."),
-                             "Cancel", 0, 1000, &window);
-    progress.setWindowTitle(Caption);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    QEventLoop waiting;
-    QTimer poll;
-    QObject::connect(&progress, &QProgressDialog::canceled, [&job] { job.Cancel(); });
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        progress.setValue(static_cast<int>(job.Fraction() * 1000));
-        progress.setLabelText(QString::fromStdString("Exporting to " + settings.Output + "...\n" +
-                                                     std::to_string(job.Frames()) + " frames"));
-        if (job.Finished()) waiting.quit();
-    });
-    job.Start();
-    poll.start(100);
-    waiting.exec();
-    poll.stop();
-    job.Wait();
-    progress.close();
-
-    if (job.Result()) {
-        ShowBox(Describe(*job.Result(), settings.Output), Caption, MB_ICONINFORMATION);
-    } else if (!job.Error().empty()) {
-        ShowBox("The export failed: " + job.Error(), Caption, MB_ICONEXCLAMATION);
+    const TExportOutcome outcome = ExportWithProgress(&window, settings, BooksResource());
+    if (outcome.Result) {
+        ShowBox(Describe(*outcome.Result, settings.Output), Caption, MB_ICONINFORMATION);
+    } else if (!outcome.Error.empty()) {
+        ShowBox("The export failed: " + outcome.Error, Caption, MB_ICONEXCLAMATION);
     }
 }
 

@@ -1,16 +1,11 @@
 #include "player/MakeMovieDialog.h"
 
-#include <atomic>
-#include <cmath>
-#include <thread>
-
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,15 +14,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 
 #include "checks/CheckReport.h"
 #include "encoder/EncodeError.h"
 #include "encoder/MovieMaker.h"
+#include "player/ProgressJob.h"
 
 namespace torvane {
 namespace {
@@ -241,72 +235,31 @@ QString MadeVerdictText(const TEncodeOptions& options, const TEncodeVerdict& ver
 }
 
 TMakeOutcome MakeWithProgress(QWidget* parent, const TEncodeOptions& options) {
-    std::atomic<bool> cancel{false}, finished{false}, checking{false};
-    std::atomic<int64_t> doneMs{0}, totalMs{0};
+    const QString name = QFileInfo(QFile::decodeName(options.Output.c_str())).fileName();
     TMakeOutcome outcome;
-    TEncodeHooks hooks;
-    hooks.Cancel = &cancel;
-    hooks.Progress = [&](double done, double total) {
-        doneMs = std::llround(done * 1000);
-        totalMs = std::llround(total * 1000);
-    };
-
-    QProgressDialog progress(
-        QObject::tr("Making %1...")
-            .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName()),
-        QObject::tr("Cancel"), 0, 1000, parent);
-    progress.setWindowTitle(QString::fromLatin1(Caption));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    QObject::connect(&progress, &QProgressDialog::canceled, [&] { cancel = true; });
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (finished) {
-            loop.quit();
-            return;
-        }
-        const int64_t total = totalMs, done = doneMs;
-        if (total > 0) {
-            progress.setMaximum(1000);
-            progress.setValue(static_cast<int>(std::min<int64_t>(1000, done * 1000 / total)));
-        } else {
-            progress.setMaximum(0);  // a busy bar: the length is not known
-        }
-        if (checking) {
-            progress.setMaximum(0);
-            progress.setLabelText(
-                QObject::tr("Checking %1 before showing...")
-                    .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName()));
-            return;
-        }
-        progress.setLabelText(
-            QObject::tr("Making %1... %2 s of the source done")
-                .arg(QFileInfo(QFile::decodeName(options.Output.c_str())).fileName())
-                .arg(done / 1000.0, 0, 'f', 1));
-    });
-
-    std::jthread worker([&] {
+    TProgressJob job(parent, QString::fromLatin1(Caption), QObject::tr("Making %1...").arg(name));
+    const TJobEnd end = job.Exec([&](TJobProgress& progress) {
+        TEncodeHooks hooks;
+        hooks.Cancel = &progress.CancelFlag();
+        hooks.Progress = [&](double done, double total) {
+            progress.Set(
+                total > 0 ? done / total : -1,
+                QObject::tr("Making %1... %2 s of the source done").arg(name).arg(done, 0, 'f', 1));
+        };
         try {
             outcome.Result = TMovieMaker::Make(options, hooks);
-            outcome.Kind = TMakeOutcome::Made;
-            checking = true;
-            outcome.Verdict = TEncodeGuard::Check(options, &cancel);
         } catch (const TEncodeError& error) {
-            outcome.Kind = error.Kind == TEncodeError::Cancelled ? TMakeOutcome::Cancelled
-                                                                 : TMakeOutcome::Failed;
-            outcome.Message = error.what();
-        } catch (const std::exception& error) {
-            outcome.Message = error.what();
+            if (error.Kind == TEncodeError::Cancelled) return false;
+            throw;
         }
-        finished = true;
+        progress.Set(-1, QObject::tr("Checking %1 before showing...").arg(name));
+        outcome.Verdict = TEncodeGuard::Check(options, &progress.CancelFlag());
+        return true;
     });
-    progress.show();
-    poll.start(100);
-    loop.exec();
-    worker.join();
+    outcome.Kind = end.Kind == TJobEnd::Done        ? TMakeOutcome::Made
+                   : end.Kind == TJobEnd::Cancelled ? TMakeOutcome::Cancelled
+                                                    : TMakeOutcome::Failed;
+    outcome.Message = end.Error;
     return outcome;
 }
 

@@ -6,9 +6,9 @@
 // made on a worker thread behind a
 // progress dialog that can cancel (a cancelled or failed encode leaves nothing behind).
 //
-// Threads: everything here runs on the window thread, except the encode itself, which runs on a
-// worker thread owned and joined by MakeWithProgress; the worker only writes atomics read by a
-// timer on the window thread. Ownership: the caller owns the dialogs it creates.
+// Threads: everything here runs on the window thread, except the encode and the check of the made
+// movie, which run on the worker thread of a TProgressJob (player/ProgressJob.h). Ownership: the
+// caller owns the dialogs it creates.
 
 #include <optional>
 #include <string>

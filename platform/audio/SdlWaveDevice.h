@@ -22,7 +22,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 
 namespace torvane {
 

@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/../..}"
 
-# folder floor; the longest matching prefix wins (platform/avi before platform). The statistic
-# window sits above the engine, whose counters it shows.
+# folder floor; the longest matching prefix wins (platform/avi before platform).
 floors="
 common 0
 resources 0
@@ -20,7 +19,6 @@ sequence 30
 presentation 35
 engine 40
 encoder 40
-logs/statwin 45
 output 47
 checks 50
 checks/plot 55

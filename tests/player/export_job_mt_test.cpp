@@ -1,11 +1,15 @@
-// File > Export video's job: the export runs on its own thread while the caller polls it; a
-// cancel ends it early and leaves no file.
+// File > Export video's job: the export runs on a worker thread behind the progress dialog while
+// the window thread goes on; Cancel ends it early and leaves no file; a failure comes back as its
+// text.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
+
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
 
 #include "player/ExportJob.h"
 #include "tests/support/DibBuilder.h"
@@ -26,13 +30,6 @@ class ExportJobTest : public ::testing::Test {
         Settings.Output = Folder.Prefix() + "out.gif";
         Settings.Scale = 1;
     }
-    // Polls as the window does until the job has ended.
-    static void PollUntilFinished(const TExportJob& job) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!job.Finished() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(job.Finished());
-    }
     int Files() const {
         int count = 0;
         for (const auto& entry : std::filesystem::directory_iterator(Folder.Path())) {
@@ -45,43 +42,47 @@ class ExportJobTest : public ::testing::Test {
     test::TScratchFolder Folder;
     std::vector<uint8_t> Books;
     TExportSettings Settings;
+    QWidget Window;
 };
 
-TEST_F(ExportJobTest, ExportsOnItsOwnThread) {
+TEST_F(ExportJobTest, ExportsWhileTheWindowThreadRuns) {
     Settings.Passes = 4;
-    TExportJob job(Settings, Books);
-    job.Start();
-    PollUntilFinished(job);
-    job.Wait();
-    ASSERT_TRUE(job.Result()) << job.Error();
-    EXPECT_EQ(job.Result()->Frames, 12);
-    EXPECT_EQ(job.Frames(), 12);
-    EXPECT_DOUBLE_EQ(job.Fraction(), 1.0);
+    int ticksSeen = 0;
+    QTimer windowWork;
+    QObject::connect(&windowWork, &QTimer::timeout, [&] { ++ticksSeen; });
+    windowWork.start(1);
+    const TExportOutcome outcome = ExportWithProgress(&Window, Settings, Books);
+    ASSERT_TRUE(outcome.Result) << outcome.Error;
+    EXPECT_EQ(outcome.Result->Frames, 12);
+    EXPECT_FALSE(outcome.Cancelled);
     EXPECT_TRUE(std::filesystem::exists(Settings.Output));
+    EXPECT_GT(ticksSeen, 0) << "the window's events went on";
 }
 
 TEST_F(ExportJobTest, CancelLeavesNoFile) {
     Settings.Seconds = 3600;  // far longer than the test waits
-    TExportJob job(Settings, Books);
-    job.Start();
-    while (job.Frames() < 10 && !job.Finished())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    job.Cancel();
-    PollUntilFinished(job);
-    job.Wait();
-    EXPECT_FALSE(job.Result());
-    EXPECT_EQ(job.Error(), "");
+    // Cancel as the user does, once the dialog counts frames.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* progress = Window.findChild<QProgressDialog*>();
+        if (!progress || !progress->labelText().contains("frames")) return;
+        progress->findChild<QPushButton*>()->click();
+        user.stop();
+    });
+    user.start(20);
+    const TExportOutcome outcome = ExportWithProgress(&Window, Settings, Books);
+    EXPECT_FALSE(outcome.Result);
+    EXPECT_TRUE(outcome.Cancelled);
+    EXPECT_EQ(outcome.Error, "");
     EXPECT_EQ(Files(), 1);  // one.img alone
 }
 
 TEST_F(ExportJobTest, FailureIsReportedWithoutAFile) {
     Settings.Names = {Folder.Prefix() + "missing.img"};
-    TExportJob job(Settings, Books);
-    job.Start();
-    PollUntilFinished(job);
-    job.Wait();
-    EXPECT_FALSE(job.Result());
-    EXPECT_NE(job.Error().find("no movie found"), std::string::npos) << job.Error();
+    const TExportOutcome outcome = ExportWithProgress(&Window, Settings, Books);
+    EXPECT_FALSE(outcome.Result);
+    EXPECT_FALSE(outcome.Cancelled);
+    EXPECT_NE(outcome.Error.find("no movie found"), std::string::npos) << outcome.Error;
     EXPECT_EQ(Files(), 1);
 }
 

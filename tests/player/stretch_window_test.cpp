@@ -22,11 +22,11 @@
 
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
-#include "logs/statwin/StatisticWindow.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 #include "platform/WindowMessages.h"
 #include "player/LogbookWindow.h"
+#include "player/StatisticWindow.h"
 #include "player/StretchWindow.h"
 #include "resources/StringTable.h"
 #include "sequence/RollsOrderLFN.h"

@@ -12,14 +12,14 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "platform/avi/AvErrorText.h"
+
 namespace torvane::test {
 namespace {
 
 void Check(int result, const char* what) {
     if (result >= 0) return;
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(result, text, sizeof text);
-    throw std::runtime_error(std::string(what) + ": " + text);
+    throw std::runtime_error(std::string(what) + ": " + AvErrorText(result));
 }
 
 template <typename T>
@@ -27,15 +27,6 @@ T* Need(T* pointer, const char* what) {
     if (!pointer) throw std::runtime_error(std::string(what) + ": failed");
     return pointer;
 }
-
-struct TOutput {
-    AVFormatContext* Context = nullptr;
-    ~TOutput() {
-        if (!Context) return;
-        if (Context->pb) avio_closep(&Context->pb);
-        avformat_free_context(Context);
-    }
-};
 
 struct TEncoder {
     TCodecContextPtr Codec;
@@ -280,14 +271,15 @@ TFramePtr MakeTestFrame(const TAviVideoSpec& video, int index) {
 }
 
 void WriteAvi(const std::string& path, const TAviSpec& spec) {
-    TOutput output;
-    Check(avformat_alloc_output_context2(&output.Context, nullptr, "avi", path.c_str()), "output");
+    AVFormatContext* made = nullptr;
+    Check(avformat_alloc_output_context2(&made, nullptr, "avi", path.c_str()), "output");
+    TOutputContextPtr output(made);
     std::optional<TEncoder> video;
-    if (spec.WithVideo) video = OpenVideo(output.Context, spec.Video);
+    if (spec.WithVideo) video = OpenVideo(output.get(), spec.Video);
     std::optional<TEncoder> audio;
-    if (spec.Audio) audio = OpenAudio(output.Context, *spec.Audio);
-    Check(avio_open(&output.Context->pb, path.c_str(), AVIO_FLAG_WRITE), "create file");
-    Check(avformat_write_header(output.Context, nullptr), "write header");
+    if (spec.Audio) audio = OpenAudio(output.get(), *spec.Audio);
+    Check(avio_open(&output.get()->pb, path.c_str(), AVIO_FLAG_WRITE), "create file");
+    Check(avformat_write_header(output.get(), nullptr), "write header");
     int videoPackets = 0;
     int audioPackets = 0;
     const std::set<int> none;
@@ -295,27 +287,27 @@ void WriteAvi(const std::string& path, const TAviSpec& spec) {
         TFramePtr frame = MakeTestFrame(spec.Video, i);
         frame->pts = i;
         Check(avcodec_send_frame(video->Codec.get(), frame.get()), "send video");
-        WritePackets(output.Context, *video, spec.Video.BrokenFrames, videoPackets);
+        WritePackets(output.get(), *video, spec.Video.BrokenFrames, videoPackets);
         // The sound up to the end of this frame.
         const int64_t until =
             av_rescale(i + 1, int64_t(spec.Video.Scale) * (audio ? spec.Audio->SampleRate : 1),
                        spec.Video.Rate);
         while (audio && audio->NextPts < until && EncodeAudioFrame(*audio, *spec.Audio)) {
-            WritePackets(output.Context, *audio, none, audioPackets);
+            WritePackets(output.get(), *audio, none, audioPackets);
         }
     }
     while (audio && EncodeAudioFrame(*audio, *spec.Audio)) {
-        WritePackets(output.Context, *audio, none, audioPackets);
+        WritePackets(output.get(), *audio, none, audioPackets);
     }
     if (video) {
         Check(avcodec_send_frame(video->Codec.get(), nullptr), "flush video");
-        WritePackets(output.Context, *video, spec.Video.BrokenFrames, videoPackets);
+        WritePackets(output.get(), *video, spec.Video.BrokenFrames, videoPackets);
     }
     if (audio) {
         Check(avcodec_send_frame(audio->Codec.get(), nullptr), "flush audio");
-        WritePackets(output.Context, *audio, none, audioPackets);
+        WritePackets(output.get(), *audio, none, audioPackets);
     }
-    Check(av_write_trailer(output.Context), "write trailer");
+    Check(av_write_trailer(output.get()), "write trailer");
 }
 
 std::string TempPath(const std::string& name) {

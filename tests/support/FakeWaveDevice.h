@@ -8,8 +8,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/WaveDevice.h"
 #include "platform/WindowMessages.h"
-#include "platform/audio/WaveDevice.h"
 
 namespace torvane::test {
 

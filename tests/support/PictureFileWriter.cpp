@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/avi/AvErrorText.h"
 #include "platform/avi/AvHandles.h"
 
 extern "C" {
@@ -14,19 +15,8 @@ namespace {
 
 void Check(int result, const char* what) {
     if (result >= 0) return;
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(result, text, sizeof text);
-    throw std::runtime_error(std::string(what) + ": " + text);
+    throw std::runtime_error(std::string(what) + ": " + AvErrorText(result));
 }
-
-struct TOutput {
-    AVFormatContext* Context = nullptr;
-    ~TOutput() {
-        if (!Context) return;
-        if (Context->pb) avio_closep(&Context->pb);
-        avformat_free_context(Context);
-    }
-};
 
 void Drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVPacket* packet) {
     for (;;) {
@@ -61,11 +51,11 @@ void WritePictureFile(const std::string& path, const TPictureFileSpec& spec,
                       const std::vector<TRgbPicture>& pictures) {
     if (pictures.empty()) throw std::runtime_error("no pictures");
     const int width = pictures[0].Width, height = pictures[0].Height;
-    TOutput output;
-    Check(avformat_alloc_output_context2(&output.Context, nullptr,
-                                         spec.Format.empty() ? nullptr : spec.Format.c_str(),
-                                         path.c_str()),
+    AVFormatContext* made = nullptr;
+    Check(avformat_alloc_output_context2(
+              &made, nullptr, spec.Format.empty() ? nullptr : spec.Format.c_str(), path.c_str()),
           "output format");
+    TOutputContextPtr output(made);
     const AVCodec* codec = avcodec_find_encoder_by_name(spec.Codec.c_str());
     if (!codec) throw std::runtime_error("no encoder " + spec.Codec);
     TCodecContextPtr context(avcodec_alloc_context3(codec));
@@ -77,18 +67,18 @@ void WritePictureFile(const std::string& path, const TPictureFileSpec& spec,
     context->pix_fmt = format;
     context->time_base = av_inv_q(spec.FrameRate);
     context->framerate = spec.FrameRate;
-    if (output.Context->oformat->flags & AVFMT_GLOBALHEADER)
+    if (output.get()->oformat->flags & AVFMT_GLOBALHEADER)
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     Check(avcodec_open2(context.get(), codec, nullptr), "open encoder");
-    AVStream* stream = avformat_new_stream(output.Context, nullptr);
+    AVStream* stream = avformat_new_stream(output.get(), nullptr);
     if (!stream) throw std::runtime_error("new stream");
     stream->time_base = context->time_base;
     Check(avcodec_parameters_from_context(stream->codecpar, context.get()), "parameters");
-    if (!(output.Context->oformat->flags & AVFMT_NOFILE))
-        Check(avio_open(&output.Context->pb, path.c_str(), AVIO_FLAG_WRITE), "open file");
-    if (std::string(output.Context->oformat->name) == "image2")
-        av_opt_set_int(output.Context->priv_data, "update", 1, 0);  // one picture, this name
-    Check(avformat_write_header(output.Context, nullptr), "header");
+    if (!(output.get()->oformat->flags & AVFMT_NOFILE))
+        Check(avio_open(&output.get()->pb, path.c_str(), AVIO_FLAG_WRITE), "open file");
+    if (std::string(output.get()->oformat->name) == "image2")
+        av_opt_set_int(output.get()->priv_data, "update", 1, 0);  // one picture, this name
+    Check(avformat_write_header(output.get(), nullptr), "header");
 
     TSwsContextPtr scaler(sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, format,
                                          SWS_POINT, nullptr, nullptr, nullptr));
@@ -115,11 +105,11 @@ void WritePictureFile(const std::string& path, const TPictureFileSpec& spec,
                   frame->linesize);
         frame->pts = static_cast<int64_t>(i);
         Check(avcodec_send_frame(context.get(), frame.get()), "send frame");
-        Drain(context.get(), output.Context, stream, packet.get());
+        Drain(context.get(), output.get(), stream, packet.get());
     }
     Check(avcodec_send_frame(context.get(), nullptr), "flush");
-    Drain(context.get(), output.Context, stream, packet.get());
-    Check(av_write_trailer(output.Context), "trailer");
+    Drain(context.get(), output.get(), stream, packet.get());
+    Check(av_write_trailer(output.get()), "trailer");
 }
 
 }  // namespace torvane::test

@@ -134,7 +134,7 @@ TEST_F(ToolShowTest, BadInputGetsStatusTwoAndAClearMessage) {
         {"show --output artnet://h/127.15.8 a.img", "runs past the last universe 32767"},
         {"show --output 'sacn://h/1?order=rgx' a.img", "bad order 'rgx'"},
         {"show --frobnicate a.img", "bad option '--frobnicate'"},
-        {"show --rate 60 a.img", "bad option '--rate'"},
+        {"show --rate 60 a.img", "--rate needs 50 or 55, not 60"},
         {"show --output-config missing.conf a.img", "missing.conf: No such file"},
         {"show --output-config bad.conf a.img", "bad.conf:2: 'sacn://h/70000'"},
         {"show", "usage: torvane-tool show"},

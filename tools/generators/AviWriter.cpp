@@ -10,30 +10,16 @@ extern "C" {
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/avi/AvErrorText.h"
+#include "platform/avi/AvHandles.h"
+
 namespace torvane::gen {
 
 namespace {
 
 void Check(int result, const char* what) {
-    if (result < 0) {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(result, text, sizeof text);
-        throw std::runtime_error(std::string(what) + ": " + text);
-    }
+    if (result < 0) throw std::runtime_error(std::string(what) + ": " + AvErrorText(result));
 }
-
-struct TCodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct TFrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct TPacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using TCodecPtr = std::unique_ptr<AVCodecContext, TCodecDeleter>;
-using TFramePtr = std::unique_ptr<AVFrame, TFrameDeleter>;
-using TPacketPtr = std::unique_ptr<AVPacket, TPacketDeleter>;
 
 uint8_t Clamp8(float v) {
     return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
@@ -42,20 +28,13 @@ uint8_t Clamp8(float v) {
 }  // namespace
 
 struct TAviWriter::TState {
-    AVFormatContext* Format = nullptr;
+    TOutputContextPtr Format;
     AVStream* Video = nullptr;
     AVStream* Audio = nullptr;
-    TCodecPtr VideoCodec, AudioCodec;
+    TCodecContextPtr VideoCodec, AudioCodec;
     TPacketPtr Packet{av_packet_alloc()};
     int64_t FrameIndex = 0, SampleIndex = 0;
     bool Finished = false;
-
-    ~TState() {
-        if (Format) {
-            if (Format->pb) avio_closep(&Format->pb);
-            avformat_free_context(Format);
-        }
-    }
 
     // Sends frame (or the end, for null) and writes every packet that comes out.
     void Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
@@ -66,7 +45,7 @@ struct TAviWriter::TState {
             Check(r, "receive packet");
             av_packet_rescale_ts(Packet.get(), codec->time_base, stream->time_base);
             Packet->stream_index = stream->index;
-            Check(av_interleaved_write_frame(Format, Packet.get()), "write packet");
+            Check(av_interleaved_write_frame(Format.get(), Packet.get()), "write packet");
         }
     }
 };
@@ -75,13 +54,15 @@ TAviWriter::TAviWriter(const std::string& path, int width, int height, int frame
                        int sampleRate)
     : State_(std::make_unique<TState>()) {
     TState& s = *State_;
-    Check(avformat_alloc_output_context2(&s.Format, nullptr, "avi", path.c_str()), "output");
+    AVFormatContext* made = nullptr;
+    Check(avformat_alloc_output_context2(&made, nullptr, "avi", path.c_str()), "output");
+    s.Format.reset(made);
 
     const AVCodec* mjpeg = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
     const AVCodec* pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
     if (!mjpeg || !pcm) throw std::runtime_error("MJPEG or PCM encoder missing");
 
-    s.Video = avformat_new_stream(s.Format, nullptr);
+    s.Video = avformat_new_stream(s.Format.get(), nullptr);
     s.VideoCodec.reset(avcodec_alloc_context3(mjpeg));
     AVCodecContext* v = s.VideoCodec.get();
     v->width = width;
@@ -97,7 +78,7 @@ TAviWriter::TAviWriter(const std::string& path, int width, int height, int frame
     s.Video->time_base = v->time_base;
     s.Video->avg_frame_rate = v->framerate;
 
-    s.Audio = avformat_new_stream(s.Format, nullptr);
+    s.Audio = avformat_new_stream(s.Format.get(), nullptr);
     s.AudioCodec.reset(avcodec_alloc_context3(pcm));
     AVCodecContext* a = s.AudioCodec.get();
     a->sample_fmt = AV_SAMPLE_FMT_S16;
@@ -109,7 +90,7 @@ TAviWriter::TAviWriter(const std::string& path, int width, int height, int frame
     s.Audio->time_base = a->time_base;
 
     Check(avio_open(&s.Format->pb, path.c_str(), AVIO_FLAG_WRITE), "open file");
-    Check(avformat_write_header(s.Format, nullptr), "write header");
+    Check(avformat_write_header(s.Format.get(), nullptr), "write header");
 }
 
 TAviWriter::~TAviWriter() {
@@ -163,15 +144,14 @@ void TAviWriter::Finish() {
     s.Finished = true;
     s.Encode(s.VideoCodec.get(), s.Video, nullptr);
     s.Encode(s.AudioCodec.get(), s.Audio, nullptr);
-    Check(av_write_trailer(s.Format), "write trailer");
+    Check(av_write_trailer(s.Format.get()), "write trailer");
     avio_closep(&s.Format->pb);
 }
 
 TAviSummary ReadAviSummary(const std::string& path) {
     AVFormatContext* format = nullptr;
     Check(avformat_open_input(&format, path.c_str(), nullptr, nullptr), "open input");
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> owner(
-        format, [](AVFormatContext* f) { avformat_close_input(&f); });
+    TFormatContextPtr owner(format);
     Check(avformat_find_stream_info(format, nullptr), "stream info");
     TAviSummary summary;
     int videoIndex = -1, audioIndex = -1;
@@ -194,7 +174,7 @@ TAviSummary ReadAviSummary(const std::string& path) {
     const AVCodecParameters* vpar = format->streams[videoIndex]->codecpar;
     const AVCodec* decoder = avcodec_find_decoder(vpar->codec_id);
     if (!decoder) throw std::runtime_error("no decoder for the video");
-    TCodecPtr codec(avcodec_alloc_context3(decoder));
+    TCodecContextPtr codec(avcodec_alloc_context3(decoder));
     Check(avcodec_parameters_to_context(codec.get(), vpar), "decoder parameters");
     Check(avcodec_open2(codec.get(), decoder, nullptr), "open decoder");
     TPacketPtr packet(av_packet_alloc());

@@ -10,7 +10,6 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -26,6 +25,7 @@
 #include "tools/torvane-tool/CheckPlotFile.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
+#include "tools/torvane-tool/ToolOptions.h"
 
 namespace torvane::tool {
 namespace {
@@ -35,7 +35,7 @@ constexpr const char* CheckUsage =
     "NAME...";
 
 struct TCheckArgs {
-    std::vector<int32_t> TickMs{20, 18};
+    std::vector<TTickRate> Rates{TTickRate::Rate50(), TTickRate::Rate55()};
     double AreaPercent = 25;
     bool AsShown = false;
     bool Json = false;
@@ -44,39 +44,22 @@ struct TCheckArgs {
     std::vector<std::string> Names;
 };
 
-bool ParseArea(const std::string& text, double& value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end && value > 0 && value <= 100;
-}
-
-bool ParseCheck(const TArgs& args, TCheckArgs& parsed) {
-    std::size_t i = 0;
-    for (; i < args.size() && args[i].starts_with("--"); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg == "--rate" && hasValue && (args[i + 1] == "50" || args[i + 1] == "55")) {
-            parsed.TickMs = {args[++i] == "50" ? 20 : 18};
-        } else if (arg == "--area" && hasValue && ParseArea(args[i + 1], parsed.AreaPercent)) {
-            ++i;
-        } else if (arg == "--as-shown") {
-            parsed.AsShown = true;
-        } else if (arg == "--json") {
-            parsed.Json = true;
-        } else if (arg == "--csv" && hasValue) {
-            parsed.Csv = args[++i];
-        } else if (arg == "--plot" && hasValue) {
-            parsed.Plot = args[++i];
-        } else {
-            return false;
-        }
-    }
-    parsed.Names.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-    return !parsed.Names.empty();
+// The options into `parsed`; the exit status 2 when the line is wrong, or 0.
+int ParseCheck(const TArgs& args, TCheckArgs& parsed) {
+    std::optional<TTickRate> rate;
+    TToolOptions line("check", CheckUsage);
+    line.OptionsFirst()
+        .Rate(rate)
+        .Decimal("--area", parsed.AreaPercent, 0, 100)
+        .Flag("--as-shown", parsed.AsShown)
+        .Text("--csv", parsed.Csv, "a file")
+        .Flag("--json", parsed.Json)
+        .Text("--plot", parsed.Plot, "a file");
+    if (!line.Parse(args)) return line.Refuse();
+    if (rate) parsed.Rates = {*rate};
+    parsed.Names = line.Names();
+    if (parsed.Names.empty()) return line.Refuse({});
+    return 0;
 }
 
 // A CSV field: quoted when it holds a comma, a quote or a line end.
@@ -158,15 +141,15 @@ int CheckMovies(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies)
     RouteFfmpegMessages(nullptr);  // a movie that cannot be read gets its own line
     int status = 0;
     TTerminalProgress progress;
-    const std::size_t jobs = movies.size() * parsed.TickMs.size();
+    const std::size_t jobs = movies.size() * parsed.Rates.size();
     std::size_t job = 0;
     std::vector<TChecked> checked;
     std::vector<std::string> json;
     for (const TRollEntry& movie : movies) {
         std::optional<TCheckResult> rateFree;  // a source measure is the same at either rate
-        for (const int32_t tickMs : parsed.TickMs) {
+        for (const TTickRate rate : parsed.Rates) {
             TCheckOptions options;
-            options.TickMs = tickMs;
+            options.TickMs = rate.TickMs();
             options.AreaPercent = parsed.AreaPercent;
             options.AsShown = parsed.AsShown;
             TMovieCheckOutcome outcome;
@@ -205,10 +188,7 @@ int CheckMovies(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies)
 
 int RunCheck(const TArgs& args) {
     TCheckArgs parsed;
-    if (!ParseCheck(args, parsed)) {
-        std::fprintf(stderr, "usage: torvane-tool %s\n", CheckUsage);
-        return 2;
-    }
+    if (const int status = ParseCheck(args, parsed)) return status;
     // A name or list line that adds nothing is said and makes the status 2; the other movies are
     // checked all the same.
     std::vector<std::string> problems;

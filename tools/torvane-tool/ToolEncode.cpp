@@ -22,6 +22,7 @@
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/InterruptSignals.h"
 #include "tools/torvane-tool/Subcommands.h"
+#include "tools/torvane-tool/ToolOptions.h"
 
 namespace torvane::tool {
 namespace {
@@ -30,12 +31,6 @@ constexpr const char* EncodeUsage =
     "encode [--rate 50|55] [--fit contain|cover|stretch] [--background RRGGBB] [--start T] "
     "[--duration T] [--still SECONDS] [--fps N] [--no-gamma] [--dither none|ordered|diffusion] "
     "[--block-seconds S] [--force] INPUT -o OUTPUT.img";
-
-bool ParseSeconds(const std::string& text, double& value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
 
 bool ParseColour(const std::string& text, std::array<uint8_t, 3>& colour) {
     unsigned value = 0;
@@ -47,56 +42,36 @@ bool ParseColour(const std::string& text, std::array<uint8_t, 3>& colour) {
 }
 
 // Reads the arguments into options; the text of what is wrong, or empty.
-std::string ParseEncode(const TArgs& args, TEncodeOptions& options) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--force") {
-            options.Force = true;
-            continue;
-        }
-        if (arg == "--no-gamma") {
-            options.Gamma = false;
-            continue;
-        }
-        if (!arg.starts_with("-") || arg == "-") {
-            if (!options.Input.empty()) return "more than one input";
-            options.Input = arg;
-            continue;
-        }
-        if (i + 1 >= args.size()) return arg + " needs a value";
-        const std::string& value = args[++i];
-        double number = 0;
-        const bool isNumber = ParseSeconds(value, number);
-        if (arg == "-o") {
-            options.Output = value;
-        } else if (arg == "--rate" && (value == "50" || value == "55")) {
-            options.Rate55 = value == "55";
-        } else if (arg == "--fit" &&
-                   (value == "contain" || value == "cover" || value == "stretch")) {
-            options.Fit = value == "contain" ? TFit::Contain
-                          : value == "cover" ? TFit::Cover
-                                             : TFit::Stretch;
-        } else if (arg == "--dither" &&
-                   (value == "none" || value == "ordered" || value == "diffusion")) {
-            options.Dither = value == "none"      ? TDither::None
-                             : value == "ordered" ? TDither::Ordered
-                                                  : TDither::Diffusion;
-        } else if (arg == "--background" && ParseColour(value, options.Background)) {
-        } else if (arg == "--start" && isNumber) {
-            options.Start = number;
-        } else if (arg == "--duration" && isNumber && number > 0) {
-            options.Duration = number;
-        } else if (arg == "--still" && isNumber) {
-            options.StillSeconds = number;
-        } else if (arg == "--fps" && isNumber) {
-            options.SeriesRate = number;
-        } else if (arg == "--block-seconds" && isNumber && number > 0) {
-            options.BlockSeconds = number;
-        } else {
-            return "bad option " + arg + " " + value;
-        }
-    }
-    if (options.Input.empty()) return "no INPUT";
+std::string ParseEncode(TToolOptions& line, const TArgs& args, TEncodeOptions& options) {
+    TTickRate rate = options.Rate55 ? TTickRate::Rate55() : TTickRate::Rate50();
+    bool noGamma = false;
+    line.Flag("--force", options.Force)
+        .Flag("--no-gamma", noGamma)
+        .Text("-o", options.Output)
+        .Rate(rate)
+        .Choice<TFit>(
+            "--fit",
+            {{"contain", TFit::Contain}, {"cover", TFit::Cover}, {"stretch", TFit::Stretch}},
+            options.Fit)
+        .Choice<TDither>("--dither",
+                         {{"none", TDither::None},
+                          {"ordered", TDither::Ordered},
+                          {"diffusion", TDither::Diffusion}},
+                         options.Dither)
+        .Value(
+            "--background", "a colour RRGGBB",
+            [&options](const std::string& text) { return ParseColour(text, options.Background); })
+        .Decimal("--start", options.Start)
+        .Decimal("--duration", options.Duration, 0)
+        .Decimal("--still", options.StillSeconds)
+        .Decimal("--fps", options.SeriesRate)
+        .Decimal("--block-seconds", options.BlockSeconds, 0);
+    if (!line.Parse(args)) return line.Problem();
+    options.Rate55 = rate.Is55();
+    if (noGamma) options.Gamma = false;
+    if (line.Names().size() > 1) return "more than one input";
+    if (line.Names().empty()) return "no INPUT";
+    options.Input = line.Names().front();
     if (options.Output.empty()) return "no -o OUTPUT";
     return TMovieMaker::CheckOptions(options);
 }
@@ -126,11 +101,9 @@ class TTerminalProgress {
 
 int RunEncode(const TArgs& args) {
     TEncodeOptions options;
-    if (const std::string problem = ParseEncode(args, options); !problem.empty()) {
-        std::fprintf(stderr, "torvane-tool encode: %s\nusage: torvane-tool %s\n",
-                     EscapeName(problem).c_str(), EncodeUsage);
-        return 2;
-    }
+    TToolOptions line("encode", EncodeUsage);
+    if (const std::string problem = ParseEncode(line, args, options); !problem.empty())
+        return line.Refuse(problem);
     RouteFfmpegMessages(nullptr);  // the one line below says what went wrong
     TInterruptSignals::Install();
     TEncodeHooks hooks;

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <QGuiApplication>
@@ -26,6 +25,7 @@ extern "C" {
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/InterruptSignals.h"
 #include "tools/torvane-tool/Subcommands.h"
+#include "tools/torvane-tool/ToolOptions.h"
 
 namespace torvane::tool {
 namespace {
@@ -46,61 +46,31 @@ class TFirstBox : public TMessageBoxService {
     std::string Text;
 };
 
-bool ParseLong(const std::string& text, long low, long high, long& value) {
-    char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && value >= low && value <= high;
-}
-
-bool ParseExportOptions(const TArgs& args, TExportSettings& settings, std::string& problem) {
-    bool passesGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        long value = 0;
-        if (arg == "--scene" || arg == "--panel") {
-            settings.Scene = arg == "--scene";
-        } else if (arg == "--scale" && hasValue && ParseLong(args[i + 1], 1, 16, value)) {
-            settings.Scale = static_cast<int>(value);
-            ++i;
-        } else if (arg == "--rate" && hasValue && (args[i + 1] == "50" || args[i + 1] == "55")) {
-            settings.Rate = std::atoi(args[++i].c_str());
-        } else if (arg == "--passes" && hasValue && ParseLong(args[i + 1], 1, 10000, value)) {
-            settings.Passes = static_cast<int>(value);
-            passesGiven = true;
-            ++i;
-        } else if (arg == "--seconds" && hasValue) {
-            char* end = nullptr;
-            settings.Seconds = std::strtod(args[i + 1].c_str(), &end);
-            if (*end != '\0' || !(settings.Seconds > 0) || settings.Seconds > 86400) {
-                problem = "bad --seconds '" + args[i + 1] + "' (more than 0, at most 86400)";
-                return false;
-            }
-            ++i;
-        } else if (arg == "--no-gamma") {
-            settings.Gamma = false;
-        } else if (arg == "--no-sound") {
-            settings.Sound = false;
-        } else if (arg == "--force") {
-            settings.Force = true;
-        } else if (arg == "-o" && hasValue) {
-            settings.Output = args[++i];
-        } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
-            problem = "bad option '" + arg + "'";
-            return false;
-        } else {
-            settings.Names.push_back(arg);
-        }
-    }
-    if (passesGiven && settings.Seconds > 0) {
-        problem = "--passes and --seconds exclude each other";
-        return false;
-    }
-    if (settings.Names.empty() || settings.Output.empty()) {
-        problem = "a NAME and -o OUTPUT are needed";
-        return false;
-    }
-    return true;
+// Reads the arguments into settings; the text of what is wrong, or empty.
+std::string ParseExportOptions(TToolOptions& line, const TArgs& args, TExportSettings& settings) {
+    TTickRate rate = settings.Rate == 55 ? TTickRate::Rate55() : TTickRate::Rate50();
+    int passes = 0;  // 0: not given
+    bool noGamma = false;
+    bool noSound = false;
+    line.Flag("--scene", settings.Scene, true)
+        .Flag("--panel", settings.Scene, false)
+        .Number("--scale", 1, 16, settings.Scale)
+        .Rate(rate)
+        .Number("--passes", 1, 10000, passes)
+        .Decimal("--seconds", settings.Seconds, 0, 86400)
+        .Flag("--no-gamma", noGamma)
+        .Flag("--no-sound", noSound)
+        .Flag("--force", settings.Force)
+        .Text("-o", settings.Output);
+    if (!line.Parse(args)) return line.Problem();
+    settings.Rate = rate.Number();
+    if (noGamma) settings.Gamma = false;
+    if (noSound) settings.Sound = false;
+    if (passes > 0) settings.Passes = passes;
+    settings.Names = line.Names();
+    if (passes > 0 && settings.Seconds > 0) return "--passes and --seconds exclude each other";
+    if (settings.Names.empty() || settings.Output.empty()) return "a NAME and -o OUTPUT are needed";
+    return {};
 }
 
 // Progress on a terminal, at most a few times a second.
@@ -131,12 +101,9 @@ class TTerminalProgress {
 
 int RunExport(const TArgs& args) {
     TExportSettings settings;
-    std::string problem;
-    if (!ParseExportOptions(args, settings, problem)) {
-        std::fprintf(stderr, "torvane-tool export: %s (usage: torvane-tool %s)\n",
-                     EscapeName(problem).c_str(), ExportUsage);
-        return 2;
-    }
+    TToolOptions line("export", ExportUsage, TToolOptions::TUsageLine::Same);
+    if (const std::string problem = ParseExportOptions(line, args, settings); !problem.empty())
+        return line.Refuse(problem);
     // The encoders' and Qt's chatter stays off the terminal: stderr carries progress and errors.
     av_log_set_level(AV_LOG_ERROR);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {

@@ -6,8 +6,8 @@
 // a pass. "end" when no frame can be prepared; "error <code>" and exit status 2 when the decoder
 // reports an error.
 
-#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "decoders/FrameIterator.h"
@@ -16,6 +16,7 @@
 #include "tools/torvane-tool/Subcommands.h"
 #include "tools/torvane-tool/ToolDecoders.h"
 #include "tools/torvane-tool/ToolErrorBox.h"
+#include "tools/torvane-tool/ToolOptions.h"
 
 namespace torvane::tool {
 namespace {
@@ -25,46 +26,29 @@ constexpr const char* FramesUsage =
     "FILE";
 
 struct TFramesOptions {
-    int32_t MaxBlocks = 0;
+    int MaxBlocks = 0;
     bool NoBuffering = false;
-    bool Rate55 = false;
+    TTickRate Rate = TTickRate::Rate50();
     bool NoGamma = false;
     int Count = 0;  // 0: until the end of the first pass
     bool Pixels = false;
     std::string File;
 };
 
-bool ParseNumber(const std::string& text, int& value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
-
-bool ParseFrames(const TArgs& args, TFramesOptions& options) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        int value = 0;
-        if (arg == "--no-buffering") {
-            options.NoBuffering = true;
-        } else if (arg == "--no-gamma") {
-            options.NoGamma = true;
-        } else if (arg == "--pixels") {
-            options.Pixels = true;
-        } else if (arg == "--max-blocks" && hasValue && ParseNumber(args[++i], value) &&
-                   value >= 0) {
-            options.MaxBlocks = value;
-        } else if (arg == "--count" && hasValue && ParseNumber(args[++i], value) && value > 0) {
-            options.Count = value;
-        } else if (arg == "--rate" && hasValue && (args[i + 1] == "50" || args[i + 1] == "55")) {
-            options.Rate55 = args[++i] == "55";
-        } else if (!arg.starts_with("--") && options.File.empty()) {
-            options.File = arg;
-        } else {
-            return false;
-        }
-    }
-    return !options.File.empty();
+// The options into `options`; the exit status 2 when the line is wrong, or 0.
+int ParseFrames(const TArgs& args, TFramesOptions& options) {
+    TToolOptions line("frames", FramesUsage);
+    line.Number("--max-blocks", 0, std::numeric_limits<int>::max(), options.MaxBlocks)
+        .Flag("--no-buffering", options.NoBuffering)
+        .Rate(options.Rate)
+        .Flag("--no-gamma", options.NoGamma)
+        .Number("--count", 1, std::numeric_limits<int>::max(), options.Count)
+        .Flag("--pixels", options.Pixels);
+    if (!line.Parse(args)) return line.Refuse();
+    if (line.Names().size() > 1) return line.Refuse("one FILE only");
+    if (line.Names().empty()) return line.Refuse({});
+    options.File = line.Names().front();
+    return 0;
 }
 
 void PrintRows(const uint8_t* rows) {
@@ -93,7 +77,7 @@ int End(const TFrameIterator& frames, const TToolErrorBox& box) {
 
 int PlayFrames(const TFramesOptions& options, const TDecoderKind& kind) {
     TToolErrorBox box;
-    TFrameIterator frames(kind.Make(options.Rate55 ? 1000.0f / 18 : 50.0f));
+    TFrameIterator frames(kind.Make(DecoderRate(options.Rate)));
     TDecoderMovie& decoder = frames.Decoder();
     decoder.FileBuffering = !options.NoBuffering;
     if (options.NoGamma) decoder.ToggleGamma();
@@ -112,10 +96,7 @@ int PlayFrames(const TFramesOptions& options, const TDecoderKind& kind) {
 
 int RunFrames(const TArgs& args) {
     TFramesOptions options;
-    if (!ParseFrames(args, options)) {
-        std::fprintf(stderr, "usage: torvane-tool %s\n", FramesUsage);
-        return 2;
-    }
+    if (const int status = ParseFrames(args, options)) return status;
     const TDecoderKind* kind = DecoderKindFor(options.File);
     if (!kind) {
         std::fprintf(stderr, "torvane-tool frames: no decoder for '%s'\n",

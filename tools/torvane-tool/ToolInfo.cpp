@@ -9,34 +9,36 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "decoders/DecoderIMG.h"
 #include "decoders/FrameIterator.h"
 #include "engine/DecodeErrorBox.h"
 #include "tools/torvane-tool/Subcommands.h"
+#include "tools/torvane-tool/ToolDecoders.h"
 #include "tools/torvane-tool/ToolErrorBox.h"
+#include "tools/torvane-tool/ToolOptions.h"
 
 namespace torvane::tool {
 namespace {
 
 constexpr const char* InfoUsage = "info FILE.img";
 
-void PrintDuration(const char* rate, int64_t ticks, int64_t tickMs) {
-    const int64_t ms = ticks * tickMs;
-    std::printf("duration %s %lld.%03lld s\n", rate, static_cast<long long>(ms / 1000),
-                static_cast<long long>(ms % 1000));
+void PrintDuration(TTickRate rate, int64_t ticks) {
+    const int64_t ms = ticks * rate.TickMs();
+    std::printf("duration %s %lld.%03lld s\n", std::string(rate.Name()).c_str(),
+                static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
 }
 
 int RunInfo(const TArgs& args) {
-    if (args.size() != 1 || args[0].starts_with("--")) {
-        std::fprintf(stderr, "usage: torvane-tool %s\n", InfoUsage);
-        return 2;
-    }
+    TToolOptions line("info", InfoUsage);
+    if (!line.Parse(args)) return line.Refuse();
+    if (line.Names().size() != 1) return line.Refuse({});
     TToolErrorBox box;
-    TDecoderIMG decoder(50.0f);
+    TDecoderIMG decoder(DecoderRate(TTickRate::Rate50()));
     decoder.FileBuffering = false;  // read every block at open: a bad block shows at once
     TFrameIterator movie(decoder);
-    if (!movie.Open(args[0])) {
+    if (!movie.Open(line.Names().front())) {
         ShowDecodeError(*movie.Error());
         if (box.Code()) return box.PrintError();
         std::fprintf(stderr, "torvane-tool info: no memory for the decoder\n");
@@ -63,8 +65,8 @@ int RunInfo(const TArgs& args) {
     }
     std::printf("frames %lld\nticks %lld\n", static_cast<long long>(total),
                 static_cast<long long>(ticks));
-    PrintDuration("50", ticks, 20);
-    PrintDuration("55.5", ticks, 18);
+    PrintDuration(TTickRate::Rate50(), ticks);
+    PrintDuration(TTickRate::Rate55(), ticks);
     return 0;
 }
 

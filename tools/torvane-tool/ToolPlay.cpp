@@ -26,12 +26,13 @@
 #include "engine/BufferIO.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
+#include "platform/WaveDevice.h"
 #include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
-#include "platform/audio/WaveDevice.h"
 #include "tools/torvane-tool/AvOffsetMeter.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
+#include "tools/torvane-tool/ToolOptions.h"
 
 namespace torvane::tool {
 namespace {
@@ -41,8 +42,8 @@ constexpr const char* PlayUsage =
     "[--av-trace FILE] NAME...";
 
 struct TPlayOptions {
-    long Ticks = 500;
-    int Rate = 50;
+    int64_t Ticks = 500;
+    TTickRate Rate = TTickRate::Rate50();
     bool Backward = false;
     int MaxBlocks = 0;
     bool Log = false;
@@ -51,47 +52,24 @@ struct TPlayOptions {
     std::vector<std::string> Names;
 };
 
-bool ParseNumber(const std::string& text, long low, long high, long& value) {
-    char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && value >= low && value <= high;
-}
-
-bool ParsePlayOptions(const TArgs& args, TPlayOptions& options) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        long value = 0;
-        if (arg == "--ticks" && hasValue && ParseNumber(args[i + 1], 1, 100'000'000, value)) {
-            options.Ticks = value;
-            ++i;
-        } else if (arg == "--rate" && hasValue && (args[i + 1] == "50" || args[i + 1] == "55")) {
-            options.Rate = std::atoi(args[++i].c_str());
-        } else if (arg == "--max-blocks" && hasValue && ParseNumber(args[i + 1], 0, 255, value)) {
-            options.MaxBlocks = static_cast<int>(value);
-            ++i;
-        } else if (arg == "--backward") {
-            options.Backward = true;
-        } else if (arg == "--log") {
-            options.Log = true;
-        } else if (arg == "--av") {
+// The options into `options`; the exit status 2 when the line is wrong, or 0.
+int ParsePlayOptions(const TArgs& args, TPlayOptions& options) {
+    TToolOptions line("play", PlayUsage);
+    line.Number("--ticks", int64_t{1}, int64_t{100'000'000}, options.Ticks)
+        .Rate(options.Rate)
+        .Flag("--backward", options.Backward)
+        .Number("--max-blocks", 0, 255, options.MaxBlocks)
+        .Flag("--log", options.Log)
+        .Flag("--av", options.Av)
+        .Value("--av-trace", "a file", [&options](const std::string& file) {
             options.Av = true;
-        } else if (arg == "--av-trace" && hasValue) {
-            options.Av = true;
-            options.AvTrace = args[++i];
-        } else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "torvane-tool play: bad option '%s'\nusage: torvane-tool %s\n",
-                         arg.c_str(), PlayUsage);
-            return false;
-        } else {
-            options.Names.push_back(arg);
-        }
-    }
-    if (options.Names.empty()) {
-        std::fprintf(stderr, "usage: torvane-tool %s\n", PlayUsage);
-        return false;
-    }
-    return true;
+            options.AvTrace = file;
+            return true;
+        });
+    if (!line.Parse(args)) return line.Refuse();
+    options.Names = line.Names();
+    if (options.Names.empty()) return line.Refuse({});
+    return 0;
 }
 
 // What the window thread does with the engine's messages, counted for the closing line.
@@ -237,7 +215,7 @@ void Deliver(TBufferIO& engine, const TWindowMessage& message, TPlayCounts& coun
 
 int RunPlay(const TArgs& args) {
     TPlayOptions options;
-    if (!ParsePlayOptions(args, options)) return 2;
+    if (const int status = ParsePlayOptions(args, options)) return status;
 
     TMessageQueue window;
     TPosixTimerService posixTimers;
@@ -260,7 +238,7 @@ int RunPlay(const TArgs& args) {
         std::fprintf(stderr, "torvane-tool play: nothing could be started\n");
         return 2;
     }
-    if (options.Rate != 50) engine.ChangeFrameRate(options.Rate);
+    if (options.Rate != TTickRate::Rate50()) engine.ChangeFrameRate(options.Rate.Number());
 
     TPlayCounts counts;
     std::unique_ptr<TAvProbe> av;
@@ -277,8 +255,9 @@ int RunPlay(const TArgs& args) {
         lastTickCount = tickCount;
     }
     const TEngineStatistics statistics = engine.Statistics();
-    std::printf("ticks %ld shown %ld missed %ld fails %d skipped %u\n", options.Ticks, counts.Shown,
-                counts.MissesAfterFirst, statistics.FailCount, statistics.SkippedTicks);
+    std::printf("ticks %lld shown %ld missed %ld fails %d skipped %u\n",
+                static_cast<long long>(options.Ticks), counts.Shown, counts.MissesAfterFirst,
+                statistics.FailCount, statistics.SkippedTicks);
     if (av) {
         av->Sample(timers);
         av->Print(engine.WaveOutput());

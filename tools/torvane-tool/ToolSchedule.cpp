@@ -35,6 +35,7 @@
 #include "tools/torvane-tool/Subcommands.h"
 #include "tools/torvane-tool/ToolDecoders.h"
 #include "tools/torvane-tool/ToolErrorBox.h"
+#include "tools/torvane-tool/ToolOptions.h"
 
 namespace torvane::tool {
 namespace {
@@ -46,7 +47,7 @@ constexpr int64_t DayMs = 86'400'000;
 struct TScheduleOptions {
     TLocalTime Day;
     std::optional<int64_t> StartMs;
-    int Rate = 50;
+    TTickRate Rate = TTickRate::Rate50();
     std::string Log;
     std::vector<std::string> Names;
 };
@@ -81,51 +82,33 @@ bool ParseClock(const std::string& text, int64_t& ms) {
     return true;
 }
 
-bool ParseScheduleOptions(const TArgs& args, TScheduleOptions& options) {
+// The options into `options`; the exit status 2 when the line is wrong, or 0.
+int ParseScheduleOptions(const TArgs& args, TScheduleOptions& options) {
     options.Day = LocalNow();
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        int64_t ms = 0;
-        if (arg == "--date" && hasValue && ParseDate(args[i + 1], options.Day)) {
-            ++i;
-        } else if (arg == "--start" && hasValue && ParseClock(args[i + 1], ms)) {
-            options.StartMs = ms;
-            ++i;
-        } else if (arg == "--rate" && hasValue && (args[i + 1] == "50" || args[i + 1] == "55")) {
-            options.Rate = std::stoi(args[++i]);
-        } else if (arg == "--log" && hasValue) {
-            options.Log = args[++i];
-        } else if (arg == "--date" || arg == "--start" || arg == "--rate" || arg == "--log") {
-            const char* expected = arg == "--date"    ? "a date YYYY-MM-DD"
-                                   : arg == "--start" ? "a time HH:MM:SS[.mmm]"
-                                   : arg == "--rate"  ? "50 or 55"
-                                                      : "a file";
-            std::fprintf(stderr, "torvane-tool schedule: %s needs %s%s%s\nusage: torvane-tool %s\n",
-                         arg.c_str(), expected, hasValue ? ", not " : "",
-                         hasValue ? EscapeName(args[i + 1]).c_str() : "", ScheduleUsage);
-            return false;
-        } else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "torvane-tool schedule: bad option '%s'\nusage: torvane-tool %s\n",
-                         EscapeName(arg).c_str(), ScheduleUsage);
-            return false;
-        } else {
-            options.Names.push_back(arg);
-        }
-    }
-    if (options.Names.empty()) {
-        std::fprintf(stderr, "usage: torvane-tool %s\n", ScheduleUsage);
-        return false;
-    }
-    return true;
+    TToolOptions line("schedule", ScheduleUsage);
+    line.Value("--date", "a date YYYY-MM-DD",
+               [&options](const std::string& text) { return ParseDate(text, options.Day); })
+        .Value("--start", "a time HH:MM:SS[.mmm]",
+               [&options](const std::string& text) {
+                   int64_t ms = 0;
+                   if (!ParseClock(text, ms)) return false;
+                   options.StartMs = ms;
+                   return true;
+               })
+        .Rate(options.Rate)
+        .Text("--log", options.Log, "a file");
+    if (!line.Parse(args)) return line.Refuse();
+    options.Names = line.Names();
+    if (options.Names.empty()) return line.Refuse({});
+    return 0;
 }
 
 // One pass of a movie in ticks, as the engine's decoder gives it; 0 when it cannot be played.
-int64_t PassTicks(const std::string& name, uint8_t kind, int rate) {
+int64_t PassTicks(const std::string& name, uint8_t kind, TTickRate rate) {
     TToolErrorBox box;  // a decoder's error goes here, not to a terminal box
     for (const TDecoderKind& known : DecoderKinds()) {
         if (known.Kind != kind) continue;
-        auto decoder = known.Make(rate == 55 ? 1000.0f / 18 : 50.0f);
+        auto decoder = known.Make(DecoderRate(rate));
         if (!decoder->Open(name, 0)) return 0;
         auto ring = std::make_unique<TFrameRing>();
         ResetRing(*ring);
@@ -169,7 +152,7 @@ std::vector<TStart> Timeline(const TScheduleOptions& options, int64_t startMs, i
     SetLocalTimeSource({});
     std::vector<TStart> timeline;
     if (sequence.Count() == 0) return timeline;
-    const int tickMs = options.Rate == 55 ? 18 : 20;
+    const int tickMs = options.Rate.TickMs();
     std::map<std::string, int64_t> passMs;
     cycleMs = 0;
     for (int32_t p = 1; p <= sequence.Count(); ++p) {
@@ -274,7 +257,7 @@ int Compare(const std::vector<TStart>& timeline, const std::vector<TStart>& logg
 
 int RunSchedule(const TArgs& args) {
     TScheduleOptions options;
-    if (!ParseScheduleOptions(args, options)) return 2;
+    if (const int status = ParseScheduleOptions(args, options)) return status;
     std::vector<TStart> logged;
     if (!options.Log.empty()) {
         std::string error;

@@ -20,6 +20,7 @@
 #include "sequence/RollsOrderLFN.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
+#include "tools/torvane-tool/ToolOptions.h"
 
 namespace torvane::tool {
 namespace {
@@ -78,29 +79,14 @@ void PrintSequence(TRollsOrder& sequence) {
 int RunSequence(const TArgs& args) {
     bool log = false;
     std::optional<TLocalTime> at;
-    size_t first = 0;
-    for (; first < args.size(); ++first) {
-        const std::string& arg = args[first];
-        if (arg == "--") {
-            ++first;
-            break;
-        }
-        if (arg == "--log") {
-            log = true;
-        } else if (arg == "--at" && first + 1 < args.size()) {
-            at = ParseAt(args[++first], LocalNow());
-            if (!at) {
-                std::fprintf(stderr, "torvane-tool sequence: bad time '%s' (HH:MM[:SS[.mmm]])\n",
-                             args[first].c_str());
-                return 2;
-            }
-        } else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: torvane-tool %s\n", SequenceUsage);
-            return 2;
-        } else {
-            break;
-        }
-    }
+    TToolOptions line("sequence", SequenceUsage);
+    line.OptionsFirst()
+        .Flag("--log", log)
+        .Value("--at", "a time HH:MM[:SS[.mmm]]", [&at](const std::string& text) {
+            at = ParseAt(text, LocalNow());
+            return at.has_value();
+        });
+    if (!line.Parse(args)) return line.Refuse();
     if (at) SetLocalTimeSource([fixed = *at] { return fixed; });
 
     TLogBook logBook;
@@ -113,7 +99,7 @@ int RunSequence(const TArgs& args) {
     }
     std::string failure;
     try {
-        sequence.AddDropped({args.begin() + static_cast<std::ptrdiff_t>(first), args.end()});
+        sequence.AddDropped(line.Names());
     } catch (const std::runtime_error& error) {
         failure = error.what();  // the entries added before it stay
     }

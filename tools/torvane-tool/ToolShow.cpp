@@ -32,6 +32,7 @@
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/OutputOptions.h"
 #include "tools/torvane-tool/Subcommands.h"
+#include "tools/torvane-tool/ToolOptions.h"
 
 namespace torvane::tool {
 namespace {
@@ -47,33 +48,20 @@ void OnStopSignal(int signal) {
 
 struct TShowOptions {
     TOutputOptions Output;
-    int Rate = 50;
+    TTickRate Rate = TTickRate::Rate50();
     std::vector<std::string> Names;
 };
 
-bool ParseShowOptions(const TArgs& args, TShowOptions& options) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--output" && hasValue) {
-            options.Output.Urls.push_back(args[++i]);
-        } else if (arg == "--output-config" && hasValue) {
-            options.Output.ConfigFile = args[++i];
-        } else if (arg == "--rate" && hasValue && (args[i + 1] == "50" || args[i + 1] == "55")) {
-            options.Rate = std::stoi(args[++i]);
-        } else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "torvane-tool show: bad option '%s'\nusage: torvane-tool %s\n",
-                         EscapeName(arg).c_str(), ShowUsage);
-            return false;
-        } else {
-            options.Names.push_back(arg);
-        }
-    }
-    if (options.Names.empty()) {
-        std::fprintf(stderr, "usage: torvane-tool %s\n", ShowUsage);
-        return false;
-    }
-    return true;
+// The options into `options`; the exit status 2 when the line is wrong, or 0.
+int ParseShowOptions(const TArgs& args, TShowOptions& options) {
+    TToolOptions line("show", ShowUsage);
+    line.Texts("--output", options.Output.Urls, "a URL")
+        .Text("--output-config", options.Output.ConfigFile, "a file")
+        .Rate(options.Rate);
+    if (!line.Parse(args)) return line.Refuse();
+    options.Names = line.Names();
+    if (options.Names.empty()) return line.Refuse({});
+    return 0;
 }
 
 int LocalDay() {
@@ -97,7 +85,7 @@ void Deliver(TBufferIO& engine, const TWindowMessage& message) {
 
 int RunShow(const TArgs& args) {
     TShowOptions options;
-    if (!ParseShowOptions(args, options)) return 2;
+    if (const int status = ParseShowOptions(args, options)) return status;
     std::vector<TOutputTarget> targets;
     std::string error;
     if (!options.Output.Resolve(targets, error)) {
@@ -132,7 +120,7 @@ int RunShow(const TArgs& args) {
     } catch (const std::runtime_error& failure) {
         std::fprintf(stderr, "show: %s\n", EscapeName(failure.what()).c_str());
     }
-    if (options.Rate != 50) engine->ChangeFrameRate(options.Rate);
+    if (options.Rate != TTickRate::Rate50()) engine->ChangeFrameRate(options.Rate.Number());
     if (!engine->StartSequence(0)) {
         std::fprintf(stderr, "torvane-tool show: nothing could be started\n");
         return 1;

@@ -1,4 +1,4 @@
-#include "logs/statwin/StatisticWindow.h"
+#include "player/StatisticWindow.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,7 +7,7 @@
 #include <QPaintEvent>
 
 #include "engine/FrameRing.h"
-#include "logs/statwin/StatisticWindow.h"
+#include "player/StatisticWindow.h"
 #include "tests/support/QtApplicationEnvironment.h"
 
 namespace torvane {
