@@ -58,9 +58,9 @@ TBufferIO::TBufferIO(TMessagePoster* window, TTimerService& timers,
                                   : FrameBlocks_[1].data() + i * FramePixels;
     }
 
-    LogBook = std::make_unique<TLogBook>();
+    LogBook_ = std::make_unique<TLogBook>();
     Sequence = std::make_unique<TRollsOrderLFN>();
-    Sequence->LogBook = LogBook.get();
+    Sequence->LogBook = LogBook_.get();
     Audio = audio ? std::move(audio) : std::make_unique<TAudioPlayWave>();
 
     const float engineRate = 1000.0f / static_cast<float>(TickPeriod);
@@ -175,12 +175,16 @@ bool TBufferIO::FillStep() {
         // on with the next readable movie, as at a movie's end. With none the engine idles; the
         // frames queued before still play.
         if (!StepMovieLocked(Backward.load())) CurrentKind = rkNone;
+        FrameEvent();
         return Current() != nullptr;
     }
     bool progress = true;
     if (!decoder->ReadAhead() || Ring->QueuedTicks.load() < QueuedTicksForReadAhead)
         progress = !FillOnce();
-    if (TDecoderMovie* current = Current(); current && !current->IsOpen()) return false;
+    if (TDecoderMovie* current = Current(); current && !current->IsOpen()) {
+        FrameEvent();
+        return false;
+    }
     return progress || Ring->QueueCount.load() < RingSlots;
 }
 
@@ -215,6 +219,7 @@ bool TBufferIO::CommitPending() {
         ring.Queue[tail] = i;
         ring.QueueCount.fetch_add(1);
         ring.QueueTail = tail == RingSlots - 1 ? 0 : tail + 1;
+        FrameEvent();
         return result;
     }
     return false;
@@ -223,6 +228,7 @@ bool TBufferIO::CommitPending() {
 void TBufferIO::CloseCurrent() {
     if (TDecoderMovie* decoder = Current()) decoder->Close();
     CurrentKind = rkNone;
+    FrameEvent();
 }
 
 TDecoderMovie* TBufferIO::Current() const {
@@ -277,6 +283,7 @@ bool TBufferIO::StartSequenceLocked(int32_t maxBlocks) {
     if (!IsDecoderKind(kind)) return false;
     if (!OpenCurrent(kind, name, maxBlocks)) {
         CurrentKind = rkNone;
+        FrameEvent();
         return false;
     }
     CurrentKind = kind;
@@ -373,6 +380,7 @@ bool TBufferIO::StepMovieLocked(bool backward) {
     }
     CurrentKind = rkNone;
     Ring->MissCount = 0;
+    FrameEvent();
     return false;
 }
 
@@ -574,32 +582,9 @@ bool TBufferIO::ToggleReplaceOnOpen() {
     return Sequence->AutoClear;
 }
 
-bool TBufferIO::Logging() const {
-    return LogBook->IsOpen();
-}
-
-bool TBufferIO::ToggleLogging() {
-    if (LogBook->IsOpen())
-        LogBook->CloseLog();
-    else
-        LogBook->OpenLog();
-    return LogBook->IsOpen();
-}
-
-bool TBufferIO::StartLogging() {
-    return LogBook->IsOpen() || LogBook->OpenLog();
-}
-
-std::string TBufferIO::LogFileName() const {
-    return LogBook->IsOpen() ? LogBook->FileName() : std::string();
-}
-
-std::string TBufferIO::LogPath() const {
-    return LogBook->LogPath();
-}
-
-std::string TBufferIO::LogOpenError() const {
-    return LogBook->OpenError();
+void TBufferIO::SetReplaceOnOpen(bool on) {
+    std::lock_guard lock(EngineLock);
+    Sequence->AutoClear = on;
 }
 
 // --- The sequence and the movie on screen --------------------------------------------------
@@ -750,7 +735,7 @@ void TBufferIO::RecordEndedMovie(uint32_t dueTime) {
         std::lock_guard lock(EngineLock);
         if (const TRollEntry* stored = Sequence->EntryAt(position)) entry = *stored;
     }
-    LogBook->Record(PrevFirstTime, dueTime, EndClock, entry ? &*entry : nullptr, position);
+    LogBook_->Record(PrevFirstTime, dueTime, EndClock, entry ? &*entry : nullptr, position);
 }
 
 void TBufferIO::WaveBlockDone(TWaveHdr* header) {
@@ -767,6 +752,34 @@ float TBufferIO::AviMovieRate(int32_t sequenceIndex) const {
 
 TEngineStatistics TBufferIO::Statistics() const {
     return ReadStatistics(*Ring);
+}
+
+void TBufferIO::FrameEvent() {
+    {
+        std::lock_guard lock(FrameWaitLock_);
+        ++FrameEvents_;
+    }
+    FrameWait_.notify_all();
+}
+
+// The reader's state is read under the engine lock, which is never taken under FrameWaitLock_:
+// the count of wake-ups seen before reading it tells whether it changed before the wait began.
+TBufferIO::TFrameWait TBufferIO::WaitForFrame(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto queued = [this] { return Ring->QueueCount.load() > 0; };
+    std::unique_lock lock(FrameWaitLock_);
+    for (;;) {
+        if (queued()) return TFrameWait::Queued;
+        const uint64_t seen = FrameEvents_;
+        lock.unlock();
+        const bool reading = DecoderOpen();
+        lock.lock();
+        if (queued()) return TFrameWait::Queued;
+        if (!reading) return TFrameWait::NothingToRead;
+        if (!FrameWait_.wait_until(lock, deadline,
+                                   [&] { return FrameEvents_ != seen || queued(); }))
+            return TFrameWait::TimedOut;
+    }
 }
 
 // --- Frame rate and toggles ----------------------------------------------------------------
@@ -812,23 +825,40 @@ void TBufferIO::UpdateDecoderRates() {
     }
 }
 
-bool TBufferIO::ToggleGammaCorrection() {
+bool TBufferIO::GammaCorrection() const {
     std::lock_guard lock(EngineLock);
-    bool on = false;
+    return Decoders[rkIMG]->GammaCorrection;
+}
+
+// The IMG decoder's colour table follows gamma correction: its toggle rebuilds it.
+void TBufferIO::SetGammaCorrection(bool on) {
+    std::lock_guard lock(EngineLock);
     for (auto& decoder : Decoders) {
-        if (decoder && decoder->ToggleGamma()) on = true;
+        if (decoder && decoder->GammaCorrection != on) decoder->ToggleGamma();
     }
+}
+
+bool TBufferIO::ToggleGammaCorrection() {
+    const bool on = !GammaCorrection();
+    SetGammaCorrection(on);
     return on;
 }
 
-bool TBufferIO::ToggleFileBuffering() {
+bool TBufferIO::FileBuffering() const {
     std::lock_guard lock(EngineLock);
-    bool on = false;
+    return Decoders[rkIMG]->FileBuffering;
+}
+
+void TBufferIO::SetFileBuffering(bool on) {
+    std::lock_guard lock(EngineLock);
     for (auto& decoder : Decoders) {
-        if (!decoder) continue;
-        decoder->FileBuffering = !decoder->FileBuffering;
-        if (decoder->FileBuffering) on = true;
+        if (decoder) decoder->FileBuffering = on;
     }
+}
+
+bool TBufferIO::ToggleFileBuffering() {
+    const bool on = !FileBuffering();
+    SetFileBuffering(on);
     return on;
 }
 

@@ -15,14 +15,16 @@
 //   "any thread".
 // Locks: EngineLock is taken by each reader iteration and by the window thread's movie operations
 // and every use of the sequence. No lock is held while a message box is open: boxes asked for
-// inside are shown after the lock is released. Lock order: EngineLock before Ring.Lock.
+// inside are shown after the lock is released. Lock order: EngineLock before Ring.Lock; the lock
+// of WaitForFrame's wake-ups is taken last and never held while another is taken.
 //
-// Tests and the headless tools construct the engine with their own timer service and poster and
-// drive it as the window does: deliver each WM_FRAMEREADY (DeliverFrame), hand back MM_WOM_DONE
-// (WaveBlockDone).
+// Every driver of the engine (the window, the export, the headless tools) handles its messages
+// with TEngineMessages (engine/EngineMessages.h): deliver each WM_FRAMEREADY (DeliverFrame), hand
+// back MM_WOM_DONE (WaveBlockDone).
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -159,24 +161,29 @@ class TBufferIO {
     bool DecoderOpen() const;
 
     // --- Options ---
+    // Each option has a getter, a setter (from either state to the one asked for) and a toggle
+    // (the menu's command; returns the new state). Gamma correction and file buffering are set
+    // on both decoders alike.
     bool ChangeFrameRate(int32_t rate);
     int32_t CurrentFrameRate() const;
+    bool GammaCorrection() const;
+    void SetGammaCorrection(bool on);
     bool ToggleGammaCorrection();
+    bool FileBuffering() const;
+    void SetFileBuffering(bool on);
     bool ToggleFileBuffering();
     bool IsBackward() const;  // any thread
     bool ToggleBackward();    // true when now backward
     void SetBackward(bool backward);
     bool ReplaceOnOpen() const;
+    void SetReplaceOnOpen(bool on);
     bool ToggleReplaceOnOpen();  // true when now on
-    bool Logging() const;
-    bool ToggleLogging();  // true when the log is open afterwards
-    bool StartLogging();   // true when the log is open
-    // The open log file's name; empty while logging is off.
-    std::string LogFileName() const;
-    // The log file's full path: the open one, or the one logging would open now.
-    std::string LogPath() const;
-    // Why switching logging on failed last, naming the file; empty after it succeeded.
-    std::string LogOpenError() const;
+
+    // The logbook the engine writes its movie records and the sequence its list sources to;
+    // logging is switched on and off there (TLogBook::SetLogging). Window thread, as every use
+    // of the logbook; it lives as long as the engine.
+    TLogBook& LogBook() { return *LogBook_; }
+    const TLogBook& LogBook() const { return *LogBook_; }
 
     // --- The sequence and the movie on screen ---
     int32_t MovieCount() const;
@@ -219,6 +226,17 @@ class TBufferIO {
     // A snapshot of the ring's counters; any thread.
     TEngineStatistics Statistics() const;
 
+    // What WaitForFrame found.
+    enum class TFrameWait {
+        Queued,         // a frame waits in the play queue
+        NothingToRead,  // none, and no movie is open, or its decoder closed after a read error
+        TimedOut,       // none yet; the reader is still on a movie
+    };
+    // Waits until the reader has queued a frame or has nothing more to read, at most timeout. The
+    // reader wakes the wait when it queues a frame and when its movie closes or fails. Any thread
+    // but the reader's, without the engine lock; blocks.
+    TFrameWait WaitForFrame(std::chrono::milliseconds timeout);
+
     static int32_t DecoderOfFlags(uint8_t flags) { return (flags & sfAVI) ? 1 : 0; }
 
     // How long the reader sleeps when it has nothing to do (ms).
@@ -250,6 +268,7 @@ class TBufferIO {
     void RecordEndedMovie(uint32_t dueTime);
     void NoteShown(int32_t slot);
     void SleepIdle();
+    void FrameEvent();
     void ClearSequenceIndexes();
     void UpdateDecoderRates();
     TDecoderMovie* Current() const;
@@ -259,7 +278,7 @@ class TBufferIO {
     std::unique_ptr<TFrameRing> Ring;                        // written once at creation
     std::unique_ptr<TRollsOrderLFN> Sequence;                // guarded by EngineLock
     std::array<std::unique_ptr<TDecoderMovie>, 2> Decoders;  // movie state guarded by EngineLock
-    std::unique_ptr<TLogBook> LogBook;                       // window thread
+    std::unique_ptr<TLogBook> LogBook_;                      // window thread
     std::unique_ptr<TAudioPlayWave> Audio;                   // window thread
     uint32_t PrevFirstTime = 0;                              // window thread
     double EndClock = 0.0;                                   // window thread
@@ -297,6 +316,11 @@ class TBufferIO {
     uint32_t ReaderCommandCount_ = 0;
     std::mutex SleepLock_;
     std::condition_variable WakeReader_;  // ends an idle sleep early (destruction, a new movie)
+    // Wakes WaitForFrame: the reader queued a frame, or its movie closed or failed. The lock is
+    // the innermost of the engine's (taken last, under EngineLock and Ring.Lock).
+    std::mutex FrameWaitLock_;
+    std::condition_variable FrameWait_;
+    uint64_t FrameEvents_ = 0;  // guarded by FrameWaitLock_; counts the wake-ups
     std::thread Reader_;
 
   public:

@@ -1,12 +1,10 @@
 #include "export/PacedPlayback.h"
 
 #include <chrono>
-#include <thread>
 
 #include "common/IOError.h"
 #include "engine/AudioPlayWave.h"
 #include "export/ExportError.h"
-#include "platform/WindowMessages.h"
 
 namespace torvane {
 namespace {
@@ -16,6 +14,8 @@ using namespace std::chrono_literals;
 // How long a tick waits for the reader before the export gives up (a reader far behind on a
 // loaded machine still makes it; a reader that died does not).
 constexpr auto ReaderPatience = 60s;
+// How often a waiting tick asks the stop check.
+constexpr auto StopCheckInterval = 50ms;
 
 }  // namespace
 
@@ -24,6 +24,14 @@ TPacedPlayback::TPacedPlayback(std::unique_ptr<TWaveDevice> device,
     : Draw_(std::move(draw)) {
     Engine_ = std::make_unique<TBufferIO>(&Window_, Timers_,
                                           std::make_unique<TAudioPlayWave>(std::move(device)));
+    TEngineMessages::THandlers handlers;
+    handlers.Draw = [this](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+        Last_.Taken = true;
+        Last_.PassEnded = (frame.Flags & sfMovieEnd) != 0;
+        Last_.Hold = frame.HoldCount;
+        Draw_(slot);
+    };
+    Messages_ = std::make_unique<TEngineMessages>(*Engine_, std::move(handlers));
 }
 
 TPacedPlayback::~TPacedPlayback() {
@@ -43,7 +51,7 @@ void TPacedPlayback::Start(const std::vector<std::string>& names, int rate, bool
         for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
         throw TExportError("no movie found in " + list);
     }
-    if (!gamma) Engine_->ToggleGammaCorrection();
+    Engine_->SetGammaCorrection(gamma);
     Engine_->ChangeFrameRate(rate);
     TickMs_ = static_cast<int>(Timers_.PeriodMs());
     if (TickMs_ <= 0) throw TExportError("the engine did not start its ticks");
@@ -66,16 +74,19 @@ std::string TPacedPlayback::CurrentName() {
 // check asked to stop.
 bool TPacedPlayback::WaitForReader() {
     const auto deadline = std::chrono::steady_clock::now() + ReaderPatience;
-    while (Engine_->Statistics().QueueCount <= 0) {
-        if ((Engine_->MovieKind() == rkNone || !Engine_->DecoderOpen()) &&
-            Engine_->Statistics().QueueCount <= 0)
-            throw TExportError("cannot play " + CurrentName());
+    for (;;) {
+        switch (Engine_->WaitForFrame(StopCheckInterval)) {
+            case TBufferIO::TFrameWait::Queued:
+                return true;
+            case TBufferIO::TFrameWait::NothingToRead:
+                throw TExportError("cannot play " + CurrentName());
+            case TBufferIO::TFrameWait::TimedOut:
+                break;
+        }
         if (Stop_ && Stop_()) return false;
         if (std::chrono::steady_clock::now() > deadline)
             throw TExportError("the movies are not read in time");
-        std::this_thread::sleep_for(100us);
     }
-    return true;
 }
 
 TPacedPlayback::TTick TPacedPlayback::Step() {
@@ -85,27 +96,13 @@ TPacedPlayback::TTick TPacedPlayback::Step() {
         return tick;
     }
     Timers_.Step();
-    while (auto message = Window_.TryTake()) {
-        if (message->Message == WM_FRAMEREADY) {
-            const int32_t slot = static_cast<int32_t>(message->LParam);
-            const TBufferIO::TSlotInfo frame = Engine_->SlotInfo(slot);
-            tick.Taken = true;
-            tick.PassEnded = (frame.Flags & sfMovieEnd) != 0;
-            tick.Hold = frame.HoldCount;
-            Draw_(slot);
-            Engine_->DeliverFrame(slot);
-        } else if (message->Message == MM_WOM_DONE) {
-            Engine_->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
-        }
-    }
-    return tick;
+    Last_ = tick;  // the frame the tick takes, noted by the Draw handler
+    Pump();
+    return Last_;
 }
 
 void TPacedPlayback::Pump() {
-    while (auto message = Window_.TryTake()) {
-        if (message->Message == MM_WOM_DONE)
-            Engine_->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
-    }
+    while (auto message = Window_.TryTake()) Messages_->Handle(*message);
 }
 
 }  // namespace torvane

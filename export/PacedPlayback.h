@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/BufferIO.h"
+#include "engine/EngineMessages.h"
 #include "export/SteppedTimerService.h"
 #include "platform/MessageQueue.h"
 #include "platform/WaveDevice.h"
@@ -50,7 +51,8 @@ class TPacedPlayback {
     void SetStopCheck(std::function<bool()> stop) { Stop_ = std::move(stop); }
     // One tick. Throws TExportError when the engine cannot go on (a movie that cannot be read).
     TTick Step();
-    // Hands finished wave blocks back (after the device has played).
+    // Handles the engine's messages waiting: frames announced (drawn and delivered) and finished
+    // wave blocks (handed back after the device has played).
     void Pump();
     // The engine, for drawing its frames (GetFrame, CurrentKind).
     TBufferIO& Engine() { return *Engine_; }
@@ -62,10 +64,11 @@ class TPacedPlayback {
     TMessageQueue Window_{100000};
     TSteppedTimerService Timers_;
     std::unique_ptr<TBufferIO> Engine_;
+    std::unique_ptr<TEngineMessages> Messages_;  // the window thread's handling of its messages
     std::function<void(int32_t)> Draw_;
     std::function<bool()> Stop_;
     int TickMs_ = 20;
-    TTick Last_;
+    TTick Last_;  // the tick being stepped
 };
 
 }  // namespace torvane

@@ -99,6 +99,12 @@ void TLogBook::CloseLog() {
     ReportedError_ = 0;
 }
 
+bool TLogBook::SetLogging(bool on) {
+    if (on) return OpenLog();
+    CloseLog();
+    return false;
+}
+
 std::string TLogBook::LogPath() const {
     return IsOpen() ? FullPath_ : AbsolutePath(DayFileName(LocalNow()));
 }

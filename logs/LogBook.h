@@ -40,6 +40,9 @@ class TLogBook {
     // Switches logging off. A failure to close goes to the diagnostic output.
     void CloseLog();
     bool IsOpen() const { return static_cast<bool>(File_); }
+    // OpenLog or CloseLog as asked, from either state; returns IsOpen (false after a failed
+    // OpenLog: OpenError says why).
+    bool SetLogging(bool on);
     // The name of the open log file as it was opened ("L261216.LOG"); empty while logging is off.
     const std::string& FileName() const { return FileName_; }
     // The full path of the log file: the open one, or while logging is off the one OpenLog would

@@ -57,7 +57,7 @@ void ExportVideo(TStretchWindow& window) {
         return;
     }
     initial.Rate = engine.CurrentFrameRate() == 55 ? 55 : 50;
-    initial.Gamma = window.Menu().IsChecked(cmGammaCorrection);
+    initial.Gamma = engine.GammaCorrection();
     const std::string stem = std::filesystem::path(initial.Names.front()).stem().string();
     initial.Output = QDir::home().filePath(QString::fromStdString(stem + ".mp4")).toStdString();
 

@@ -138,12 +138,16 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
         FeedPanel(*Engine_, *PanelOutput_, slot);
     });
     Engine_->SetChangeHandler([this](uint32_t changes) { EngineChanged(changes); });
+    Messages_ = std::make_unique<TEngineMessages>(*Engine_, MessageHandlers());
 }
 
 void TStretchWindow::FormCreate() {
     Menu_ = std::make_unique<TCommandMenu>(*menuBar(), MenuMIVO,
                                            [this](int command) { DispatchCommand(command); });
     SetDefaultSize();  // again, now that the menu bar has its height
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, &TStretchWindow::ShowOptionState);
+    ShowOptionState();
     qApp->installEventFilter(this);
     connect(&ScreenSaverTimer_, &QTimer::timeout, this, &TStretchWindow::UpdateScreenSaver);
     ScreenSaverTimer_.start(1000);
@@ -278,6 +282,7 @@ void TStretchWindow::MovieChanged() {
 void TStretchWindow::EngineChanged(uint32_t changes) {
     // A pause after a drawing error leaves the caption as it is; Pause view shows its own.
     if (changes & TBufferIO::ShownMovieChanged) ShowCaption();
+    ShowOptionState();
     UpdateScreenSaver();
     emit PlayerStateChanged(changes);
 }
@@ -313,6 +318,7 @@ bool TStretchWindow::TranslateKey(QObject* receiver, const QKeyEvent& key) {
 bool TStretchWindow::DispatchCommand(int command) {
     if (command < cmFirstOwn || command > cmLastOwn) return false;
     Guarded([&] { Command(command); });
+    ShowOptionState();
     Engine_->CheckChanges();
     UpdateScreenSaver();
     return true;
@@ -343,125 +349,126 @@ void TStretchWindow::ReportError(const std::string& text) {
     ErrorBoxOpen_ = false;
 }
 
+// The window's commands: what each does and, for an item with a check mark, the state the mark
+// shows. The marks are read from their state (most of it the engine's) after every command, when
+// the engine reports a change and when a menu opens; no command sets a mark itself.
+struct TStretchWindow::TCommandRow {
+    int Command;
+    void (*Run)(TStretchWindow& window, int command);
+    bool (*Checked)(const TStretchWindow& window);  // null: the item has no check mark
+};
+
+std::span<const TStretchWindow::TCommandRow> TStretchWindow::CommandTable() {
+    using W = TStretchWindow;
+    static constexpr TCommandRow rows[] = {
+        {cmOpen, [](W& w, int) { w.OpenDialog(); }, nullptr},
+        {cmMakeMovie, [](W& w, int) { w.MakeMovie(); }, nullptr},
+        {cmExportVideo, [](W& w, int) { ExportVideo(w); }, nullptr},
+        {cmCheckMovie, [](W& w, int) { w.CheckMovie(); }, nullptr},
+        {cmFirstFrame,
+         [](W& w, int) {
+             if (w.Engine_->RestartShownMovie()) w.MovieChanged();
+         },
+         nullptr},
+        {cmNextFrame, [](W& w, int) { w.Engine_->StepFrames(false); }, nullptr},
+        {cmNextKeyFrame, [](W& w, int) { w.Engine_->StepFrames(true); }, nullptr},
+        {cmPauseView, [](W& w, int) { w.TogglePause(); },
+         [](const W& w) { return w.Engine_->IsPaused(); }},
+        {cmFirstMovie,
+         [](W& w, int) {
+             if (w.Engine_->StartFirstMovie()) w.MovieChanged();
+         },
+         nullptr},
+        {cmPreviousMovie, [](W& w, int command) { w.ChangeMovie(command); }, nullptr},
+        {cmNextMovie, [](W& w, int command) { w.ChangeMovie(command); }, nullptr},
+        {cmExit, [](W& w, int) { w.close(); }, nullptr},
+        {cmSleepWhenIdle, [](W& w, int) { w.SleepWhenIdle = !w.SleepWhenIdle; },
+         [](const W& w) { return w.SleepWhenIdle; }},
+        {cmWriteLog, [](W& w, int) { w.ToggleLogging(); },
+         [](const W& w) { return w.Engine_->LogBook().IsOpen(); }},
+        {cmPanelOutput, [](W& w, int) { w.ShowPanelOutputDialog(); }, nullptr},
+        {cmForward, [](W& w, int) { w.Engine_->ToggleBackward(); },
+         [](const W& w) { return !w.Engine_->IsBackward(); }},
+        {cmReplaceOnOpen, [](W& w, int) { w.Engine_->ToggleReplaceOnOpen(); },
+         [](const W& w) { return w.Engine_->ReplaceOnOpen(); }},
+        {cm50Fps, [](W& w, int command) { w.ChangeFrameRate(command); }, nullptr},
+        {cm55Fps, [](W& w, int command) { w.ChangeFrameRate(command); }, nullptr},
+        {cmFileBuffering, [](W& w, int) { w.Engine_->ToggleFileBuffering(); },
+         [](const W& w) { return w.Engine_->FileBuffering(); }},
+        {cmGammaCorrection, [](W& w, int) { w.ToggleGamma(); },
+         [](const W& w) { return w.Engine_->GammaCorrection(); }},
+        {cmRefresh, [](W& w, int) { w.View_->Invalidate(true); }, nullptr},
+        {cmBackgroundPicture, [](W& w, int) { w.ToggleBackground(); },
+         [](const W& w) { return w.Presenter_->ShowBackground.load(); }},
+        {cmStretchToWindow, [](W& w, int) { w.ToggleStretch(); },
+         [](const W& w) { return w.Presenter_->StretchToWindow.load(); }},
+        {cmAlwaysOnTop, [](W& w, int) { w.ToggleAlwaysOnTop(); },
+         [](const W& w) { return w.AlwaysOnTop; }},
+        {cmDefaultSize, [](W& w, int) { w.SetDefaultSize(); }, nullptr},
+        {cmFullScreen, [](W& w, int) { w.SetFullScreen(!w.FullScreen_); },
+         [](const W& w) { return w.FullScreen_; }},
+        {cmStatistic, [](W& w, int) { w.ShowStatistic(); }, nullptr},
+        {cmLogbook, [](W& w, int) { w.ShowLogbook(); }, nullptr},
+        {cmPlaylist, [](W& w, int) { w.ShowPlaylist(); }, nullptr},
+        {cmAbout, [](W& w, int) { w.ShowAbout(); }, nullptr},
+        {cmMinimize,
+         [](W& w, int) {
+             QMetaObject::invokeMethod(&w, &QWidget::showMinimized, Qt::QueuedConnection);
+         },
+         nullptr},
+        {cmEscape, [](W& w, int) { w.Escape(); }, nullptr},
+    };
+    return rows;
+}
+
+// Commands without a row (100 and 128..150 but those above) do nothing.
 void TStretchWindow::Command(int command) {
-    TBufferIO& engine = *Engine_;
-    switch (command) {
-        case cmStretchToWindow:
-            ToggleStretch();
-            break;
-        case cmBackgroundPicture:
-            ToggleBackground();
-            break;
-        case cmAbout:
-            ShowAbout();
-            break;
-        case cmOpen:
-            OpenDialog();
-            break;
-        case cmMakeMovie:  // the new movie then opens as a chosen file would
-            if (const auto made = MakeImgMovie(this)) OpenNames(DialogNames({1, *made}));
-            break;
-        case cmExportVideo:
-            ExportVideo(*this);
-            break;
-        case cmNextFrame:
-        case cmNextKeyFrame:
-            engine.StepFrames(command == cmNextKeyFrame);
-            break;
-        case cmPauseView:
-            TogglePause();
-            break;
-        case cmReplaceOnOpen:
-            CheckItem(cmReplaceOnOpen, engine.ToggleReplaceOnOpen());
-            break;
-        case cmExit:
-            close();
-            break;
-        case cmDefaultSize:
-            SetDefaultSize();
-            break;
-        case cm50Fps:
-        case cm55Fps:
-            ChangeFrameRate(command);
-            break;
-        case cmSleepWhenIdle:
-            SleepWhenIdle = !SleepWhenIdle;
-            CheckItem(cmSleepWhenIdle, SleepWhenIdle);
-            break;
-        case cmAlwaysOnTop:
-            ToggleAlwaysOnTop();
-            break;
-        case cmGammaCorrection:
-            CheckItem(cmGammaCorrection, engine.ToggleGammaCorrection());
-            if (const std::vector<uint8_t> header = engine.ImgPictureHeader(); !header.empty())
-                Shown_.ReplaceColours(rkIMG,
-                                      *reinterpret_cast<const TBitmapInfoHeader*>(header.data()));
-            View_->Invalidate(true);
-            View_->UpdateNow();
-            break;
-        case cmStatistic:
-            ShowStatistic();
-            break;
-        case cmLogbook:
-            ShowLogbook();
-            break;
-        case cmFileBuffering:
-            CheckItem(cmFileBuffering, engine.ToggleFileBuffering());
-            break;
-        case cmRefresh:
-            View_->Invalidate(true);
-            break;
-        case cmNextMovie:
-        case cmPreviousMovie:
-            ChangeMovie(command);
-            break;
-        case cmForward:
-            CheckItem(cmForward, !engine.ToggleBackward());
-            break;
-        case cmFirstMovie:
-            if (engine.StartFirstMovie()) MovieChanged();
-            break;
-        case cmFirstFrame:
-            if (engine.RestartShownMovie()) MovieChanged();
-            break;
-        case cmWriteLog:
-            CheckItem(cmWriteLog, engine.ToggleLogging());
-            if (!engine.Logging() && !engine.LogOpenError().empty())
-                ShowBox(engine.LogOpenError(), InitialCaption, MB_ICONERROR);
-            break;
-        case cmMinimize:
-            QMetaObject::invokeMethod(this, &QWidget::showMinimized, Qt::QueuedConnection);
-            break;
-        case cmEscape:
-            Escape();
-            break;
-        case cmPanelOutput:
-            ShowPanelOutputDialog();
-            break;
-        case cmFullScreen:
-            SetFullScreen(!FullScreen_);
-            break;
-        case cmPlaylist:
-            ShowPlaylist();
-            break;
-        case cmCheckMovie: {
-            // With more than one movie open, the whole sequence, each movie on its own.
-            std::vector<TRollEntry> movies;
-            for (int32_t i = 1; i <= engine.MovieCount(); ++i)
-                if (auto entry = engine.EntryAt(i)) movies.push_back(*entry);
-            if (movies.size() > 1) {
-                TCheckReportWindow::ShowForSequence(this, movies,
-                                                    Menu_->IsChecked(cmGammaCorrection));
-                break;
-            }
-            std::string name = engine.ShownName();
-            if (name.empty()) engine.CurrentName(name);
-            TCheckReportWindow::ShowFor(this, name, Menu_->IsChecked(cmGammaCorrection));
-            break;
+    for (const TCommandRow& row : CommandTable()) {
+        if (row.Command == command) {
+            row.Run(*this, command);
+            return;
         }
-        default:
-            break;  // 100 and 128..150: nothing
     }
+}
+
+void TStretchWindow::ShowOptionState() {
+    if (!Menu_ || !Engine_) return;
+    for (const TCommandRow& row : CommandTable())
+        if (row.Checked) Menu_->CheckItem(row.Command, row.Checked(*this));
+}
+
+void TStretchWindow::MakeMovie() {
+    // The new movie then opens as a chosen file would.
+    if (const auto made = MakeImgMovie(this)) OpenNames(DialogNames({1, *made}));
+}
+
+void TStretchWindow::ToggleGamma() {
+    Engine_->ToggleGammaCorrection();
+    if (const std::vector<uint8_t> header = Engine_->ImgPictureHeader(); !header.empty())
+        Shown_.ReplaceColours(rkIMG, *reinterpret_cast<const TBitmapInfoHeader*>(header.data()));
+    View_->Invalidate(true);
+    View_->UpdateNow();
+}
+
+void TStretchWindow::ToggleLogging() {
+    TLogBook& log = Engine_->LogBook();
+    if (!log.SetLogging(!log.IsOpen()) && !log.OpenError().empty())
+        ShowBox(log.OpenError(), InitialCaption, MB_ICONERROR);
+}
+
+void TStretchWindow::CheckMovie() {
+    // With more than one movie open, the whole sequence, each movie on its own.
+    const TBufferIO& engine = *Engine_;
+    std::vector<TRollEntry> movies;
+    for (int32_t i = 1; i <= engine.MovieCount(); ++i)
+        if (auto entry = engine.EntryAt(i)) movies.push_back(*entry);
+    if (movies.size() > 1) {
+        TCheckReportWindow::ShowForSequence(this, movies, engine.GammaCorrection());
+        return;
+    }
+    std::string name = engine.ShownName();
+    if (name.empty()) engine.CurrentName(name);
+    TCheckReportWindow::ShowFor(this, name, engine.GammaCorrection());
 }
 
 void TStretchWindow::SetPanelOutput(const TOutputSettings& settings,
@@ -509,20 +516,18 @@ void TStretchWindow::ShowPanelOutputDialog() {
 void TStretchWindow::ToggleStretch() {
     const bool on = !Presenter_->StretchToWindow;
     Presenter_->StretchToWindow = on;
-    CheckItem(cmStretchToWindow, on);
     View_->Invalidate(!on);  // erase only when the scene shrinks back to its own size
 }
 
 void TStretchWindow::ToggleBackground() {
     const bool on = !Presenter_->ShowBackground;
     Presenter_->ShowBackground = on;
-    CheckItem(cmBackgroundPicture, on);
     if (HasDefaultSize()) SetDefaultSize();  // the default size depends on this option
     View_->Invalidate(true);
 }
 
 void TStretchWindow::TogglePause() {
-    CheckItem(cmPauseView, Engine_->TogglePause());
+    Engine_->TogglePause();
     ShowCaption();
 }
 
@@ -538,7 +543,6 @@ void TStretchWindow::ChangeFrameRate(int command) {
 
 void TStretchWindow::ToggleAlwaysOnTop() {
     AlwaysOnTop = !AlwaysOnTop;
-    CheckItem(cmAlwaysOnTop, AlwaysOnTop);
     setWindowFlag(Qt::WindowStaysOnTopHint, AlwaysOnTop);
     show();  // changing the flag hides the window
 }
@@ -567,12 +571,10 @@ void TStretchWindow::ShowStatistic() {
     Statistic_->show();
 }
 
-std::string TStretchWindow::LogFileName() const {
-    return Engine_->LogPath();
-}
-
 void TStretchWindow::ShowLogbook() {
-    if (!Logbook_) Logbook_ = std::make_unique<TLogbookWindow>([this] { return LogFileName(); });
+    if (!Logbook_)
+        Logbook_ =
+            std::make_unique<TLogbookWindow>([this] { return Engine_->LogBook().LogPath(); });
     Logbook_->Follow();
     Logbook_->show();
     Logbook_->raise();
@@ -603,7 +605,7 @@ bool TStretchWindow::PlayEntry(int32_t position) {
 void TStretchWindow::SetFullScreen(bool on) {
     if (on == FullScreen_) return;
     FullScreen_ = on;
-    CheckItem(cmFullScreen, on);
+    ShowOptionState();
     QPalette palette = View_->palette();
     if (on) {
         WasMaximized_ = isMaximized();
@@ -720,26 +722,23 @@ void TStretchWindow::ShowAbout() {
 // --- Messages -----------------------------------------------------------------------------
 
 void TStretchWindow::HandleMessage(const TWindowMessage& message) {
-    Guarded([&] {
-        switch (message.Message) {
-            case WM_FRAMEREADY:
-                // The caption follows through the change handler; the status line reads the
-                // frame number, which the slot holds until it is delivered.
-                ShownFrame_ = Engine_->SlotInfo(static_cast<int32_t>(message.LParam)).FrameNumber;
-                Engine_->DeliverFrame(static_cast<int32_t>(message.LParam));
-                if (Statistic_) Statistic_->FrameTick(true);
-                break;
-            case WM_FRAMETICK:
-                Engine_->CheckChanges();
-                if (message.WParam != 0 && Statistic_) Statistic_->FrameTick(false);
-                break;
-            case MM_WOM_DONE:
-                Engine_->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
-                break;
-            default:
-                break;
-        }
-    });
+    Guarded([&] { Messages_->Handle(message); });
+}
+
+// The caption follows the engine through its change handler; the status line reads the frame
+// number of the slot delivered last; the statistic window counts the ticks.
+TEngineMessages::THandlers TStretchWindow::MessageHandlers() {
+    TEngineMessages::THandlers handlers;
+    handlers.Draw = [this](int32_t, const TBufferIO::TSlotInfo& frame) {
+        ShownFrame_ = frame.FrameNumber;
+    };
+    handlers.Delivered = [this](int32_t, const TBufferIO::TSlotInfo&) {
+        if (Statistic_) Statistic_->FrameTick(true);
+    };
+    handlers.Ticked = [this](bool held) {
+        if (held && Statistic_) Statistic_->FrameTick(false);
+    };
+    return handlers;  // a delivery's error goes to Guarded
 }
 
 void TStretchWindow::OpenDialog() {
@@ -777,6 +776,7 @@ bool TStretchWindow::OpenMovie(const std::string& name, int32_t maxBlocks) {
             AddAndStart([&](TRollsOrderLFN& order) { order.AddNames(name, 0); }, maxBlocks).Started;
         if (started) MovieChanged();
     });
+    ShowOptionState();  // always on top and the background may have changed
     Engine_->CheckChanges();
     UpdateScreenSaver();
     return started;

@@ -30,6 +30,7 @@
 class QLabel;
 
 #include "engine/BufferIO.h"
+#include "engine/EngineMessages.h"
 #include "output/OutputSettings.h"
 #include "platform/TimerService.h"
 #include "platform/qt/CommandMenu.h"
@@ -94,6 +95,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     TLogbookWindow* Logbook() const { return Logbook_.get(); }
 
     void CheckItem(int command, bool checked) { Menu_->CheckItem(command, checked); }
+    // Sets every check mark from the state it shows (the engine's options, the window's own).
+    void ShowOptionState();
     // Opens the sequence's current movie; true (after MovieChanged) when it plays.
     bool StartPlaying(int32_t maxBlocks);
     // Repaints the scene and shows the caption.
@@ -195,7 +198,14 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void FormCreate();
     void DetectPaletteDevice();
     bool TranslateKey(QObject* receiver, const QKeyEvent& key);
+    struct TCommandRow;
+    static std::span<const TCommandRow> CommandTable();
     void Command(int command);
+    void MakeMovie();
+    void ToggleGamma();
+    void ToggleLogging();
+    void CheckMovie();
+    TEngineMessages::THandlers MessageHandlers();
     void ChangeMovie(int command);
     void ChangeFrameRate(int command);
     void TogglePause();
@@ -222,7 +232,6 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
                                    int32_t maxBlocks);
     void ReportError(const std::string& text);
     void UpdateScreenSaver();
-    std::string LogFileName() const;
     void CaptureShown(int32_t slot);
     // The caption of the movie on screen and the play state.
     void ShowCaption();
@@ -262,6 +271,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     bool ErrorBoxOpen_ = false;  // ReportError's box is open
     TShownPicture Shown_;        // the picture on show; outlives the engine
     std::unique_ptr<TBufferIO> Engine_;
+    std::unique_ptr<TEngineMessages> Messages_;  // freed before the engine
 };
 
 }  // namespace torvane

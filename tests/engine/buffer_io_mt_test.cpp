@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "decoders/DecoderIMG.h"
 #include "engine/AudioPlayWave.h"
 #include "engine/BufferIO.h"
+#include "engine/EngineMessages.h"
 #include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
@@ -148,7 +150,7 @@ TEST_F(BufferIOTest, SingleMovieRepeatsWithoutClearingMisses) {
 
 TEST_F(BufferIOTest, LogbookGetsOneRecordPerCompletedPassAndNoneForACutPass) {
     test::TFixedClock clock(1000, {2026, 12, 16, 14, 5, 7, 0});
-    ASSERT_TRUE(Engine.StartLogging());
+    ASSERT_TRUE(Engine.LogBook().SetLogging(true));
     Open({"a.img", "long.img"});
     ASSERT_TRUE(Engine.StartSequence(0));
     Play(5);  // a.img's pass ends; long.img's first frame records it
@@ -157,7 +159,7 @@ TEST_F(BufferIOTest, LogbookGetsOneRecordPerCompletedPassAndNoneForACutPass) {
     ASSERT_TRUE(Engine.StepMovie(false));
     EXPECT_EQ(TBufferIOTestAccess::EndMovie(Engine), 0);
     Play(Shown.size() + 40);
-    Engine.ToggleLogging();
+    Engine.LogBook().SetLogging(false);
     const std::string log = Folder.Read("L261216.LOG");
     size_t records = 0;
     for (size_t at = log.find("a.img"); at != std::string::npos; at = log.find("a.img", at + 1))
@@ -204,6 +206,128 @@ TEST_F(BufferIOTest, TogglesAgreeAcrossBothDecoders) {
     EXPECT_FALSE(Decoders()[1]->FileBuffering);
     EXPECT_TRUE(Engine.ToggleFileBuffering());
     EXPECT_TRUE(Decoders()[0]->GammaCorrection);  // buffering leaves gamma alone
+}
+
+// Each option's setter reaches the state asked for from either state, on both decoders alike;
+// the IMG decoder's colours follow gamma correction set either way.
+TEST_F(BufferIOTest, OptionSettersReachTheAskedStateFromEitherState) {
+    TLogBook& log = Engine.LogBook();
+    struct TOption {
+        const char* Name;
+        std::function<void(bool)> Set;
+        std::function<bool()> Get;
+        std::function<bool()> Agreed;  // what the engine keeps elsewhere agrees with Get
+    };
+    const auto decodersAgree = [this](bool TDecoderMovie::*field) {
+        return (*Decoders()[0]).*field == (*Decoders()[1]).*field;
+    };
+    const std::vector<uint8_t> colours[2] = {
+        (Engine.SetGammaCorrection(false), Engine.ImgPictureHeader()),
+        (Engine.SetGammaCorrection(true), Engine.ImgPictureHeader())};
+    ASSERT_NE(colours[0], colours[1]);
+    const TOption options[] = {
+        {"gamma correction", [&](bool on) { Engine.SetGammaCorrection(on); },
+         [&] { return Engine.GammaCorrection(); },
+         [&] {
+             return decodersAgree(&TDecoderMovie::GammaCorrection) &&
+                    Engine.ImgPictureHeader() == colours[Engine.GammaCorrection() ? 1 : 0];
+         }},
+        {"file buffering", [&](bool on) { Engine.SetFileBuffering(on); },
+         [&] { return Engine.FileBuffering(); },
+         [&] { return decodersAgree(&TDecoderMovie::FileBuffering); }},
+        {"replace on open", [&](bool on) { Engine.SetReplaceOnOpen(on); },
+         [&] { return Engine.ReplaceOnOpen(); }, [] { return true; }},
+        {"backward", [&](bool on) { Engine.SetBackward(on); }, [&] { return Engine.IsBackward(); },
+         [] { return true; }},
+        {"logging", [&](bool on) { log.SetLogging(on); }, [&] { return log.IsOpen(); },
+         [&] { return log.FileName().empty() != log.IsOpen(); }},
+    };
+    for (const TOption& option : options) {
+        for (const bool from : {false, true}) {
+            for (const bool to : {false, true}) {
+                SCOPED_TRACE(std::string(option.Name) + (from ? " on" : " off") + " set " +
+                             (to ? "on" : "off"));
+                option.Set(from);
+                ASSERT_EQ(option.Get(), from);
+                option.Set(to);
+                EXPECT_EQ(option.Get(), to);
+                EXPECT_TRUE(option.Agreed());
+            }
+        }
+    }
+}
+
+// The window's handling of the engine's messages, in order: the slot is drawn while it is the
+// window's, then delivered, then reported free; the ticks between tell the frame holds on; other
+// messages are not the engine's.
+TEST_F(BufferIOTest, EngineMessagesDrawDeliverAndReportInOrder) {
+    std::vector<std::string> events;
+    TEngineMessages::THandlers handlers;
+    handlers.Draw = [&](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+        const bool owned = (Ring().Slots[slot].Flags.load() & sfInUse) != 0;
+        events.push_back("draw " + std::to_string(frame.FrameNumber) + (owned ? " owned" : ""));
+    };
+    handlers.Delivered = [&](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+        const bool free = Ring().Slots[slot].Flags.load() == 0;
+        events.push_back("delivered " + std::to_string(frame.FrameNumber) + (free ? " free" : ""));
+    };
+    handlers.Ticked = [&](bool held) { events.push_back(held ? "hold" : "miss"); };
+    TEngineMessages messages(Engine, handlers);
+    Open({"b.img"});  // holds 3 and 1
+    ASSERT_TRUE(Engine.StartSequence(0));
+    for (int tick = 0; tick < 4; ++tick) {
+        while (Ring().QueueCount.load() < 2) std::this_thread::sleep_for(200us);
+        Timers.Tick();
+        while (auto message = Window.TryTake()) EXPECT_TRUE(messages.Handle(*message));
+    }
+    const std::vector<std::string> expected = {"draw 1 owned", "delivered 1 free", "hold", "hold",
+                                               "draw 0 owned", "delivered 0 free"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(Ring().WindowCount.load(), 0);
+    EXPECT_FALSE(messages.Handle({WM_OPENMOVIE, 1, 0}));
+}
+
+// The window keeps 24 slots: the reader waits with the queue empty. A wait for a frame times out
+// then; once slots are delivered the reader queues again and wakes it.
+TEST_F(BufferIOTest, AWaitForAFrameWakesWhenTheReaderQueuesOne) {
+    Open({"c.img"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    Deliver = false;
+    while (Ring().QueueCount.load() < RingSlots) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 60; ++i) Tick(false);
+    ASSERT_EQ(Ring().QueueCount.load(), 0);
+    EXPECT_EQ(Engine.WaitForFrame(10ms), TBufferIO::TFrameWait::TimedOut);
+
+    // A frame queued without a wake-up would be found only at the deadline: beyond the test's
+    // time limit, so a lost wake-up fails the test.
+    TBufferIO::TFrameWait found = TBufferIO::TFrameWait::TimedOut;
+    std::thread waiter([&] { found = Engine.WaitForFrame(std::chrono::hours(1)); });
+    std::this_thread::sleep_for(50ms);  // most likely waiting by now; either way it must wake
+    for (int slot = 0; slot < RingSlots; ++slot)
+        if (Ring().Slots[slot].Flags.load() != 0 && Ring().QueueCount.load() == 0)
+            Engine.DeliverFrame(slot);
+    waiter.join();
+    EXPECT_EQ(found, TBufferIO::TFrameWait::Queued);
+}
+
+// The same wait ends with NothingToRead when the reader's movie goes: here the window starts a
+// movie that does not open while the reader is held with the queue empty.
+TEST_F(BufferIOTest, AWaitForAFrameEndsWhenTheMovieFails) {
+    Open({"c.img"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    Deliver = false;
+    while (Ring().QueueCount.load() < RingSlots) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 60; ++i) Tick(false);
+    ASSERT_EQ(Ring().QueueCount.load(), 0);
+
+    TBufferIO::TFrameWait found = TBufferIO::TFrameWait::TimedOut;
+    std::thread waiter([&] { found = Engine.WaitForFrame(60s); });
+    std::this_thread::sleep_for(50ms);
+    Open({"bad.img"});
+    EXPECT_FALSE(Engine.StartSequence(0));
+    waiter.join();
+    EXPECT_EQ(found, TBufferIO::TFrameWait::NothingToRead);
+    EXPECT_EQ(Engine.WaitForFrame(60s), TBufferIO::TFrameWait::NothingToRead);  // at once
 }
 
 TEST_F(BufferIOTest, DeliverFrameOfNoSlotChangesNothing) {

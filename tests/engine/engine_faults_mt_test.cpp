@@ -16,6 +16,7 @@
 #include "common/IOError.h"
 #include "engine/AudioPlayWave.h"
 #include "engine/BufferIO.h"
+#include "engine/EngineMessages.h"
 #include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
@@ -57,6 +58,22 @@ class EngineFaultsTest : public ::testing::Test {
   protected:
     void Create(std::unique_ptr<TAudioPlayWave> audio = nullptr) {
         Engine = std::make_unique<TBufferIO>(&Window, Timers, std::move(audio));
+        TEngineMessages::THandlers handlers;
+        handlers.Draw = [this](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+            const TBitmapInfoHeader* header = nullptr;
+            const uint8_t* rows = nullptr;
+            TRect32 area;
+            const bool picture = Engine->GetFrame(slot, header, rows, area);
+            Shown.push_back({frame.SequenceIndex, frame.FrameNumber, picture});
+        };
+        // A TIOError from the delivery is counted, as the window reports it.
+        handlers.Error = [this](const std::exception& error) {
+            if (dynamic_cast<const TIOError*>(&error))
+                ++IOErrors;
+            else
+                ADD_FAILURE() << error.what();
+        };
+        Messages = std::make_unique<TEngineMessages>(*Engine, std::move(handlers));
     }
 
     void Open(const std::vector<std::string>& names) { Engine->AddDropped(names); }
@@ -74,31 +91,14 @@ class EngineFaultsTest : public ::testing::Test {
     }
 
     // One tick once the reader has had its chance to queue the next frames; delivers what the
-    // tick announced. A TIOError from the delivery is counted, as the window reports it.
+    // tick announced.
     void Tick() {
         const auto deadline = std::chrono::steady_clock::now() + 2s;
         while (Ring().QueueCount.load() < 2 && Playing() && !ReaderDone &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(200us);
         Timers.Tick();
-        while (auto message = Window.TryTake()) {
-            if (message->Message == WM_FRAMEREADY) {
-                const auto slot = static_cast<int32_t>(message->LParam);
-                const TBitmapInfoHeader* header = nullptr;
-                const uint8_t* rows = nullptr;
-                TRect32 area;
-                const bool picture = Engine->GetFrame(slot, header, rows, area);
-                const TFrameSlot& frame = Ring().Slots[slot];
-                Shown.push_back({frame.SequenceIndex.load(), frame.FrameNumber, picture});
-                try {
-                    Engine->DeliverFrame(slot);
-                } catch (const TIOError&) {
-                    ++IOErrors;
-                }
-            } else if (message->Message == MM_WOM_DONE) {
-                Engine->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
-            }
-        }
+        while (auto message = Window.TryTake()) Messages->Handle(*message);
     }
 
     // CPU time of the whole process so far (ms).
@@ -132,6 +132,7 @@ class EngineFaultsTest : public ::testing::Test {
     TMessageQueue Window{1000};
     test::TManualTimerService Timers;
     std::unique_ptr<TBufferIO> Engine;
+    std::unique_ptr<TEngineMessages> Messages;  // the window's handling of the engine's messages
     std::vector<TShown> Shown;
     int IOErrors = 0;
     bool ReaderDone = false;  // the reader has nothing more to queue: ticks do not wait for it
@@ -171,6 +172,27 @@ TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceShowsWhatWasQue
     EXPECT_GE(ShownOf(2), 9);
     EXPECT_EQ(Boxes.Boxes().size(), 1u);
     EXPECT_TRUE(Playing());
+}
+
+// Waiting for each frame as the export does: after a read error in the only movie the wait
+// learns at once that nothing more comes (it never waits out its time).
+TEST_F(EngineFaultsTest, AWaitForFramesEndsAfterAReadErrorInTheOnlyMovie) {
+    Folder.Write("t.img", ImgMovie(20, 10));
+    Create();
+    Open({Folder.Prefix() + "t.img"});
+    ASSERT_TRUE(Engine->StartSequence(0));
+    AwaitFullRing();
+    std::filesystem::resize_file(Folder.Path() / "t.img", 1 + 8 * (2 + 10 * (5 + 22)));
+    ReaderDone = true;  // the wait below stands for the tick's own
+    TBufferIO::TFrameWait found = TBufferIO::TFrameWait::Queued;
+    for (int frames = 0; frames < 1000 && found == TBufferIO::TFrameWait::Queued; ++frames) {
+        found = Engine->WaitForFrame(60s);
+        if (found == TBufferIO::TFrameWait::Queued) Tick();
+    }
+    EXPECT_EQ(found, TBufferIO::TFrameWait::NothingToRead);
+    EXPECT_EQ(Shown.size(), 79u) << "the frames before the cut, then nothing";
+    AwaitBoxes(1);
+    EXPECT_EQ(Boxes.Boxes().size(), 1u);
 }
 
 TEST_F(EngineFaultsTest, MovieDeletedWhilePlayingIsPassedOverAndReportedOnce) {
@@ -275,7 +297,7 @@ TEST_F(EngineFaultsTest, LogFileOnAFullDiskReportsTheErrorOnceAndLosesNothingEls
     Folder.Write("a.img", ImgMovie(1, 3));
     Folder.Write("b.img", ImgMovie(1, 2));
     Create();
-    ASSERT_TRUE(Engine->StartLogging());
+    ASSERT_TRUE(Engine->LogBook().SetLogging(true));
     const test::TFileSizeLimit diskFull;
     Open({"a.img", "b.img"});
     ASSERT_TRUE(Engine->StartSequence(0));
@@ -293,7 +315,7 @@ TEST_F(EngineFaultsTest, LogFileOnAFullDiskReportsTheErrorOnceAndLosesNothingEls
         EXPECT_EQ(Shown[i].Sequence, i % 5 < 3 ? 1 : 2) << i;
     }
     EXPECT_EQ(Ring().WindowCount.load(), 0);
-    EXPECT_TRUE(Engine->Logging()) << "logging stays on";
+    EXPECT_TRUE(Engine->LogBook().IsOpen()) << "logging stays on";
     EXPECT_TRUE(Playing());
 }
 
@@ -311,8 +333,8 @@ TEST_F(EngineFaultsTest, LogFolderThatCannotBeWrittenLeavesLoggingOff) {
     for (const auto& folder : folders) {
         SCOPED_TRACE(folder.string());
         test::TCurrentDirectory inFolder(folder);
-        EXPECT_FALSE(Engine->StartLogging());
-        EXPECT_FALSE(Engine->Logging());
+        EXPECT_FALSE(Engine->LogBook().SetLogging(true));
+        EXPECT_FALSE(Engine->LogBook().IsOpen());
     }
     Open({Folder.Prefix() + "a.img"});
     ASSERT_TRUE(Engine->StartSequence(0));

@@ -44,14 +44,14 @@ TEST_F(LogbookWindowTest, ItsKeysScrollTheTextAndEscClosesItAlone) {
         records += "movie" + std::to_string(i) + ".img 1.000 12:0:0 #1\r\n";
     Window->DispatchCommand(cmWriteLog);
     ASSERT_TRUE(Checked(cmWriteLog));
-    Folder.Write(Engine().LogFileName(), records);
+    Folder.Write(Engine().LogBook().FileName(), records);
     Window->DropFiles({LongMovie("one.img", 3), LongMovie("two.img", 12)});
     ASSERT_TRUE(test::WaitFor([&] { return Ring().QueueCount >= 2; }));
     Window->DispatchCommand(cmLogbook);
     TLogbookWindow* logbook = Window->Logbook();
     ASSERT_NE(logbook, nullptr);
     EXPECT_EQ(logbook->windowTitle().toStdString(),
-              "Logbook - " + (Folder.Path() / Engine().LogFileName()).string());
+              "Logbook - " + (Folder.Path() / Engine().LogBook().FileName()).string());
     const std::string caption = Caption();
     QScrollBar* bar = logbook->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum()) << "it opens at the newest records";
@@ -82,7 +82,7 @@ TEST_F(LogbookWindowTest, ItsKeysScrollTheTextAndEscClosesItAlone) {
 
 TEST_F(LogbookWindowTest, WriteLogOnADayLogThatIsAFifoSaysWhyAndStaysOff) {
     const test::TCurrentDirectory here(Folder.Path());
-    const std::string path = Engine().LogPath();
+    const std::string path = Engine().LogBook().LogPath();
     ASSERT_EQ(path.rfind(Folder.Prefix() + "L", 0), 0u) << path;
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     Window->DispatchCommand(cmWriteLog);

@@ -145,6 +145,7 @@ TEST_F(RemoteControlTest, PlayerctlChangesTheMovieAndThePlayState) {
     EXPECT_EQ(Playerctl({"status"}).Output, "Paused");
     EXPECT_EQ(Playerctl({"play-pause"}).ExitCode, 0);
     EXPECT_FALSE(Engine().IsPaused());
+    EXPECT_FALSE(Checked(cmPauseView));
     EXPECT_EQ(Playerctl({"status"}).Output, "Playing");
 
     // Stop pauses and shows the movie's first frame (the timers here tick only by hand).

@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -164,6 +166,47 @@ TEST_F(StretchWindowTest, OptionCommandsFlipTheirOptionAndMark) {
     Window->DispatchCommand(cmFileBuffering);
     EXPECT_TRUE(Checked(cmFileBuffering));
     EXPECT_FALSE(Checked(cmGammaCorrection));  // buffering leaves gamma alone
+}
+
+// The check marks show the engine's state however it changed: options set on the engine by
+// another part of the program show as soon as their menu opens, a pause after a drawing error
+// with the next tick's message.
+TEST_F(StretchWindowTest, CheckMarksFollowTheEngineStateSetElsewhere) {
+    test::TCurrentDirectory here(Folder.Path());
+    struct TCase {
+        int Command;
+        std::function<void(bool)> Set;
+        bool Inverted;  // the mark shows the opposite of the state set
+    };
+    const TCase cases[] = {
+        {cmGammaCorrection, [&](bool on) { Engine().SetGammaCorrection(on); }, false},
+        {cmFileBuffering, [&](bool on) { Engine().SetFileBuffering(on); }, false},
+        {cmReplaceOnOpen, [&](bool on) { Engine().SetReplaceOnOpen(on); }, false},
+        {cmForward, [&](bool on) { Engine().SetBackward(on); }, true},
+        {cmWriteLog, [&](bool on) { Engine().LogBook().SetLogging(on); }, false},
+    };
+    for (const TCase& item : cases) {
+        QAction* action = Window->Menu().Action(item.Command);
+        ASSERT_NE(action, nullptr);
+        auto* menu = qobject_cast<QMenu*>(action->parent());
+        ASSERT_NE(menu, nullptr);
+        for (const bool on : {false, true, false}) {
+            SCOPED_TRACE(action->text().toStdString() + (on ? " on" : " off"));
+            item.Set(on);
+            menu->popup(Window->mapToGlobal(QPoint(10, 10)));
+            EXPECT_TRUE(menu->isVisible());
+            EXPECT_EQ(Checked(item.Command), on != item.Inverted);
+            menu->hide();
+        }
+    }
+
+    ASSERT_FALSE(Checked(cmPauseView));
+    Window->PauseForError();
+    Window->HandleMessage({WM_FRAMETICK, 0, 0});
+    EXPECT_TRUE(Checked(cmPauseView));
+    Engine().SetPaused(false);
+    Window->HandleMessage({WM_FRAMETICK, 0, 0});
+    EXPECT_FALSE(Checked(cmPauseView));
 }
 
 TEST_F(StretchWindowTest, BackgroundOffAtTheDefaultSizeTakesTheNewDefaultSize) {
@@ -482,8 +525,8 @@ bool FillDiskUnder(const std::filesystem::path& path) {
 TEST_F(StretchWindowTest, AFullLogDiskGivesOneBoxAndThePlayerPlaysOn) {
     test::TCurrentDirectory here(Folder.Path());
     Window->DispatchCommand(cmWriteLog);
-    ASSERT_TRUE(Engine().Logging());
-    ASSERT_TRUE(FillDiskUnder(Engine().LogFileName()));
+    ASSERT_TRUE(Engine().LogBook().IsOpen());
+    ASSERT_TRUE(FillDiskUnder(Engine().LogBook().FileName()));
     test::TDiagnosticCapture diagnostics;
     Play({Movie("a.img", {{3, 1}, {3, 1}}), Movie("b.img", {{12, 1}, {12, 1}})});
     {

@@ -21,7 +21,7 @@ struct TBufferIOTestAccess {
         return engine.TimerId;
     }
     static int32_t EndMovie(TBufferIO& engine) { return engine.EndMovie.load(); }
-    static TLogBook& LogBook(TBufferIO& engine) { return *engine.LogBook; }
+    static TLogBook& LogBook(TBufferIO& engine) { return *engine.LogBook_; }
     // The engine lock, for reading the decoders' movie state.
     static std::unique_lock<std::mutex> Lock(TBufferIO& engine) {
         return std::unique_lock(engine.EngineLock);

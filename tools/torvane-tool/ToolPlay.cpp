@@ -24,10 +24,11 @@
 
 #include "engine/AudioPlayWave.h"
 #include "engine/BufferIO.h"
+#include "engine/EngineMessages.h"
+#include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
 #include "platform/WaveDevice.h"
-#include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
 #include "tools/torvane-tool/AvOffsetMeter.h"
 #include "tools/torvane-tool/EscapeName.h"
@@ -144,11 +145,11 @@ class TAvProbe {
     TAvProbe(const TAvProbe&) = delete;
     TAvProbe& operator=(const TAvProbe&) = delete;
 
-    // Delivers the slot, noting the sound it carries (the decoder owns it until the delivery).
-    void Deliver(TBufferIO& engine, int32_t slotIndex) {
-        const TBufferIO::TSlotInfo slot = engine.SlotInfo(slotIndex);
-        const TBufferIO::TSlotSound sound = engine.SlotSound(slotIndex);
-        engine.DeliverFrame(slotIndex);
+    // Before the slot's delivery: the sound it carries (the decoder owns it until then).
+    void NoteSound(TBufferIO& engine, int32_t slotIndex) { Sound_ = engine.SlotSound(slotIndex); }
+    // After the delivery: what the wave output was handed.
+    void Delivered(const TBufferIO& engine, const TBufferIO::TSlotInfo& slot) {
+        const TBufferIO::TSlotSound sound = std::exchange(Sound_, {});
         const bool active = engine.WaveOutput().Active;
         if (sound.Format && active) {
             Meter_.SoundStarted(*sound.Format, slot.SequenceIndex,
@@ -188,29 +189,32 @@ class TAvProbe {
     }
 
     TAvOffsetMeter Meter_;
+    TBufferIO::TSlotSound Sound_;  // of the slot being delivered
     std::FILE* Trace_ = nullptr;
     long Ticks_ = 0;
 };
 
-void Deliver(TBufferIO& engine, const TWindowMessage& message, TPlayCounts& counts, TAvProbe* av) {
-    if (message.Message == WM_FRAMEREADY) {
-        const TBufferIO::TSlotInfo slot = engine.SlotInfo(static_cast<int32_t>(message.LParam));
-        std::printf("shown %d %d %d\n", slot.SequenceIndex, slot.FrameNumber, slot.HoldCount);
+// The window thread's handling of the engine's messages: each announced frame printed, then
+// delivered; misses counted.
+TEngineMessages::THandlers PlayHandlers(TBufferIO& engine, TPlayCounts& counts, TAvProbe* av) {
+    TEngineMessages::THandlers handlers;
+    handlers.Draw = [&engine, &counts, av](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+        std::printf("shown %d %d %d\n", frame.SequenceIndex, frame.FrameNumber, frame.HoldCount);
         ++counts.Shown;
-        try {
-            if (av) {
-                av->Deliver(engine, static_cast<int32_t>(message.LParam));
-            } else {
-                engine.DeliverFrame(static_cast<int32_t>(message.LParam));
-            }
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(error.what()).c_str());
-        }
-    } else if (message.Message == WM_FRAMETICK) {
-        if (message.WParam == 0 && counts.Shown > 0) ++counts.MissesAfterFirst;
-    } else if (message.Message == MM_WOM_DONE) {
-        engine.WaveBlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
+        if (av) av->NoteSound(engine, slot);
+    };
+    if (av) {
+        handlers.Delivered = [&engine, av](int32_t, const TBufferIO::TSlotInfo& frame) {
+            av->Delivered(engine, frame);
+        };
     }
+    handlers.Ticked = [&counts](bool held) {
+        if (!held && counts.Shown > 0) ++counts.MissesAfterFirst;
+    };
+    handlers.Error = [](const std::exception& error) {
+        std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(error.what()).c_str());
+    };
+    return handlers;
 }
 
 int RunPlay(const TArgs& args) {
@@ -224,9 +228,9 @@ int RunPlay(const TArgs& args) {
                      std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
     if (options.Av) timers.Attach(engine);
     engine.SetBackward(options.Backward);
-    if (options.Log && !engine.StartLogging()) {
+    if (options.Log && !engine.LogBook().SetLogging(true)) {
         std::fprintf(stderr, "torvane-tool play: %s; logging stays off\n",
-                     EscapeName(engine.LogOpenError()).c_str());
+                     EscapeName(engine.LogBook().OpenError()).c_str());
     }
     try {
         engine.AddDropped(options.Names);
@@ -243,12 +247,13 @@ int RunPlay(const TArgs& args) {
     TPlayCounts counts;
     std::unique_ptr<TAvProbe> av;
     if (options.Av) av = std::make_unique<TAvProbe>(options.AvTrace);
+    TEngineMessages messages(engine, PlayHandlers(engine, counts, av.get()));
     long ticks = 0;
     uint16_t lastTickCount = engine.Statistics().TickCount;
     while (ticks < options.Ticks) {
         if (auto message = window.WaitTake(std::chrono::milliseconds(5))) {
             if (av) av->Sample(timers);  // the ticks noted before this message
-            Deliver(engine, *message, counts, av.get());
+            messages.Handle(*message);
         }
         const uint16_t tickCount = engine.Statistics().TickCount;
         ticks += static_cast<uint16_t>(tickCount - lastTickCount);  // 16-bit counter wraps

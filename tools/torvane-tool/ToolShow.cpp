@@ -22,12 +22,13 @@
 
 #include "engine/AudioPlayWave.h"
 #include "engine/BufferIO.h"
+#include "engine/EngineMessages.h"
+#include "logs/LogBook.h"
 #include "output/EngineFeed.h"
 #include "output/InstallationCid.h"
 #include "output/PanelOutput.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
-#include "platform/WindowMessages.h"
 #include "platform/audio/SdlWaveDevice.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/OutputOptions.h"
@@ -71,16 +72,14 @@ int LocalDay() {
     return local.tm_year * 400 + local.tm_yday;
 }
 
-void Deliver(TBufferIO& engine, const TWindowMessage& message) {
-    try {
-        if (message.Message == WM_FRAMEREADY) {
-            engine.DeliverFrame(static_cast<int32_t>(message.LParam));
-        } else if (message.Message == MM_WOM_DONE) {
-            engine.WaveBlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));
-        }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "show: %s\n", EscapeName(error.what()).c_str());
-    }
+void ReportError(const std::exception& error) {
+    std::fprintf(stderr, "show: %s\n", EscapeName(error.what()).c_str());
+}
+
+// Switches logging on (again); a failure is reported and logging stays off.
+void StartLogging(TLogBook& log) {
+    if (!log.SetLogging(true))
+        std::fprintf(stderr, "show: %s; logging stays off\n", EscapeName(log.OpenError()).c_str());
 }
 
 int RunShow(const TArgs& args) {
@@ -112,9 +111,7 @@ int RunShow(const TArgs& args) {
     auto engine = std::make_unique<TBufferIO>(
         &window, timers, std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
     engine->SetOnTake([&engine, &output](int32_t slot) { FeedPanel(*engine, output, slot); });
-    if (!engine->StartLogging())
-        std::fprintf(stderr, "show: %s; logging stays off\n",
-                     EscapeName(engine->LogOpenError()).c_str());
+    StartLogging(engine->LogBook());
     try {
         engine->AddDropped(options.Names);
     } catch (const std::runtime_error& failure) {
@@ -130,17 +127,18 @@ int RunShow(const TArgs& args) {
     std::fprintf(stderr, "show: playing %d movies; panel output:%s\n", engine->MovieCount(),
                  targets.empty() ? " off" : outputs.c_str());
 
+    TEngineMessages::THandlers handlers;
+    handlers.Error = ReportError;
+    TEngineMessages messages(*engine, std::move(handlers));
     int day = LocalDay();
     while (!StopSignal) {
         if (auto message = window.WaitTake(std::chrono::milliseconds(20)))
-            Deliver(*engine, *message);
+            messages.Handle(*message);
         if (const int today = LocalDay(); today != day) {
             day = today;
             // A new day: the logbook moves on to the new day's file.
-            if (engine->Logging()) engine->ToggleLogging();
-            if (!engine->StartLogging())
-                std::fprintf(stderr, "show: %s; logging stays off\n",
-                             EscapeName(engine->LogOpenError()).c_str());
+            engine->LogBook().SetLogging(false);
+            StartLogging(engine->LogBook());
         }
     }
     engine.reset();  // the timer and the reader stop; the log is closed
