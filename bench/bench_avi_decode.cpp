@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "decoders/DecoderAVI.h"
+#include "decoders/FrameIterator.h"
 #include "tests/support/AviWriter.h"
 
 namespace {
@@ -62,15 +63,12 @@ double DecoderPass(const std::string& path, bool gamma, int& frames) {
     const auto start = Clock::now();
     TDecoderAVI decoder(50.0f);
     decoder.GammaCorrection = gamma;
-    if (!decoder.Open(path, 0)) std::exit(1);
+    TFrameIterator movie(decoder);
+    if (!movie.Open(path)) std::exit(1);
     frames = 0;
-    for (bool ended = false; !ended;) {
-        if (!decoder.PrepareFrame(0)) continue;
-        TFrameSlot slot;
-        slot.SlotIndex = frames % RingSlots;
-        ended = decoder.CommitFrame(slot);
-        decoder.ReleaseFrame(slot);
+    while (movie.Next()) {
         ++frames;
+        if (movie.PassEnds()) break;
     }
     return Seconds(start);
 }

@@ -1,6 +1,7 @@
-// Decode-and-commit throughput of the IMG decoder (frames per second, PrepareFrame + CommitFrame
-// into a ring slot) for full frames of long, mixed and single-pixel runs and for sparse frames,
-// next to a plain copy of one 2560-byte frame as the memory-speed reference.
+// Decode-and-commit throughput of the IMG decoder (frames per second, played through
+// TFrameIterator: PrepareFrame + CommitFrame into a ring slot, then its release) for full frames of
+// long, mixed and single-pixel runs and for sparse frames, next to a plain copy of one 2560-byte
+// frame as the memory-speed reference.
 //
 //   bench_img_decode --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "decoders/DecoderIMG.h"
+#include "decoders/FrameIterator.h"
 
 namespace {
 
@@ -93,17 +95,14 @@ void DecodeAndCommit(benchmark::State& state, const TBytes& frame) {
     TBenchMovie movie(frame);
     TDecoderIMG decoder(50.0f);
     decoder.FileBuffering = false;
-    if (!decoder.Open(movie.Path(), 0)) {
+    TFrameIterator frames(decoder);
+    if (!frames.Open(movie.Path())) {
         state.SkipWithError("cannot open the movie");
         return;
     }
-    std::array<uint8_t, FramePixels> pixels{};
-    TFrameSlot slot;
-    slot.PixelBuffer = pixels.data();
     for (auto _ : state) {
-        decoder.PrepareFrame(0);
-        decoder.CommitFrame(slot);
-        benchmark::DoNotOptimize(pixels.data());
+        frames.Next();
+        benchmark::DoNotOptimize(frames.Slot().PixelBuffer);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());

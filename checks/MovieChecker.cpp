@@ -1,8 +1,8 @@
 #include "checks/MovieChecker.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "checks/MovieCheck.h"
@@ -11,72 +11,31 @@
 #include "common/MovieKind.h"
 #include "decoders/DecoderAVI.h"
 #include "decoders/DecoderIMG.h"
+#include "decoders/FrameIterator.h"
 
 namespace torvane {
 namespace {
 
-// A decoder that keeps its error code instead of showing the error box.
-template <class TDecoder>
-class TQuietDecoder final : public TDecoder {
-  public:
-    using TDecoder::TDecoder;
-    ~TQuietDecoder() override = default;
-    void ReportError(int32_t code) override {
-        if (code == 0) return;
-        this->Close();
-        if (Code == 0) Code = code;
-    }
-    int32_t Code = 0;
-};
-
-using TQuietIMG = TQuietDecoder<TDecoderIMG>;
-using TQuietAVI = TQuietDecoder<TDecoderAVI>;
-
 constexpr int ProgressEvery = 64;  // frames between progress calls
 
-double PassDone(TDecoderMovie& decoder) {
-    if (auto* img = dynamic_cast<TDecoderIMG*>(&decoder)) {
-        const int32_t blocks = img->BlockCount();
-        const int32_t current = img->CurrentBlock();
-        if (blocks <= 0 || current <= 0) return 0;
-        const int32_t size = img->Block(current).Size;
-        const double within = size > 0 ? static_cast<double>(img->BlockPosition()) / size : 0;
-        return (current - 1 + within) / blocks;
-    }
-    if (auto* avi = dynamic_cast<TDecoderAVI*>(&decoder)) {
-        const int32_t frames = avi->FrameCount();
-        return frames > 0 ? static_cast<double>(avi->FramesFetched()) / frames : 0;
-    }
-    return 0;
-}
-
-int32_t ErrorCode(TDecoderMovie& decoder) {
-    if (auto* img = dynamic_cast<TQuietIMG*>(&decoder)) return img->Code;
-    if (auto* avi = dynamic_cast<TQuietAVI*>(&decoder)) return avi->Code;
-    return 0;
-}
-
 std::unique_ptr<TDecoderMovie> MakeDecoder(uint8_t kind, float engineRate) {
-    if (kind == rkIMG) return std::make_unique<TQuietIMG>(engineRate);
-    if (kind == rkAVI) return std::make_unique<TQuietAVI>(engineRate);
+    if (kind == rkIMG) return std::make_unique<TDecoderIMG>(engineRate);
+    if (kind == rkAVI) return std::make_unique<TDecoderAVI>(engineRate);
     return nullptr;
 }
 
-// What the window does with a shown slot: the sound is dropped, the slot released.
-void Release(TDecoderMovie& decoder, TFrameSlot& slot) {
-    decoder.SoundTaken(slot);
-    decoder.ReleaseFrame(slot);
-    slot.Flags = 0;
+// The error code of a movie that cannot be read; -1 when its decoder gives none.
+int32_t ErrorCode(const std::optional<TDecodeError>& error) {
+    return error && error->Code != 0 ? error->Code : -1;
 }
 
 // The error code the player's own decoder gives for a file it cannot open.
 int32_t OpenError(const std::string& file, uint8_t kind, const TCheckOptions& options) {
     auto decoder = MakeDecoder(kind, options.EngineRate());
-    if (!decoder || !decoder->Open(file, 0)) {
-        const int32_t code = decoder ? ErrorCode(*decoder) : 0;
-        return code ? code : -1;
-    }
-    return -1;  // opens for playing, but its pictures cannot be decoded
+    if (!decoder) return -1;
+    const TDecodeResult opened = decoder->Open(file, 0);
+    // Opening for playing but pictures that cannot be decoded: no code either.
+    return opened ? -1 : ErrorCode(opened.Error());
 }
 
 struct TShown {
@@ -168,36 +127,29 @@ TMovieCheckOutcome TMovieChecker::Check(const std::string& file, uint8_t kind,
         return outcome;
     }
     if (decoder->GammaCorrection != options.GammaCorrection) decoder->ToggleGamma();
-    if (!decoder->Open(file, 0)) {
-        outcome.ErrorCode = ErrorCode(*decoder) ? ErrorCode(*decoder) : -1;
+    TFrameIterator frames(std::move(decoder));
+    if (!frames.Open(file)) {
+        outcome.ErrorCode = ErrorCode(frames.Error());
         return outcome;
     }
 
-    std::array<uint8_t, FramePixels> pixels{};
-    TFrameSlot slot;
-    slot.PixelBuffer = pixels.data();
     auto panel = std::make_unique<TPanelLight>();
     TMovieCheck check(options);
-    for (int frames = 0; !check.RepeatDone(); ++frames) {
-        if (progress && frames % ProgressEvery == 0 && !check.PassEnded() &&
-            !progress(PassDone(*decoder))) {
+    for (int shown = 0; !check.RepeatDone(); ++shown) {
+        if (progress && shown % ProgressEvery == 0 && !check.PassEnded() &&
+            !progress(frames.Progress())) {
             outcome.Stopped = true;
             return outcome;
         }
-        decoder->ReadAhead();
-        if (!decoder->PrepareFrame(0)) break;
-        const bool passEnds = decoder->CommitFrame(slot);
-        const TBitmapInfoHeader* header = nullptr;
-        const uint8_t* rows = nullptr;
-        decoder->GetFrameBits(header, rows, slot);
+        if (!frames.Next()) break;
         // A frame without a picture leaves the panel as it was.
-        if (header) TPanelMeasure::Measure(*header, rows, *panel);
-        check.Show(*panel, slot.HoldCount);
-        Release(*decoder, slot);
-        if (passEnds) check.EndPass();
+        if (const TFrameIterator::TPicture picture = frames.Picture(); picture.Header)
+            TPanelMeasure::Measure(*picture.Header, picture.Rows, *panel);
+        check.Show(*panel, frames.Slot().HoldCount);
+        if (frames.PassEnds()) check.EndPass();
     }
-    if (const int32_t code = ErrorCode(*decoder)) {
-        outcome.ErrorCode = code;
+    if (frames.Error()) {
+        outcome.ErrorCode = ErrorCode(frames.Error());
         return outcome;
     }
     if (progress) progress(1.0);

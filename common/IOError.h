@@ -4,17 +4,17 @@
 // error handling reports it.
 
 #include <cstring>
-#include <stdexcept>
 #include <string>
+
+#include "common/TorvaneError.h"
 
 namespace torvane {
 
-class TIOError : public std::runtime_error {
+class TIOError : public TTorvaneError {
   public:
     // action: "writing" or "reading"; errorNumber: the errno value of the failure.
     TIOError(const std::string& action, const std::string& fileName, int errorNumber)
-        : std::runtime_error("I/O error " + action + " " + fileName + ": " +
-                             std::strerror(errorNumber)),
+        : TTorvaneError("I/O error " + action + " " + fileName + ": " + std::strerror(errorNumber)),
           FileName_(fileName),
           ErrorNumber_(errorNumber) {}
 

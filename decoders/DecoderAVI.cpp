@@ -173,11 +173,14 @@ bool TDecoderAVI::Drawable(const TBitmapInfoHeader& format) {
     return within(format.Width) && within(format.Height);
 }
 
-bool TDecoderAVI::Open(const std::string& fileName, int32_t) {
-    Close();
-    const int32_t code = OpenStreams(fileName);
-    ReportError(code);
-    return code == 0;
+TDecodeResult TDecoderAVI::Open(const std::string& fileName, int32_t) {
+    BeginOpen(fileName);
+    return OpenResult(OpenStreams(fileName));
+}
+
+double TDecoderAVI::PassProgress() const {
+    const int32_t frames = FrameCount();
+    return frames > 0 ? static_cast<double>(FramesFetched()) / frames : 0;
 }
 
 int32_t TDecoderAVI::OpenStreams(const std::string& fileName) {

@@ -16,9 +16,9 @@
 //
 // Behaviour where the file or the source fails:
 // - Open errors (missing file, not an AVI file, no video stream, unreadable stream information or
-//   format, no decoder for the video) are reported through ReportError with the FFmpeg error code,
-//   a negative AVERROR value (for example -2 for a missing file); a failed open always reports a
-//   nonzero code, so the user always sees why.
+//   format, no decoder for the video) are Open's result with the FFmpeg error code, a negative
+//   AVERROR value (for example -2 for a missing file); a failed open always gives a nonzero code,
+//   so the user always sees why. Playing reports no errors.
 // - A video stream without frames fails to open (AVERROR_INVALIDDATA), and so does one whose
 //   pictures are wider or taller than the largest picture drawn (TPackedBitmap::MaxSide pixels),
 //   with TooLargeError: such a movie would only play frames without pictures.
@@ -80,7 +80,7 @@ class TDecoderAVI : public TDecoderMovie {
     explicit TDecoderAVI(float engineRate);
     ~TDecoderAVI() override;
 
-    bool Open(const std::string& fileName, int32_t maxBlocks) override;
+    TDecodeResult Open(const std::string& fileName, int32_t maxBlocks) override;
     void Close() override;
     bool IsOpen() const override { return FrameSource != nullptr; }
     bool CommitFrame(TFrameSlot& slot) override;
@@ -114,6 +114,8 @@ class TDecoderAVI : public TDecoderMovie {
     // has fetched so far (0..FrameCount), for showing progress.
     int32_t FrameCount() const { return IsOpen() ? LastFrame - FirstFrame + 1 : 0; }
     int32_t FramesFetched() const { return IsOpen() ? Position - FirstFrame : 0; }
+    // FramesFetched of FrameCount.
+    double PassProgress() const override;
 
   private:
     struct TSlotEntry {

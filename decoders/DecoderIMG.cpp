@@ -148,14 +148,14 @@ TDecoderIMG::~TDecoderIMG() {
     Close();
 }
 
-bool TDecoderIMG::Open(const std::string& fileName, int32_t maxBlocks) {
-    if (!Ready_) return false;
+TDecodeResult TDecoderIMG::Open(const std::string& fileName, int32_t maxBlocks) {
+    BeginOpen(fileName);
+    if (!Ready_)
+        return TDecodeError{0, fileName, "There is not enough memory for the IMG decoder."};
     if (maxBlocks <= 0 || maxBlocks > MaxBlocks) maxBlocks = MaxBlocks;
-    Close();
     const int32_t code = OpenMovie(fileName, maxBlocks);
     if (code == 0) FrameCounter = 0;
-    ReportError(code);
-    return code == 0;
+    return OpenResult(code);
 }
 
 int32_t TDecoderIMG::OpenMovie(const std::string& fileName, int32_t maxBlocks) {
@@ -274,7 +274,7 @@ int32_t TDecoderIMG::AdvanceBlock() {
 }
 
 void TDecoderIMG::NextBlock() {
-    if (const int32_t code = AdvanceBlock(); code != 0) ReportError(code);
+    FailPlaying(AdvanceBlock());
 }
 
 int32_t TDecoderIMG::LoadAllBlocks() {
@@ -396,6 +396,13 @@ bool TDecoderIMG::BuildColours() {
     if (std::memcmp(target, &next, PictureSize) != 0) std::memcpy(target, &next, PictureSize);
     Picture_.store(target, std::memory_order_release);
     return true;
+}
+
+double TDecoderIMG::PassProgress() const {
+    if (BlockCount_ <= 0 || CurrentBlock_ <= 0) return 0;
+    const int32_t size = Blocks_[CurrentBlock_].Size;
+    const double within = size > 0 ? static_cast<double>(BlockPosition_) / size : 0;
+    return (CurrentBlock_ - 1 + within) / BlockCount_;
 }
 
 TDecoderIMG::TBlockState TDecoderIMG::Block(int32_t index) const {

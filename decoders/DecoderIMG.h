@@ -11,11 +11,13 @@
 // never stops: after the last block it goes back to block 1 and marks that frame as the end of the
 // pass (Restarted, flags 12 in the slot).
 //
-// Error codes, shown through ReportError (which closes the decoder): 1 the file cannot be opened;
+// Error codes (Open's result, or kept for TakeError when a block change fails; either closes the
+// decoder): 1 the file cannot be opened;
 // 3 reading the block count fails; 4 the file is empty; 5 the block count is 0 (or MaxBlocks
 // leaves none); 7 a block's size field cannot be read; 8 no memory for a block's buffer; 9 a
 // block's buffer cannot be pinned, always so for a block whose size field is 0; 10 a block's data
-// cannot be read in full.
+// cannot be read in full. A decoder that could not get its own buffers (not Ready) opens nothing,
+// with code 0.
 //
 // Malformed data: a run is clipped at the last pixel of the picture (2559); run codes never reach
 // outside their chunk (a two-byte code whose count byte lies outside it paints nothing); a chunk
@@ -106,7 +108,7 @@ class TDecoderIMG : public TDecoderMovie {
     ~TDecoderIMG() override;
 
     // maxBlocks: how many blocks of the file to play; 0 (or any value outside 1..255) plays all.
-    bool Open(const std::string& fileName, int32_t maxBlocks) override;
+    TDecodeResult Open(const std::string& fileName, int32_t maxBlocks) override;
     void Close() override;
     bool IsOpen() const override { return MovieFile_ != nullptr; }
     bool CommitFrame(TFrameSlot& slot) override;
@@ -118,10 +120,13 @@ class TDecoderIMG : public TDecoderMovie {
     bool ReadAhead() override;
     bool PrepareFrame(int32_t argument) override;
     bool ToggleGamma() override;
+    // Blocks passed, plus the share of the current block read, of the blocks played.
+    double PassProgress() const override;
 
     // Reads up to maxBytes more of block index (1..BlockCount) into its buffer: 0 or code 7..10.
     int32_t LoadBlock(int32_t index, int32_t maxBytes);
-    // Moves to the following block, or back to block 1 after the last; a read error is reported.
+    // Moves to the following block, or back to block 1 after the last; a read error closes the
+    // decoder and is kept for TakeError.
     void NextBlock();
     // Reads every block in full; the first nonzero code of LoadBlock, or 0.
     int32_t LoadAllBlocks();

@@ -1,9 +1,5 @@
 #include "decoders/DecoderMovie.h"
 
-#include "decoders/MovieErrorReason.h"
-#include "platform/MessageBoxService.h"
-#include "resources/StringTable.h"
-
 namespace torvane {
 
 TDecoderMovie::TDecoderMovie(float engineRate) {
@@ -25,11 +21,26 @@ int32_t TDecoderMovie::SoundSample(const TFrameSlot&) {
 
 void TDecoderMovie::ReleaseFrame(const TFrameSlot&) {}
 
-void TDecoderMovie::ReportError(int32_t code) {
+void TDecoderMovie::BeginOpen(const std::string& fileName) {
+    Close();
+    PlayError_.reset();
+    FileName_ = fileName;
+}
+
+TDecodeResult TDecoderMovie::OpenResult(int32_t code) {
+    if (code == 0) return {};
+    Close();
+    return ErrorOf(code);
+}
+
+void TDecoderMovie::FailPlaying(int32_t code) {
     if (code == 0) return;
     Close();
-    ShowBox(strings::BadImgFile, ErrorCaption(code), MB_OK | MB_ICONERROR,
-            MovieErrorDetail(MovieName, Kind, code));
+    PlayError_ = ErrorOf(code);
+}
+
+TDecodeError TDecoderMovie::ErrorOf(int32_t code) const {
+    return TDecodeError::Of(FileName_, Kind, code);
 }
 
 bool TDecoderMovie::ToggleGamma() {
@@ -41,10 +52,6 @@ void TDecoderMovie::SetFrameRate(float engineRate) {
     EngineRate = engineRate;
     if (MovieRate > 0.0f) FrameStep = EngineRate / MovieRate;
     if (FrameStep < 1.0f) FrameStep = 1.0f;
-}
-
-std::string ErrorCaption(int32_t code) {
-    return "#" + std::to_string(code);
 }
 
 }  // namespace torvane

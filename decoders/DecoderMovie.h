@@ -11,14 +11,21 @@
 //   the slot's own entry and the decoder's shared picture data; they may run on the window or the
 //   timer thread while the reader prepares the next frame. A slot's entry lives from the
 //   CommitFrame that filled the slot to its ReleaseFrame.
+//
+// Errors are values: Open gives its error as its result, and a read error while playing closes
+// the movie and is kept for TakeError. A decoder shows no box; the programs do (engine/
+// DecodeErrorBox.h).
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common/FrameSlot.h"
 #include "common/MovieKind.h"
 #include "common/PictureTypes.h"
 #include "common/WaveTypes.h"
+#include "decoders/DecodeResult.h"
 
 namespace torvane {
 
@@ -29,10 +36,10 @@ class TDecoderMovie {
     TDecoderMovie(const TDecoderMovie&) = delete;
     TDecoderMovie& operator=(const TDecoderMovie&) = delete;
 
-    // Closes what is open, opens the named movie and positions it before its first frame.
-    // maxBlocks limits an IMG movie (0 = no limit). False on failure, already reported through
-    // ReportError (which leaves the decoder closed).
-    virtual bool Open(const std::string& fileName, int32_t maxBlocks) = 0;
+    // Closes what is open, forgets an error not taken, opens the named movie and positions it
+    // before its first frame. maxBlocks limits an IMG movie (0 = no limit). On failure the decoder
+    // is closed and the result holds the error.
+    virtual TDecodeResult Open(const std::string& fileName, int32_t maxBlocks) = 0;
     // Frees everything held for the open movie; harmless when closed. Per-slot entries stay.
     virtual void Close() = 0;
     // Whether a movie is open: from a successful Open until Close, also the Close of an error
@@ -51,6 +58,7 @@ class TDecoderMovie {
     // A bounded amount of background reading; true when it did some work.
     virtual bool ReadAhead() = 0;
     // Decodes the next frame into the pending store; true when a frame is pending afterwards.
+    // A read error closes the movie and is kept for TakeError.
     virtual bool PrepareFrame(int32_t argument) = 0;
 
     // The slot's sound: the format to open the wave output with (null: none) and the slot's wave
@@ -64,17 +72,19 @@ class TDecoderMovie {
     virtual int32_t SoundSample(const TFrameSlot& slot);
     // The slot has been shown; the decoder frees what it kept for it. Default: nothing.
     virtual void ReleaseFrame(const TFrameSlot& slot);
-    // Code 0: nothing. Otherwise Close, then the "Bad IMG file" box captioned "#" and the code,
-    // with MovieName in full and the code's plain reason as its detail text.
-    virtual void ReportError(int32_t code);
     // Flips GammaCorrection and returns its new value.
     virtual bool ToggleGamma();
+    // The share of the present pass through the movie read so far, 0..1 (0 when closed), for
+    // showing progress.
+    virtual double PassProgress() const { return 0.0; }
+
+    // The read error that closed the movie while it played, once: taking it forgets it. Empty
+    // when there was none since Open.
+    std::optional<TDecodeError> TakeError() { return std::exchange(PlayError_, std::nullopt); }
 
     // Stores the engine rate and derives FrameStep = EngineRate / MovieRate, never below 1.
     void SetFrameRate(float engineRate);
 
-    // The movie being opened or played, named in error reports; the opener sets it before Open.
-    std::string MovieName;
     uint8_t Kind = rkNone;
     bool GammaCorrection = true;
     bool FileBuffering = true;
@@ -84,10 +94,21 @@ class TDecoderMovie {
     float FrameStep = 1.0f;
     float StepAccumulator = 0.0f;
     int32_t FrameCounter = 0;
-};
 
-// The caption of the error box for a code: "#" and the whole code in decimal (signed), never cut:
-// a cut code names another error.
-std::string ErrorCaption(int32_t code);
+  protected:
+    // The start of every Open: closes what is open, forgets an error not taken and names the
+    // movie for the errors to come.
+    void BeginOpen(const std::string& fileName);
+    // The end of Open: code 0 succeeds; any other closes the decoder and gives the error.
+    TDecodeResult OpenResult(int32_t code);
+    // A read error while playing (code not 0): closes the decoder and keeps the error.
+    void FailPlaying(int32_t code);
+
+  private:
+    TDecodeError ErrorOf(int32_t code) const;
+
+    std::string FileName_;  // the movie opened last, named in its errors (movie state)
+    std::optional<TDecodeError> PlayError_;  // movie state
+};
 
 }  // namespace torvane

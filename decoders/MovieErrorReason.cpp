@@ -52,10 +52,4 @@ std::string MovieErrorReason(const std::string& fileName, uint8_t kind, int32_t 
     return kind == rkAVI ? AviReason(code) : ImgReason(code);
 }
 
-std::string MovieErrorDetail(const std::string& fileName, uint8_t kind, int32_t code) {
-    const std::string reason = MovieErrorReason(fileName, kind, code);
-    if (fileName.empty()) return reason;
-    return FullFileName(fileName) + "\n" + reason;
-}
-
 }  // namespace torvane

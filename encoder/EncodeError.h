@@ -3,16 +3,16 @@
 // input, an option or the output's place is not acceptable; Failed: writing broke down on the
 // way; Cancelled: the user stopped it. In every case nothing is left behind. Plain value type.
 
-#include <stdexcept>
 #include <string>
+
+#include "common/TorvaneError.h"
 
 namespace torvane {
 
-class TEncodeError : public std::runtime_error {
+class TEncodeError : public TTorvaneError {
   public:
     enum TKind { BadInput, Failed, Cancelled };
-    TEncodeError(TKind kind, const std::string& message)
-        : std::runtime_error(message), Kind(kind) {}
+    TEncodeError(TKind kind, const std::string& message) : TTorvaneError(message), Kind(kind) {}
     TKind Kind;
 };
 

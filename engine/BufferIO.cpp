@@ -12,8 +12,8 @@
 #include "common/DiagnosticOutput.h"
 #include "decoders/DecoderAVI.h"
 #include "decoders/DecoderIMG.h"
-#include "decoders/MovieErrorReason.h"
 #include "engine/AudioPlayWave.h"
+#include "engine/DecodeErrorBox.h"
 #include "logs/LogBook.h"
 #include "platform/BoxDeferral.h"
 #include "platform/Clock.h"
@@ -193,6 +193,8 @@ bool TBufferIO::FillOnce() {
     TDecoderMovie* decoder = Current();
     if (decoder) {
         const bool ready = decoder->FramePrepared || decoder->PrepareFrame(0);
+        // A read error has closed the movie: its box opens when the lock is released.
+        if (std::optional<TDecodeError> error = decoder->TakeError()) ShowDecodeError(*error);
         if (ready && CommitPending()) StepMovieLocked(Backward.load());
     }
     decoder = Current();
@@ -241,8 +243,10 @@ void TBufferIO::ClearSequenceIndexes() {
 // Opens the movie with the decoder of its kind and remembers its name for the slots it fills.
 bool TBufferIO::OpenCurrent(uint8_t kind, const std::string& name, int32_t maxBlocks) {
     if (!IsDecoderKind(kind)) return false;
-    Decoders[kind]->MovieName = name;
-    if (!Decoders[kind]->Open(name, maxBlocks)) return false;
+    if (const TDecodeResult opened = Decoders[kind]->Open(name, maxBlocks); !opened) {
+        ShowDecodeError(opened.Error());
+        return false;
+    }
     OpenName_ = std::make_shared<const std::string>(name);
     return true;
 }
@@ -403,37 +407,26 @@ TBufferIO::TOpened TBufferIO::OpenNames(std::string_view buffer, unsigned fileOf
 
 namespace {
 
-// A decoder that keeps the code of the error it reported, for trying a movie before it replaces
-// the one playing.
+// Opens the movie with a decoder of its own: true when it opens; otherwise its error box is
+// shown and its reason given.
 template <typename TDecoder>
-class TProbeDecoder : public TDecoder {
-  public:
-    using TDecoder::TDecoder;
-    void ReportError(int32_t code) override {
-        if (code != 0) Code = code;
-        TDecoder::ReportError(code);
-    }
-    int32_t Code = 0;
-};
-
-template <typename TDecoder>
-bool Probe(float rate, uint8_t kind, const std::string& name, int32_t maxBlocks,
-           std::string& reason) {
-    TProbeDecoder<TDecoder> probe(rate);
-    probe.MovieName = name;
-    if (probe.Open(name, maxBlocks)) return true;
-    reason = MovieErrorReason(name, kind, probe.Code);
+bool Probe(float rate, const std::string& name, int32_t maxBlocks, std::string& reason) {
+    TDecoder probe(rate);
+    const TDecodeResult opened = probe.Open(name, maxBlocks);
+    if (opened) return true;
+    ShowDecodeError(opened.Error());
+    reason = opened.Error().Reason;
     return false;
 }
 
 }  // namespace
 
-// Opens the movie with a decoder of its own, which reports the error when it does not open.
+// Opens the movie with a decoder of its own; a movie that does not open shows its error box.
 bool TBufferIO::ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBlocks,
                           std::string& reason) {
     const float rate = FrameRate.DecoderRate();
-    if (kind == rkIMG) return Probe<TDecoderIMG>(rate, kind, name, maxBlocks, reason);
-    if (kind == rkAVI) return Probe<TDecoderAVI>(rate, kind, name, maxBlocks, reason);
+    if (kind == rkIMG) return Probe<TDecoderIMG>(rate, name, maxBlocks, reason);
+    if (kind == rkAVI) return Probe<TDecoderAVI>(rate, name, maxBlocks, reason);
     reason = "It is not a movie.";
     return false;
 }

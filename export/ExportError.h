@@ -1,14 +1,15 @@
 #pragma once
 // The failure of an export: what went wrong, in one line for the user.
 
-#include <stdexcept>
 #include <string>
+
+#include "common/TorvaneError.h"
 
 namespace torvane {
 
-class TExportError : public std::runtime_error {
+class TExportError : public TTorvaneError {
   public:
-    explicit TExportError(const std::string& message) : std::runtime_error(message) {}
+    explicit TExportError(const std::string& message) : TTorvaneError(message) {}
 };
 
 }  // namespace torvane

@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes opened as an IMG movie and played for a few hundred frames with
 // file buffering on and off (flipped halfway), gamma toggled once. Besides the sanitizers, it
 // checks what every committed frame must hold: pixels of the initial fill or panel colours, a
-// hold count of 1..255 and the whole picture as the changed area.
+// hold count of 1..255 and the whole picture as the changed area; and that an error names one of
+// the decoder's codes (an open: 1, 3..5, 7..10; a block change while playing: 7..10).
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,19 +10,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "decoders/DecoderIMG.h"
-#include "platform/MessageBoxService.h"
+#include "decoders/FrameIterator.h"
 
 namespace {
 
 using namespace torvane;
-
-class TSilentBox : public TMessageBoxService {
-  public:
-    int Show(const std::string&, const std::string&, unsigned) override { return IDOK; }
-};
 
 __attribute__((no_sanitize("coverage"))) void Check(bool condition) {
     if (!condition) __builtin_trap();
@@ -46,32 +43,35 @@ void CheckFrame(TDecoderIMG& decoder, const TFrameSlot& slot) {
     Check(area == (TRect32{0, 0, 64, 40}));
 }
 
+void CheckError(const std::optional<TDecodeError>& error, bool opening) {
+    if (!error) return;
+    const int32_t code = error->Code;
+    Check((code >= 7 && code <= 10) || (opening && (code == 1 || (code >= 3 && code <= 5))));
+}
+
 void Play(const std::string& path, bool buffering, int32_t maxBlocks) {
     TDecoderIMG decoder(50.0f);
     decoder.FileBuffering = buffering;
-    if (!decoder.Open(path, maxBlocks)) return;
-    std::array<uint8_t, FramePixels> pixels{};
-    TFrameSlot slot;
-    slot.PixelBuffer = pixels.data();
-    slot.SlotIndex = 5;
+    TFrameIterator frames(decoder);
+    if (!frames.Open(path, maxBlocks)) {
+        CheckError(frames.Error(), true);
+        return;
+    }
     int frame = 0;
     for (; frame < 300; ++frame) {
         if (frame == 100) decoder.ToggleGamma();
         if (frame == 150) decoder.FileBuffering = !buffering;
-        decoder.ReadAhead();
-        if (!decoder.PrepareFrame(0)) break;
-        decoder.CommitFrame(slot);
-        CheckFrame(decoder, slot);
-        if (frame % 16 == 0) CheckPixels(slot);
+        if (!frames.Next()) break;
+        CheckFrame(decoder, frames.Slot());
+        if (frame % 16 == 0) CheckPixels(frames.Slot());
     }
-    if (frame > 0) CheckPixels(slot);
+    CheckError(frames.Error(), false);
+    if (frame > 0) CheckPixels(frames.Slot());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static TSilentBox box;
-    SetMessageBoxService(&box);
     const int fd = ::memfd_create("fuzz_img", MFD_CLOEXEC);
     if (fd < 0) return 0;
     for (std::size_t written = 0; written < size;) {

@@ -7,46 +7,34 @@
 #include "common/MovieKind.h"
 #include "decoders/DecoderAVI.h"
 #include "decoders/DecoderIMG.h"
+#include "decoders/FrameIterator.h"
 
 namespace torvane {
 namespace {
-
-// A decoder that measures quietly: its errors close it and are kept, no box is shown.
-template <typename TDecoder>
-class TQuietDecoder : public TDecoder {
-  public:
-    using TDecoder::TDecoder;
-    void ReportError(int32_t code) override {
-        if (code == 0) return;
-        this->Close();
-        Failed = true;
-    }
-    bool Failed = false;
-};
 
 // The most frames one pass is followed for; a file claiming more is measured no further.
 constexpr int32_t MaxMeasuredFrames = 10'000'000;
 
 std::optional<TMovieLength> MeasureImg(const std::string& name, TTickRate rate) {
-    TQuietDecoder<TDecoderIMG> decoder(rate.DecoderRate());
+    TDecoderIMG decoder(rate.DecoderRate());
     decoder.FileBuffering = false;
-    if (!decoder.Open(name, 0) || decoder.Failed) return std::nullopt;
+    TFrameIterator frames(decoder);
+    if (!frames.Open(name)) return std::nullopt;
     TMovieLength length;
     length.Rate = rate;
-    TFrameSlot slot;  // no pixel buffer: nothing is copied
     for (bool passEnded = false; !passEnded && length.Frames < MaxMeasuredFrames;) {
-        if (!decoder.PrepareFrame(0) || decoder.Failed) return std::nullopt;
-        passEnded = decoder.CommitFrame(slot);
+        if (!frames.Next()) return std::nullopt;
+        passEnded = frames.PassEnds();
         length.StartTicks.push_back(length.Ticks);
-        length.Ticks += slot.HoldCount;
+        length.Ticks += frames.Slot().HoldCount;
         ++length.Frames;
     }
     return length;
 }
 
 std::optional<TMovieLength> MeasureAvi(const std::string& name, TTickRate rate) {
-    TQuietDecoder<TDecoderAVI> decoder(rate.DecoderRate());
-    if (!decoder.Open(name, 0) || decoder.Failed) return std::nullopt;
+    TDecoderAVI decoder(rate.DecoderRate());
+    if (!decoder.Open(name, 0)) return std::nullopt;
     TMovieLength length;
     length.Rate = rate;
     length.Frames = decoder.FrameCount();

@@ -712,15 +712,16 @@ TEST_F(DecoderAviTest, OpenErrorsAreReportedWithTheirCode) {
                            {noVideo, AVERROR_STREAM_NOT_FOUND}};
     TDecoderAVI decoder(Rate50);
     for (const TCase& c : cases) {
-        const std::size_t before = Boxes_.Boxes().size();
-        EXPECT_FALSE(decoder.Open(c.Path, 0)) << c.Path;
-        ASSERT_EQ(Boxes_.Boxes().size(), before + 1) << c.Path;
-        EXPECT_EQ(Boxes_.Boxes().back().Text, "Bad IMG file");
-        EXPECT_EQ(Boxes_.Boxes().back().Caption, ErrorCaption(c.Code)) << c.Path;
+        const TDecodeResult opened = decoder.Open(c.Path, 0);
+        ASSERT_FALSE(opened) << c.Path;
+        EXPECT_EQ(opened.Error().Code, c.Code) << c.Path;
+        EXPECT_EQ(opened.Error().File, c.Path);
+        EXPECT_FALSE(opened.Error().Reason.empty());
         EXPECT_FALSE(decoder.PrepareFrame(0)) << "closed after the error";
         EXPECT_FALSE(decoder.ReadAhead());
     }
-    EXPECT_EQ(Boxes_.Boxes()[0].Caption, "#-2");
+    EXPECT_EQ(ErrorCaption(AVERROR(ENOENT)), "#-2");
+    EXPECT_TRUE(Boxes_.Boxes().empty()) << "the decoder shows no box";
 }
 
 // Pictures up to the largest size drawn play; larger ones are refused at open with one box,
@@ -738,16 +739,15 @@ TEST_F(DecoderAviTest, PicturesBeyondTheLargestSizeAreRefusedAtOpen) {
         spec.Video.Height = c.Height;
         const std::string path = Write(spec, "large.avi");
         TDecoderAVI decoder(Rate50);
-        const std::size_t before = Boxes_.Boxes().size();
-        ASSERT_EQ(decoder.Open(path, 0), c.Opens);
+        const TDecodeResult opened = decoder.Open(path, 0);
+        ASSERT_EQ(opened.Ok(), c.Opens);
         if (c.Opens) {
             const auto frames = Play(decoder, 3);
             EXPECT_EQ(HeaderOf(frames[2].Picture).Width, c.Width);
-            EXPECT_EQ(Boxes_.Boxes().size(), before);
         } else {
-            ASSERT_EQ(Boxes_.Boxes().size(), before + 1);
-            EXPECT_EQ(Boxes_.Boxes().back().Caption, ErrorCaption(TDecoderAVI::TooLargeError));
-            EXPECT_EQ(Boxes_.Boxes().back().Caption, "#-27");
+            EXPECT_EQ(opened.Error().Code, TDecoderAVI::TooLargeError);
+            EXPECT_EQ(ErrorCaption(opened.Error().Code), "#-27");
+            EXPECT_EQ(opened.Error().Reason, "Its pictures are larger than the player can draw.");
             EXPECT_FALSE(decoder.PrepareFrame(0));
         }
     }
@@ -810,11 +810,11 @@ TEST_F(DecoderAviTest, FilesThatAreNotRegularAreRefusedWithoutBlocking) {
             ADD_FAILURE() << "the open blocked";
             continue;
         }
-        EXPECT_FALSE(opened.get());
-        ASSERT_FALSE(Boxes_.Boxes().empty());
-        EXPECT_EQ(Boxes_.Boxes().back().Caption, c.Caption);
+        const TDecodeResult result = opened.get();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(ErrorCaption(result.Error().Code), c.Caption);
     }
-    EXPECT_EQ(Boxes_.Boxes().size(), 2u);
+    EXPECT_TRUE(Boxes_.Boxes().empty());
 }
 
 TEST_F(DecoderAviTest, CloseWritesNothingWhenAllGoesWell) {

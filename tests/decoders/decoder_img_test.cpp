@@ -78,13 +78,16 @@ struct TPlayer {
     TFrameSlot Slot;
 };
 
+// The code of Open's error; 0 when it opened.
+int32_t OpenCode(TDecoderIMG& decoder, const std::string& name) {
+    const TDecodeResult opened = decoder.Open(name, 0);
+    return opened ? 0 : opened.Error().Code;
+}
+
+// The decoder shows no box: its errors are values (Boxes stays empty throughout).
 class DecoderImgTest : public ::testing::Test {
   protected:
-    std::vector<std::string> Captions() const {
-        std::vector<std::string> captions;
-        for (const auto& box : Boxes.Boxes()) captions.push_back(box.Caption);
-        return captions;
-    }
+    void TearDown() override { EXPECT_TRUE(Boxes.Boxes().empty()); }
 
     test::TRecordingMessageBox Boxes;
 };
@@ -148,16 +151,14 @@ TEST_F(DecoderImgTest, OpenErrorCodesFromTheirCauses) {
     };
     for (const TOpenCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        test::TRecordingMessageBox boxes;
         TTempFile file(c.File);
         TPlayer player(c.Buffering);
-        EXPECT_FALSE(player.Decoder.Open(file.Path(), 0));
-        const auto shown = boxes.Boxes();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].Text, "Bad IMG file");
-        EXPECT_EQ(shown[0].Caption, "#" + std::to_string(c.Code));
-        EXPECT_EQ(shown[0].Type, MB_OK | MB_ICONERROR);
-        // Every reported error leaves the decoder closed.
+        const TDecodeResult opened = player.Decoder.Open(file.Path(), 0);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.Error().Code, c.Code);
+        EXPECT_EQ(opened.Error().File, file.Path());
+        EXPECT_FALSE(opened.Error().Reason.empty());
+        // Every error leaves the decoder closed.
         EXPECT_EQ(player.Decoder.BlockCount(), 0);
         EXPECT_EQ(player.Decoder.CurrentBlock(), 0);
         EXPECT_EQ(player.BuffersHeld(), 0);
@@ -168,14 +169,22 @@ TEST_F(DecoderImgTest, OpenErrorCodesFromTheirCauses) {
 
 TEST_F(DecoderImgTest, OpenErrorsOfTheFileItself) {
     TPlayer player;
-    EXPECT_FALSE(player.Decoder.Open("/nonexistent/torvane/movie.img", 0));
     // A folder and a named pipe are no movies: refused at open, the pipe without blocking.
-    EXPECT_FALSE(player.Decoder.Open(std::filesystem::temp_directory_path().string(), 0));
     const std::string pipe = TTempFile({}).Path() + ".fifo";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_FALSE(player.Decoder.Open(pipe, 0));
+    const struct {
+        std::string Name;
+        const char* Reason;
+    } cases[] = {{"/nonexistent/torvane/movie.img", "The file does not exist."},
+                 {std::filesystem::temp_directory_path().string(), "It is a folder, not a file."},
+                 {pipe, "It is not an ordinary file."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TDecodeResult opened = player.Decoder.Open(c.Name, 0);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.Error(), (TDecodeError{1, c.Name, c.Reason}));
+    }
     std::remove(pipe.c_str());
-    EXPECT_EQ(Captions(), (std::vector<std::string>{"#1", "#1", "#1"}));
 }
 
 TEST_F(DecoderImgTest, NoMemoryForABlockIsCode8) {
@@ -186,16 +195,16 @@ TEST_F(DecoderImgTest, NoMemoryForABlockIsCode8) {
         return size == blockSize ? nullptr : AllocateBuffer(size);
     });
     ASSERT_TRUE(player.Decoder.Ready());
-    EXPECT_FALSE(player.Decoder.Open(file.Path(), 0));
-    EXPECT_EQ(Captions(), (std::vector<std::string>{"#8"}));
+    EXPECT_EQ(OpenCode(player.Decoder, file.Path()), 8);
 }
 
 TEST_F(DecoderImgTest, WithoutItsBuffersTheDecoderIsNotReadyAndOpensNothingSilently) {
     TTempFile file(ThreeBlocks());
     TPlayer player(true, [](std::size_t) { return std::unique_ptr<uint8_t[]>(); });
     EXPECT_FALSE(player.Decoder.Ready());
-    EXPECT_FALSE(player.Decoder.Open(file.Path(), 0));
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    const TDecodeResult opened = player.Decoder.Open(file.Path(), 0);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.Error().Code, 0) << "the one error without a box";
     EXPECT_FALSE(player.Decoder.PrepareFrame(0));
 }
 
@@ -381,14 +390,17 @@ TEST_F(DecoderImgTest, MissingNextBlockIsRetriedByReadAheadAndReportedAtTheChang
         EXPECT_FALSE(player.Decoder.ReadAhead());
         EXPECT_EQ(player.Decoder.Block(3).SizeReads, attempt);
     }
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_FALSE(player.Decoder.TakeError());
     // Block 2's frame is decoded, the change to block 3 fails: the frame is dropped.
     EXPECT_EQ(player.Step(false), std::nullopt);
-    EXPECT_EQ(Captions(), (std::vector<std::string>{"#7"}));
+    const std::optional<TDecodeError> error = player.Decoder.TakeError();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code, 7);
+    EXPECT_EQ(error->File, file.Path());
     EXPECT_FALSE(player.Decoder.FramePrepared);
     EXPECT_EQ(player.Decoder.BlockCount(), 0);
     EXPECT_EQ(player.Step(), std::nullopt);
-    EXPECT_EQ(Boxes.Boxes().size(), 1u);
+    EXPECT_FALSE(player.Decoder.TakeError()) << "an error is taken once";
 }
 
 TEST_F(DecoderImgTest, NextBlockCutShortIsRetriedByReadAheadAsNoWork) {
@@ -405,9 +417,11 @@ TEST_F(DecoderImgTest, NextBlockCutShortIsRetriedByReadAheadAsNoWork) {
         EXPECT_EQ(player.Decoder.Block(2).DataReads, attempt);
         EXPECT_FALSE(player.Decoder.Block(2).HasBuffer);
     }
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_FALSE(player.Decoder.TakeError());
     EXPECT_EQ(player.Step(false), std::nullopt) << "block 1's frame dropped at the failed change";
-    EXPECT_EQ(Captions(), (std::vector<std::string>{"#10"}));
+    const std::optional<TDecodeError> error = player.Decoder.TakeError();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code, 10);
 }
 
 // --- Frame decoding ---

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "decoders/DecoderMovie.h"
 #include "tests/support/RecordingMessageBox.h"
@@ -8,15 +9,18 @@
 namespace torvane {
 namespace {
 
-// The smallest decoder: "open" until closed, and counts its closings.
+// The smallest decoder: "open" until closed, and counts its closings. Its Open fails with the
+// code given as maxBlocks (0: opens).
 class TTestDecoder : public TDecoderMovie {
   public:
+    using TDecoderMovie::FailPlaying;
     using TDecoderMovie::TDecoderMovie;
     ~TTestDecoder() override { Close(); }
 
-    bool Open(const std::string&, int32_t) override {
+    TDecodeResult Open(const std::string& name, int32_t code) override {
+        BeginOpen(name);
         Opened = true;
-        return true;
+        return OpenResult(code);
     }
     void Close() override {
         Opened = false;
@@ -78,25 +82,43 @@ TEST(DecoderMovieTest, SetFrameRateDividesByTheMovieRateAndNeverGoesBelowOne) {
     EXPECT_FLOAT_EQ(fast.FrameStep, 1000.0f / 18 / 25);
 }
 
-TEST(DecoderMovieTest, ReportErrorClosesAndShowsTheCodeInTheCaption) {
+// Errors are values: they close the decoder and carry the code, the name given to Open and the
+// reason; the decoder shows no box.
+TEST(DecoderMovieTest, ErrorsCloseTheDecoderAndCarryCodeFileAndReason) {
     test::TRecordingMessageBox boxes;
     TTestDecoder decoder(50.0f);
-    decoder.Open("x", 0);
-    decoder.ReportError(0);
+    ASSERT_TRUE(decoder.Open("missing.img", 0));
+    decoder.FailPlaying(0);
     EXPECT_TRUE(decoder.IsOpen());
-    EXPECT_EQ(decoder.Closes, 0);
-    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_FALSE(decoder.TakeError());
 
-    decoder.ReportError(7);
+    decoder.FailPlaying(7);
     EXPECT_FALSE(decoder.IsOpen());
-    EXPECT_EQ(decoder.Closes, 1);
-    decoder.ReportError(-2147483647);
-    const auto shown = boxes.Boxes();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].Text, "Bad IMG file");
-    EXPECT_EQ(shown[0].Caption, "#7");
-    EXPECT_EQ(shown[0].Type, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(shown[1].Caption, "#-2147483647");
+    EXPECT_EQ(decoder.TakeError(), (TDecodeError{7, "missing.img", "The file does not exist."}));
+    EXPECT_FALSE(decoder.TakeError()) << "taken once";
+
+    decoder.FailPlaying(9);
+    ASSERT_TRUE(decoder.Open("again.img", 0));
+    EXPECT_FALSE(decoder.TakeError()) << "Open forgets an error not taken";
+
+    const TDecodeResult opened = decoder.Open("x", -2147483647);
+    ASSERT_FALSE(opened);
+    EXPECT_FALSE(decoder.IsOpen());
+    EXPECT_EQ(opened.Error().Code, -2147483647);
+    EXPECT_EQ(opened.Error().File, "x");
+    EXPECT_FALSE(decoder.TakeError()) << "Open's error is its result only";
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST(DecoderMovieTest, ErrorDetailIsTheFullNameAndTheReason) {
+    const std::string cwd = std::filesystem::current_path().string();
+    const struct {
+        TDecodeError Error;
+        std::string Detail;
+    } cases[] = {{{4, "/movies/a.img", "The file is empty."}, "/movies/a.img\nThe file is empty."},
+                 {{4, "b.img", "The file is empty."}, cwd + "/b.img\nThe file is empty."},
+                 {{4, "", "The file is empty."}, "The file is empty."}};
+    for (const auto& c : cases) EXPECT_EQ(c.Error.Detail(), c.Detail) << c.Error.File;
 }
 
 // A code is shown whole: a cut FFmpeg code would name another error.

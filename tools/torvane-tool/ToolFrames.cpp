@@ -8,12 +8,10 @@
 
 #include <cstdio>
 #include <limits>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "decoders/DecoderMovie.h"
-#include "engine/FrameRing.h"
+#include "decoders/FrameIterator.h"
+#include "engine/DecodeErrorBox.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 #include "tools/torvane-tool/ToolDecoders.h"
@@ -68,53 +66,29 @@ void PrintRows(const uint8_t* rows) {
     }
 }
 
-// The free slot with the highest index, as the engine's commit chooses it.
-TFrameSlot* FreeSlot(TFrameRing& ring) {
-    for (int i = RingSlots - 1; i >= 0; --i) {
-        if (ring.Slots[i].Flags == 0) return &ring.Slots[i];
-    }
-    return nullptr;
-}
-
-// What the window thread does with a shown slot: take its sound, then release it.
-void Deliver(TDecoderMovie& decoder, TFrameSlot& slot) {
-    const TWaveFormatEx* format = nullptr;
-    TWaveBlock* block = nullptr;
-    decoder.GetSound(format, block, slot);
-    if (block) decoder.SoundTaken(slot);  // the returned block is freed here
-    decoder.ReleaseFrame(slot);
-    slot.Flags = 0;
+// How a movie that gives no more frames ends: "error <code>" and exit status 2 when a decoder
+// error ended it (its box on standard error), else "end".
+int End(const TFrameIterator& frames, const TToolErrorBox& box) {
+    if (frames.Error()) ShowDecodeError(*frames.Error());
+    if (box.Code()) return box.PrintError();
+    std::puts("end");
+    return 0;
 }
 
 int PlayFrames(const TFramesOptions& options, const TDecoderKind& kind) {
     TToolErrorBox box;
-    auto decoder = kind.Make(DecoderRate(options.Rate));
-    decoder->FileBuffering = !options.NoBuffering;
-    if (options.NoGamma) decoder->ToggleGamma();
-    if (!decoder->Open(options.File, options.MaxBlocks)) {
-        if (box.Code()) return box.PrintError();
-        std::puts("end");
-        return 0;
-    }
-    auto ring = std::make_unique<TFrameRing>();
-    ResetRing(*ring);
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(RingSlots) * FramePixels);
-    for (int i = 0; i < RingSlots; ++i) ring->Slots[i].PixelBuffer = &pixels[i * FramePixels];
-
+    TFrameIterator frames(kind.Make(DecoderRate(options.Rate)));
+    TDecoderMovie& decoder = frames.Decoder();
+    decoder.FileBuffering = !options.NoBuffering;
+    if (options.NoGamma) decoder.ToggleGamma();
+    if (!frames.Open(options.File, options.MaxBlocks)) return End(frames, box);
     for (int shown = 0;;) {
-        decoder->ReadAhead();
-        if (!decoder->PrepareFrame(0)) {
-            if (box.Code()) return box.PrintError();
-            std::puts("end");
-            return 0;
-        }
-        TFrameSlot& slot = *FreeSlot(*ring);
-        decoder->CommitFrame(slot);
+        if (!frames.Next()) return End(frames, box);
+        const TFrameSlot& slot = frames.Slot();
         const uint8_t flags = slot.Flags;
         std::printf("frame %d hold %d flags %d%s\n", slot.FrameNumber, slot.HoldCount, flags,
-                    kind.Details(*decoder, slot).c_str());
-        if (options.Pixels && !(flags & sfAVI) && slot.PixelBuffer) PrintRows(slot.PixelBuffer);
-        Deliver(*decoder, slot);
+                    kind.Details(decoder, slot).c_str());
+        if (options.Pixels && !(flags & sfAVI)) PrintRows(slot.PixelBuffer);
         ++shown;
         if (options.Count > 0 ? shown >= options.Count : (flags & sfMovieEnd) != 0) return 0;
     }

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "decoders/DecoderIMG.h"
+#include "decoders/FrameIterator.h"
+#include "engine/DecodeErrorBox.h"
 #include "tools/torvane-tool/Subcommands.h"
 #include "tools/torvane-tool/ToolDecoders.h"
 #include "tools/torvane-tool/ToolErrorBox.h"
@@ -35,20 +37,24 @@ int RunInfo(const TArgs& args) {
     TToolErrorBox box;
     TDecoderIMG decoder(DecoderRate(TTickRate::Rate50()));
     decoder.FileBuffering = false;  // read every block at open: a bad block shows at once
-    if (!decoder.Open(line.Names().front(), 0)) {
+    TFrameIterator movie(decoder);
+    if (!movie.Open(line.Names().front())) {
+        ShowDecodeError(*movie.Error());
         if (box.Code()) return box.PrintError();
         std::fprintf(stderr, "torvane-tool info: no memory for the decoder\n");
         return 2;
     }
     std::array<int64_t, TDecoderIMG::MaxBlocks + 1> frames{};
     int64_t ticks = 0;
-    TFrameSlot slot;  // no pixel buffer: nothing is copied
     for (bool passEnded = false; !passEnded;) {
         const int32_t block = decoder.CurrentBlock();
-        if (!decoder.PrepareFrame(0)) return box.Code() ? box.PrintError() : 2;
-        passEnded = decoder.CommitFrame(slot);
+        if (!movie.Next()) {
+            if (movie.Error()) ShowDecodeError(*movie.Error());
+            return box.Code() ? box.PrintError() : 2;
+        }
+        passEnded = movie.PassEnds();
         ++frames[block];
-        ticks += slot.HoldCount;
+        ticks += movie.Slot().HoldCount;
     }
     int64_t total = 0;
     std::printf("blocks %d\n", decoder.BlockCount());

@@ -27,7 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/FrameRing.h"
+#include "decoders/FrameIterator.h"
+#include "engine/DecodeErrorBox.h"
 #include "platform/Clock.h"
 #include "platform/TimeText.h"
 #include "sequence/RollsOrderLFN.h"
@@ -108,28 +109,17 @@ int64_t PassTicks(const std::string& name, uint8_t kind, TTickRate rate) {
     TToolErrorBox box;  // a decoder's error goes here, not to a terminal box
     for (const TDecoderKind& known : DecoderKinds()) {
         if (known.Kind != kind) continue;
-        auto decoder = known.Make(DecoderRate(rate));
-        if (!decoder->Open(name, 0)) return 0;
-        auto ring = std::make_unique<TFrameRing>();
-        ResetRing(*ring);
-        std::vector<uint8_t> pixels(FramePixels);
-        TFrameSlot& slot = ring->Slots[0];
-        slot.PixelBuffer = pixels.data();
-        int64_t ticks = 0;
-        for (int64_t frames = 0; frames < 10'000'000; ++frames) {
-            decoder->ReadAhead();
-            if (!decoder->PrepareFrame(0)) break;
-            decoder->CommitFrame(slot);
-            ticks += std::max(1, static_cast<int>(slot.HoldCount));
-            const bool end = (slot.Flags & sfMovieEnd) != 0;
-            const TWaveFormatEx* format = nullptr;
-            TWaveBlock* block = nullptr;
-            decoder->GetSound(format, block, slot);
-            if (block) decoder->SoundTaken(slot);
-            decoder->ReleaseFrame(slot);
-            slot.Flags = 0;
-            if (end) return ticks;
+        TFrameIterator frames(known.Make(DecoderRate(rate)));
+        if (!frames.Open(name)) {
+            ShowDecodeError(*frames.Error());
+            return 0;
         }
+        int64_t ticks = 0;
+        for (int64_t shown = 0; shown < 10'000'000 && frames.Next(); ++shown) {
+            ticks += std::max(1, static_cast<int>(frames.Slot().HoldCount));
+            if (frames.PassEnds()) return ticks;
+        }
+        if (frames.Error()) ShowDecodeError(*frames.Error());
         return ticks;
     }
     return 0;
