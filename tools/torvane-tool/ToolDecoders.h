@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/MovieKind.h"
-#include "common/Panel.h"
 #include "decoders/DecoderMovie.h"
 
 namespace torvane::tool {
@@ -24,11 +23,6 @@ struct TDecoderKind {
 };
 
 std::vector<TDecoderKind>& DecoderKinds();
-
-// The engine rate a decoder paces by at a tick rate: 1000 / the tick's milliseconds.
-inline float DecoderRate(TTickRate rate) {
-    return 1000.0f / static_cast<float>(rate.TickMs());
-}
 
 struct TDecoderKindRegistration {
     explicit TDecoderKindRegistration(TDecoderKind kind) { DecoderKinds().push_back(kind); }

@@ -77,7 +77,7 @@ int End(const TFrameIterator& frames, const TToolErrorBox& box) {
 
 int PlayFrames(const TFramesOptions& options, const TDecoderKind& kind) {
     TToolErrorBox box;
-    TFrameIterator frames(kind.Make(DecoderRate(options.Rate)));
+    TFrameIterator frames(kind.Make(options.Rate.DecoderRate()));
     TDecoderMovie& decoder = frames.Decoder();
     decoder.FileBuffering = !options.NoBuffering;
     if (options.NoGamma) decoder.ToggleGamma();

@@ -35,7 +35,7 @@ int RunInfo(const TArgs& args) {
     if (!line.Parse(args)) return line.Refuse();
     if (line.Names().size() != 1) return line.Refuse({});
     TToolErrorBox box;
-    TDecoderIMG decoder(DecoderRate(TTickRate::Rate50()));
+    TDecoderIMG decoder(TTickRate::Rate50().DecoderRate());
     decoder.FileBuffering = false;  // read every block at open: a bad block shows at once
     TFrameIterator movie(decoder);
     if (!movie.Open(line.Names().front())) {

@@ -109,7 +109,7 @@ int64_t PassTicks(const std::string& name, uint8_t kind, TTickRate rate) {
     TToolErrorBox box;  // a decoder's error goes here, not to a terminal box
     for (const TDecoderKind& known : DecoderKinds()) {
         if (known.Kind != kind) continue;
-        TFrameIterator frames(known.Make(DecoderRate(rate)));
+        TFrameIterator frames(known.Make(rate.DecoderRate()));
         if (!frames.Open(name)) {
             ShowDecodeError(*frames.Error());
             return 0;
