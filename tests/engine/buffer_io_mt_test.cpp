@@ -84,6 +84,17 @@ class BufferIOTest : public ::testing::Test {
         }
     }
 
+    // Plays c.img without delivering: the ticks hand every slot to the window, so the queue is
+    // empty and the reader has no free slot to fill.
+    void HoldTheReaderWithTheQueueEmpty() {
+        Open({"c.img"});
+        ASSERT_TRUE(Engine.StartSequence(0));
+        Deliver = false;
+        while (Ring().QueueCount.load() < RingSlots) std::this_thread::sleep_for(1ms);
+        for (int i = 0; i < 60; ++i) Tick(false);
+        ASSERT_EQ(Ring().QueueCount.load(), 0);
+    }
+
     // Waits until the reader has queued enough to cover the next tick (unless told not to wait),
     // then ticks.
     void Tick(bool waitForReader = true) {
@@ -291,12 +302,7 @@ TEST_F(BufferIOTest, EngineMessagesDrawDeliverAndReportInOrder) {
 // The window keeps 24 slots: the reader waits with the queue empty. A wait for a frame times out
 // then; once slots are delivered the reader queues again and wakes it.
 TEST_F(BufferIOTest, AWaitForAFrameWakesWhenTheReaderQueuesOne) {
-    Open({"c.img"});
-    ASSERT_TRUE(Engine.StartSequence(0));
-    Deliver = false;
-    while (Ring().QueueCount.load() < RingSlots) std::this_thread::sleep_for(1ms);
-    for (int i = 0; i < 60; ++i) Tick(false);
-    ASSERT_EQ(Ring().QueueCount.load(), 0);
+    ASSERT_NO_FATAL_FAILURE(HoldTheReaderWithTheQueueEmpty());
     EXPECT_EQ(Engine.WaitForFrame(10ms), TBufferIO::TFrameWait::TimedOut);
 
     // A frame queued without a wake-up would be found only at the deadline: beyond the test's
@@ -314,12 +320,7 @@ TEST_F(BufferIOTest, AWaitForAFrameWakesWhenTheReaderQueuesOne) {
 // The same wait ends with NothingToRead when the reader's movie goes: here the window starts a
 // movie that does not open while the reader is held with the queue empty.
 TEST_F(BufferIOTest, AWaitForAFrameEndsWhenTheMovieFails) {
-    Open({"c.img"});
-    ASSERT_TRUE(Engine.StartSequence(0));
-    Deliver = false;
-    while (Ring().QueueCount.load() < RingSlots) std::this_thread::sleep_for(1ms);
-    for (int i = 0; i < 60; ++i) Tick(false);
-    ASSERT_EQ(Ring().QueueCount.load(), 0);
+    ASSERT_NO_FATAL_FAILURE(HoldTheReaderWithTheQueueEmpty());
 
     TBufferIO::TFrameWait found = TBufferIO::TFrameWait::TimedOut;
     std::thread waiter([&] { found = Engine.WaitForFrame(60s); });
