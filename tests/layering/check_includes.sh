@@ -20,10 +20,12 @@ presentation 35
 engine 40
 encoder 40
 output 47
+show 48
 checks 50
 checks/plot 55
 export 50
 remote 60
+web 65
 player 70
 tools 70
 "
@@ -52,7 +54,7 @@ while IFS= read -r -d '' file; do
       failures=$((failures + 1))
     fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done < <(find common resources platform logs decoders sequence engine presentation encoder output checks export remote player tools \
+done < <(find common resources platform logs decoders sequence engine presentation encoder output show checks export remote web player tools \
               \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null)
 
 if [ "$failures" -gt 0 ]; then
