@@ -1,6 +1,7 @@
 #include "logs/LogBook.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,16 +44,33 @@ std::string RecordTail(uint32_t prevStamp, uint32_t curStamp, double endTime, in
     return tail;
 }
 
+// A record cut short by a full disk is taken off the end of the file again, so that the file
+// holds whole records only. With O_APPEND the offset after the short write is the end of what
+// this process wrote; it is cut only while nothing was appended after it (another player writing
+// to the same day's file). False when the part could not be taken back.
+bool CutTornRecord(int fd, size_t written) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    struct stat status {};
+    if (end < static_cast<off_t>(written) || ::fstat(fd, &status) != 0 || status.st_size != end)
+        return false;
+    return ::ftruncate(fd, end - static_cast<off_t>(written)) == 0;
+}
+
 // Writes all of text; 0, or the errno of the failure. A record fits one write: the loop goes
-// on only after a short write, which comes just before an error (a full disk).
-int WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
+// on only after a short write, which comes just before an error (a full disk). `torn` is set when
+// the failure left part of the text in the file.
+int WriteAll(int fd, std::string_view text, bool& torn) {
+    size_t written = 0;
+    torn = false;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            const int error = errno;
+            torn = written > 0 && !CutTornRecord(fd, written);
+            return error;
         }
-        text.remove_prefix(static_cast<size_t>(written));
+        written += static_cast<size_t>(n);
     }
     return 0;
 }
@@ -80,6 +98,7 @@ bool TLogBook::OpenLog() {
     OpenError_.clear();
     Pending_.clear();
     ReportedError_ = 0;
+    Torn_ = false;
     return true;
 }
 
@@ -87,7 +106,8 @@ void TLogBook::CloseLog() {
     if (!File_) return;
     if (!Pending_.empty()) {
         // A record left without its end: keep its text all the same.
-        const int error = WriteAll(File_.Get(), Pending_);
+        bool torn = false;
+        const int error = WriteAll(File_.Get(), Pending_, torn);
         if (error != 0) DiagWriteLine("Writing " + FullPath_ + " failed: " + std::strerror(error));
         Pending_.clear();
     }
@@ -117,7 +137,11 @@ void TLogBook::WriteRecord() {
     if (!IsOpen()) return;
     std::string record;
     record.swap(Pending_);
-    const int error = WriteAll(File_.Get(), record);
+    // A part of a record that stayed in the file is ended first: the next record starts a line.
+    if (Torn_) record.insert(0, "\r\n");
+    bool torn = false;
+    const int error = WriteAll(File_.Get(), record, torn);
+    Torn_ = torn || (error != 0 && Torn_);
     if (error == 0) {
         ReportedError_ = 0;
         return;

@@ -10,6 +10,10 @@
 // write(2) on the file opened for appending, so players appending to the same day's log never
 // interleave their records, and the file is complete up to the last record at any moment.
 //
+// A record that a full disk cuts short is taken off the file again (unless another writer has
+// appended since), so the file holds whole records only; where it cannot be taken back, the next
+// record starts on a line of its own.
+//
 // Write errors: the first failed write throws TIOError (the caller's error handling shows it);
 // while the same error repeats, it goes to the diagnostic output only and the record is lost. A
 // write that succeeds, or logging switched off and on, makes the next error throw again. The error
@@ -82,6 +86,7 @@ class TLogBook {
     std::string OpenError_;
     std::string Pending_;    // the record being built
     int ReportedError_ = 0;  // errno of the write error reported last; 0 after a good write
+    bool Torn_ = false;      // the file ends in part of a record that could not be taken back
 };
 
 }  // namespace torvane

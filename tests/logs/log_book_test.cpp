@@ -160,6 +160,31 @@ TEST_F(LogBookTest, WriteErrorIsRaisedOnceWhileItRepeats) {
     EXPECT_EQ(Written(), "a.img\0 0.020  9:0:0 #1\r\n"s);  // only the record written with room
 }
 
+// A full disk that leaves room for part of a record: the part is taken off again, whether the
+// record is the first one or follows others, so what follows starts on a record of its own.
+TEST_F(LogBookTest, RecordCutShortByAFullDiskLeavesNoPartBehind) {
+    ASSERT_TRUE(LogBook.OpenLog());
+    const TRollEntry entry{"a.img", 0, 1, rkIMG};
+    const std::string whole = "a.img\0 0.020  9:0:0 #1\r\n"s;
+    auto record = [&] {
+        try {
+            LogBook.Record(0, 20, At(9, 0, 0), &entry, 1);
+        } catch (const TIOError&) {  // the first failure is raised, its repeats are not
+        }
+    };
+    for (const size_t room : {size_t{7}, whole.size() + 3}) {
+        {
+            const test::TFileSizeLimit diskFull(room);
+            record();
+            record();
+        }
+        record();
+        const std::string text = Written();
+        EXPECT_EQ(text, room > whole.size() ? whole + whole : whole) << room;
+        std::filesystem::resize_file(Folder.Path() / "L261216.LOG", 0);
+    }
+}
+
 TEST_F(LogBookTest, DayLogThatIsNoRegularFileIsRefusedWithoutBlocking) {
     const std::string path = (Folder.Path() / "L261216.LOG").string();
     for (const bool fifo : {true, false}) {
