@@ -693,23 +693,34 @@ bool TBufferIO::DeliverFrame(int32_t slot) {
     TDecoderMovie& decoder = *Decoders[DecoderOfFlags(flags)];
     NoteShown(slot);
 
-    if (flags & sfMovieEnd) {
-        EndMovie = frame.SequenceIndex.load();
-        EndClock = TimeOfDayNow();
-    }
+    // A pass starts with frame 1; a one-frame movie's only frame is numbered as the last one, so
+    // a frame that follows a pass's end or another movie's frame starts one too. The ended pass
+    // is recorded before this frame's own end is noted: a frame both first and last ends a pass
+    // of its own.
+    const int32_t index = frame.SequenceIndex.load();
+    const bool startsPass = frame.FrameNumber == 1 || LastDeliveredEnded_ ||
+                            (index != 0 && index != LastDeliveredIndex_);
+    LastDeliveredEnded_ = (flags & sfMovieEnd) != 0;
+    LastDeliveredIndex_ = index;
     bool recorded = false;
     std::exception_ptr recordError;
-    if (frame.FrameNumber == 1) {
-        if (frame.SequenceIndex.load() != 0 && EndMovie.load() != 0) {
+    if (startsPass) {
+        // Only frame 1 is stamped when taken; another first frame is stamped as it arrives here.
+        const uint32_t due = frame.FrameNumber == 1 ? frame.DueTime : TimeGetTime();
+        if (index != 0 && EndMovie.load() != 0) {
             recorded = true;
             try {
-                RecordEndedMovie(frame.DueTime);
+                RecordEndedMovie(due);
             } catch (...) {
                 // The slot is still released below; the window reports the error afterwards.
                 recordError = std::current_exception();
             }
         }
-        PrevFirstTime = frame.DueTime;
+        PrevFirstTime = due;
+    }
+    if (flags & sfMovieEnd) {
+        EndMovie = index;
+        EndClock = TimeOfDayNow();
     }
 
     const TWaveFormatEx* format = nullptr;

@@ -285,7 +285,9 @@ class TBufferIO {
     std::unique_ptr<TAudioPlayWave> Audio;                   // window thread
     uint32_t PrevFirstTime = 0;                              // window thread
     double EndClock = 0.0;                                   // window thread
-    std::atomic<int32_t> EndMovie{0};          // window thread; cleared by StartSequence
+    bool LastDeliveredEnded_ = false;  // window thread: the frame delivered last ended a pass
+    int32_t LastDeliveredIndex_ = 0;   // window thread: the sequence index of that frame
+    std::atomic<int32_t> EndMovie{0};  // window thread; cleared by StartSequence
     std::atomic<uint8_t> CurrentKind{rkNone};  // written under EngineLock; read anywhere
     std::atomic<bool> Backward{false};
     uint32_t TimerId = 0;                       // guarded by EngineLock

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <thread>
@@ -116,6 +117,31 @@ class BufferIOTest : public ::testing::Test {
         return std::vector<TShown>(Shown.begin(), Shown.begin() + std::min(count, Shown.size()));
     }
 
+    // The first four records of playing names for 60 ticks of 20 ms, as "<name> <seconds>".
+    std::vector<std::string> LoggedPasses(const std::vector<std::string>& names) {
+        Folder.Write("still.img", AsText(Movie({5})));
+        test::TFixedClock clock(1000, {2026, 12, 16, 14, 5, 7, 0});
+        EXPECT_TRUE(Engine.LogBook().SetLogging(true));
+        Open(names);
+        EXPECT_TRUE(Engine.StartSequence(0));
+        for (uint32_t tick = 1; tick < 60; ++tick) {
+            clock.SetMs(1000 + 20 * tick);
+            Tick();
+        }
+        Engine.LogBook().SetLogging(false);
+        const std::string log = Folder.Read("L261216.LOG");
+        std::vector<std::string> records;
+        for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+            const std::string line = log.substr(at, end - at);
+            const size_t nul = line.find('\0');
+            if (nul == std::string::npos) return {"not a movie record: " + line};
+            records.push_back(line.substr(0, nul) +
+                              line.substr(nul + 1, line.find(' ', nul + 2) - nul - 1));
+        }
+        if (records.size() > 4) records.resize(4);
+        return records;
+    }
+
     test::TScratchFolder Folder;
     test::TCurrentDirectory InFolder{Folder.Path()};
     test::TExecutableFolderOverride NoProgramFolder;
@@ -178,6 +204,26 @@ TEST_F(BufferIOTest, LogbookGetsOneRecordPerCompletedPassAndNoneForACutPass) {
     EXPECT_EQ(records, 2u) << log;
     EXPECT_EQ(log.find("long.img"), std::string::npos) << log;
     EXPECT_NE(log.find(std::string("a.img\0 ", 7)), std::string::npos) << log;
+}
+
+// Each pass gets a record of its own, with its own movie's name and length (hold counts times
+// the tick, worked out here), also a one-frame movie's, and one played alone.
+TEST_F(BufferIOTest, LogbookNamesEveryPassWithItsOwnLengthAfterAMovie) {
+    EXPECT_EQ(LoggedPasses({"a.img", "still.img"}),
+              (std::vector<std::string>{"a.img 0.080", "still.img 0.100", "a.img 0.080",
+                                        "still.img 0.100"}));
+}
+
+TEST_F(BufferIOTest, LogbookNamesEveryPassOfAOneFrameMovieAlone) {
+    EXPECT_EQ(LoggedPasses({"still.img"}),
+              (std::vector<std::string>{"still.img 0.100", "still.img 0.100", "still.img 0.100",
+                                        "still.img 0.100"}));
+}
+
+TEST_F(BufferIOTest, LogbookNamesEveryPassOfAOneFrameMovieFirst) {
+    EXPECT_EQ(LoggedPasses({"still.img", "c.img"}),
+              (std::vector<std::string>{"still.img 0.100", "c.img 0.060", "still.img 0.100",
+                                        "c.img 0.060"}));
 }
 
 TEST_F(BufferIOTest, FrameRateChangesRestartTheTimerAndRateTheDecoders) {
