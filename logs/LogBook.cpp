@@ -11,6 +11,7 @@
 
 #include "common/DiagnosticOutput.h"
 #include "common/IOError.h"
+#include "logs/LoggedPasses.h"
 #include "platform/Clock.h"
 #include "platform/PathParts.h"
 #include "platform/TimeText.h"
@@ -19,12 +20,6 @@ namespace torvane {
 namespace {
 
 constexpr size_t DiagNameWidth = 12;
-
-std::string DayFileName(const TLocalTime& day) {
-    char name[32];
-    std::snprintf(name, sizeof name, "L%02d%02d%02d.LOG", day.Year % 100, day.Month, day.Day);
-    return name;
-}
 
 std::string AbsolutePath(const std::string& name) {
     std::error_code error;
@@ -83,7 +78,7 @@ TLogBook::~TLogBook() {
 
 bool TLogBook::OpenLog() {
     if (IsOpen()) return true;
-    const std::string name = DayFileName(LocalNow());
+    const std::string name = DayLogFileName(LocalNow());
     const std::string fullPath = AbsolutePath(name);
     // Appending creates a missing file; a file that cannot be appended to cannot be replaced
     // either, so there is no second attempt that could only destroy earlier records.
@@ -126,7 +121,7 @@ bool TLogBook::SetLogging(bool on) {
 }
 
 std::string TLogBook::LogPath() const {
-    return IsOpen() ? FullPath_ : AbsolutePath(DayFileName(LocalNow()));
+    return IsOpen() ? FullPath_ : AbsolutePath(DayLogFileName(LocalNow()));
 }
 
 void TLogBook::AddToRecord(std::string_view text) {

@@ -294,7 +294,7 @@ bool TRollsOrder::LstFileOpen(const std::string& fileName) {
     TListFileReader reader(fileName);
     if (!reader.IsOpen()) return false;
 
-    ListStart = TimeOfDayNow();
+    ListStart = ReadingTime ? *ReadingTime : TimeOfDayNow();
     const std::string listFolder(FolderPart(fileName));
     bool added = false;
     int32_t lineNo = 0;
@@ -350,7 +350,7 @@ bool TRollsOrder::AddNameGroup(const std::vector<std::string_view>& names,
         ++number;
         std::string pattern(prefix);
         pattern += name;
-        if (AutoInsert(pattern, number, TimeOfDayNow())) {
+        if (AutoInsert(pattern, number, ReadingTime ? *ReadingTime : TimeOfDayNow())) {
             added = true;
         } else {
             NotAdded.push_back(std::move(pattern));

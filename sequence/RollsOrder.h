@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,7 +70,10 @@ class TRollsOrder {
     double LineTime = 0;                // time of day read from the most recent list line
     bool SameEntry = false;             // the last move landed on an entry naming the same file
     TLogBook* LogBook = nullptr;        // receives the list-source records; may be null
-    int32_t Budget = FileHandleBudget;  // remaining nesting budget
+    // Set: the time of day (fraction of a day) the lists count as read at, for a plan of another
+    // moment (the day's timeline); unset: the time they are read.
+    std::optional<double> ReadingTime;
+    int32_t Budget = FileHandleBudget;             // remaining nesting budget
     int32_t ListReadLimit = DefaultListReadLimit;  // list files one addition reads at most
     int32_t EntryLimit = DefaultEntryLimit;        // entries one addition adds at most
     int64_t SearchLimit = DefaultSearchLimit;      // folder entries one addition looks at

@@ -14,6 +14,8 @@
 namespace torvane {
 namespace {
 
+using namespace std::string_literals;
+
 test::TToolRun Schedule(const test::TScratchFolder& folder, const std::string& arguments) {
     const std::string err = folder.Prefix() + "stderr.txt";
     test::TToolRun run =
@@ -69,6 +71,8 @@ TEST_F(ToolScheduleTest, TimelineStartsAtTheNearestTimeAndFollowsTheLengths) {
         {"--date 2026-05-04 day.lst", {"at 00:00:00.000 play a.img for 1.000"}},
         {"--start 23:59:59 c.img a.img",
          {"at 23:59:59.000 play c.img for 0.140", "at 23:59:59.140 play a.img for 1.000"}},
+        {"--start 12:00:00.5 c.img", {"at 12:00:00.500 play c.img for 0.140"}},
+        {"--start 12:00:00.05 c.img", {"at 12:00:00.050 play c.img for 0.140"}},
     };
     for (const TCase& c : cases) {
         const test::TToolRun run = Schedule(Folder, c.Arguments);
@@ -128,6 +132,9 @@ TEST_F(ToolScheduleTest, BadInputGetsStatusTwo) {
         {"--date 2026-02-30 day.lst", "--date needs a date YYYY-MM-DD, not 2026-02-30"},
         {"--date yesterday day.lst", "--date needs a date"},
         {"--start 25:00:00 day.lst", "--start needs a time"},
+        {"--start 12:00:00junk day.lst", "--start needs a time"},
+        {"--start 12:00:00.5x day.lst", "--start needs a time"},
+        {"--start 12:00:00.1234 day.lst", "--start needs a time"},
         {"--rate 60 day.lst", "--rate needs 50 or 55, not 60"},
         {"--log missing.LOG day.lst", "cannot read the log missing.LOG"},
         {"--colour day.lst", "bad option '--colour'"},
@@ -139,6 +146,87 @@ TEST_F(ToolScheduleTest, BadInputGetsStatusTwo) {
         EXPECT_NE(run.Err.find(message), std::string::npos) << arguments << "\n" << run.Err;
     }
     EXPECT_EQ(Schedule(Folder, "nothing-here.img").Status, 1);
+}
+
+// A show that runs through midnight, as the logbook records it (written here from the movies'
+// lengths: each record ends a pass, in whole seconds): the show's own file of the first day
+// (after its list-source record) and its file of the next day (no list-source record: the show
+// only moves on to a new file), or one file going on past midnight (logging left on). Either day
+// matches the timeline without a difference.
+TEST_F(ToolScheduleTest, ShowRunningThroughMidnightMatchesOnBothDays) {
+    constexpr int64_t Day = 86'400'000;
+    // At 23:59:00 no list time is nearer than the day's end: the show starts with the first line.
+    const std::vector<std::pair<const char*, int64_t>> round = {
+        {"a.img", 1000}, {"b.img", 6000}, {"c.img", 140}};
+    const int number[] = {1, 2, 3};
+    std::string first = "#Source: 1>day.lst\r\n", second, whole = first;
+    int records[2] = {0, 0};
+    int64_t at = Day - 60'000;
+    for (size_t i = 0; at < Day + 60'000; ++i) {
+        const auto& [name, length] = round[i % 3];
+        at += length;
+        const int64_t end = at % Day / 1000;  // the end's time of day, whole seconds
+        char tail[64];
+        std::snprintf(tail, sizeof tail, " %lld.%03lld%3lld:%lld:%lld #%d\r\n",
+                      static_cast<long long>(length / 1000), static_cast<long long>(length % 1000),
+                      static_cast<long long>(end / 3600), static_cast<long long>(end / 60 % 60),
+                      static_cast<long long>(end % 60), number[i % 3]);
+        const std::string record = std::string(name) + '\0' + tail;
+        (at < Day ? first : second) += record;
+        whole += record;
+        ++records[at < Day ? 0 : 1];
+    }
+    Folder.Write("L261231.LOG", first);
+    Folder.Write("L270101.LOG", second);
+    Folder.Write("whole.LOG", whole);
+    const std::pair<std::string, int> cases[] = {
+        {"--date 2026-12-31 --log L261231.LOG day.lst", records[0]},
+        {"--date 2027-01-01 --log L270101.LOG day.lst", records[1]},
+        {"--date 2026-12-31 --log whole.LOG day.lst", records[0] + records[1]},
+    };
+    for (const auto& [arguments, compared] : cases) {
+        const test::TToolRun run = Schedule(Folder, arguments);
+        EXPECT_EQ(run.Status, 0) << arguments << "\n" << run.Err;
+        const std::string summary =
+            "compared " + std::to_string(compared) + " starts: 0 missing, 0 extra, 0 late\n";
+        std::string differences;  // the comparison's lines, after the timeline's
+        for (const std::string& line : Lines(run.Out))
+            if (line.rfind("at ", 0) != 0) differences += line + "\n";
+        EXPECT_NE(run.Out.find(summary), std::string::npos) << arguments << "\n" << differences;
+    }
+}
+
+// Lines that are no logbook record make the log unreadable, named by their line; nothing is
+// compared. The first line is a good record each time.
+TEST_F(ToolScheduleTest, LogWithBadRecordsIsRefusedNamingTheLine) {
+    const std::string good = "a.img\0 1.000 11:0:1 #1\r\n"s;
+    const std::string cases[] = {
+        "a.img\0 99999999999999999999.000 11:0:2 #1\r\n"s,
+        "a.img\0 1e300 11:0:2 #1\r\n"s,
+        "a.img\0 nan 11:0:2 #1\r\n"s,
+        "a.img\0 -1e6 11:0:2 #1\r\n"s,
+        "a.img\0 -1000000.000 11:0:2 #1\r\n"s,
+        "a.img\0 1.000 11:0:2 #99999999999\r\n"s,
+        "a.img\0 1.000 24:0:2 #1\r\n"s,
+        "a.img\0 1.000 11:0:2 #1 junk\r\n"s,
+        "a.img 1.000 11:0:2 #1\r\n"s,
+        "\x93\xfe\x01\0\x7f garbage\r\n"s,
+    };
+    for (const std::string& bad : cases) {
+        Folder.Write("bad.LOG", good + bad + good);
+        const test::TToolRun run = Schedule(Folder, "--date 2026-05-04 --log bad.LOG day.lst");
+        EXPECT_EQ(run.Status, 2) << bad;
+        EXPECT_NE(run.Err.find("bad.LOG: line 2: "), std::string::npos) << bad << run.Err;
+        EXPECT_TRUE(run.Out.empty()) << bad << run.Out.substr(0, 200);
+    }
+    // Ten megabytes of random bytes (a fixed seed): refused, not "compared 0 starts".
+    std::string noise(10 << 20, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) c = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
+    Folder.Write("noise.LOG", noise);
+    const test::TToolRun run = Schedule(Folder, "--date 2026-05-04 --log noise.LOG day.lst");
+    EXPECT_EQ(run.Status, 2) << run.Out.substr(0, 200);
+    EXPECT_NE(run.Err.find("noise.LOG: line "), std::string::npos) << run.Err;
 }
 
 }  // namespace

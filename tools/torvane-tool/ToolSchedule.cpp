@@ -4,7 +4,10 @@
 // the tick rate), round the sequence, until the day ends. One line per start:
 //   at HH:MM:SS.mmm play <name> for <seconds, 3 decimals>
 // --date YYYY-MM-DD: the day (default today); --start HH:MM:SS[.mmm]: when the show starts that
-// day (default 00:00:00, or with --log the first start the log records).
+// day (default 00:00:00, or with --log the first start the log records; a log that begins without
+// a list-source record, the new day's file of a show running through midnight, goes on from the
+// movie it records first). The timeline runs to midnight, and with --log on past it as long as
+// the log goes on.
 // --log FILE compares the timeline with what that day's logbook recorded, from the first logged
 // start for as long as the log goes on, and prints a line for each difference and a summary:
 //   missing at HH:MM:SS.mmm <name>
@@ -14,24 +17,27 @@
 // (a logged start is the end time the record gives less its pass time; the log keeps whole
 // seconds, so a start counts as late when it is more than a second after the timeline's; a
 // logged start more than one round of the sequence after the planned one answers none).
-// Exit status: 0; with --log 1 when there are differences; 2 for bad options or an unreadable
-// log; 1 when no movie could be played.
+// The timeline and the comparison are sequence/DaySchedule.h's.
+// Exit status: 0; with --log 1 when there are differences; 2 for bad options or a log that cannot
+// be read or holds a line that is no logbook record (named by its number); 1 when no movie could
+// be played.
 
-#include <cmath>
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "decoders/FrameIterator.h"
 #include "engine/DecodeErrorBox.h"
+#include "logs/LoggedPasses.h"
 #include "platform/Clock.h"
+#include "platform/RegularFile.h"
 #include "platform/TimeText.h"
-#include "sequence/RollsOrderLFN.h"
+#include "sequence/DaySchedule.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 #include "tools/torvane-tool/ToolDecoders.h"
@@ -42,8 +48,7 @@ namespace torvane::tool {
 namespace {
 
 constexpr const char* ScheduleUsage =
-    "schedule [--date YYYY-MM-DD] [--start HH:MM:SS] [--rate 50|55] [--log FILE] NAME...";
-constexpr int64_t DayMs = 86'400'000;
+    "schedule [--date YYYY-MM-DD] [--start HH:MM:SS[.fff]] [--rate 50|55] [--log FILE] NAME...";
 
 struct TScheduleOptions {
     TLocalTime Day;
@@ -53,48 +58,20 @@ struct TScheduleOptions {
     std::vector<std::string> Names;
 };
 
-struct TStart {
-    int64_t AtMs;  // since midnight
-    std::string Name;
-    int64_t ForMs;
-};
-
-bool ParseDate(const std::string& text, TLocalTime& day) {
-    int y = 0, m = 0, d = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3) return false;
-    std::tm check{};
-    check.tm_year = y - 1900, check.tm_mon = m - 1, check.tm_mday = d, check.tm_hour = 12;
-    const std::tm wanted = check;
-    if (std::mktime(&check) == -1 || check.tm_mday != wanted.tm_mday ||
-        check.tm_mon != wanted.tm_mon)
-        return false;
-    day.Year = y, day.Month = m, day.Day = d;
-    return true;
-}
-
-bool ParseClock(const std::string& text, int64_t& ms) {
-    int h = 0, m = 0, s = 0, milli = 0;
-    char extra = 0;
-    const int n = std::sscanf(text.c_str(), "%2d:%2d:%2d.%3d%c", &h, &m, &s, &milli, &extra);
-    if (n != 3 && n != 4) return false;
-    if (h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0 || milli < 0) return false;
-    ms = ((h * 60 + m) * 60 + s) * 1000LL + milli;
-    return true;
-}
-
 // The options into `options`; the exit status 2 when the line is wrong, or 0.
 int ParseScheduleOptions(const TArgs& args, TScheduleOptions& options) {
     options.Day = LocalNow();
     TToolOptions line("schedule", ScheduleUsage);
     line.Value("--date", "a date YYYY-MM-DD",
-               [&options](const std::string& text) { return ParseDate(text, options.Day); })
-        .Value("--start", "a time HH:MM:SS[.mmm]",
                [&options](const std::string& text) {
-                   int64_t ms = 0;
-                   if (!ParseClock(text, ms)) return false;
-                   options.StartMs = ms;
-                   return true;
+                   const auto day = ParseDayText(text);
+                   if (day) options.Day = *day;
+                   return day.has_value();
+               })
+        .Value("--start", "a time HH:MM:SS[.fff]",
+               [&options](const std::string& text) {
+                   options.StartMs = ParseClockText(text);
+                   return options.StartMs.has_value();
                })
         .Rate(options.Rate)
         .Text("--log", options.Log, "a file");
@@ -125,150 +102,73 @@ int64_t PassTicks(const std::string& name, uint8_t kind, TTickRate rate) {
     return 0;
 }
 
+// A time of day (a start before midnight or after the next one shows as that day's time).
 std::string Clock(int64_t ms) {
+    ms = (ms % DayMs + DayMs) % DayMs;
     return FormatTimeOfDayPrecise(static_cast<double>(ms) / DayMs);
 }
 
-// cycleMs: one round of the sequence.
-std::vector<TStart> Timeline(const TScheduleOptions& options, int64_t startMs, int64_t& cycleMs) {
-    TLocalTime at = options.Day;
-    at.Hour = static_cast<int>(startMs / 3'600'000);
-    at.Minute = static_cast<int>(startMs / 60'000 % 60);
-    at.Second = static_cast<int>(startMs / 1000 % 60);
-    at.Millisecond = static_cast<int>(startMs % 1000);
-    SetLocalTimeSource([at] { return at; });  // the list's times compete with the start time
-    TRollsOrderLFN sequence;
-    sequence.AddDropped(options.Names);
-    SetLocalTimeSource({});
-    std::vector<TStart> timeline;
-    if (sequence.Count() == 0) return timeline;
-    const int tickMs = options.Rate.TickMs();
-    std::map<std::string, int64_t> passMs;
-    cycleMs = 0;
-    for (int32_t p = 1; p <= sequence.Count(); ++p) {
-        const TRollEntry* entry = sequence.EntryAt(p);
-        auto known = passMs.find(entry->Name);
-        if (known == passMs.end())
-            known = passMs
-                        .emplace(entry->Name,
-                                 PassTicks(entry->Name, entry->Kind, options.Rate) * tickMs)
-                        .first;
-        cycleMs += known->second;
-    }
-    int32_t position =
-        sequence.Index >= 1 && sequence.Index <= sequence.Count() ? sequence.Index : 1;
-    int64_t now = startMs;
-    int unplayable = 0;
-    while (now < DayMs && unplayable < sequence.Count()) {
-        const TRollEntry* entry = sequence.EntryAt(position);
-        const auto known = passMs.find(entry->Name);
-        if (known->second > 0) {
-            timeline.push_back({now, entry->Name, known->second});
-            now += known->second;
-            unplayable = 0;
-        } else {
-            ++unplayable;  // the show passes it by
-        }
-        position = position % sequence.Count() + 1;
-    }
-    return timeline;
-}
-
-// The logbook's movie records: "<name> NUL ' ' <seconds> <h>:<mm>:<ss> #<number>".
-bool ReadLog(const std::string& path, std::vector<TStart>& logged, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the log " + path;
+// The log's records; false with a message when the file cannot be read or is no logbook.
+bool ReadLog(const std::string& path, TLogReading& log, std::string& error) {
+    std::string reason;
+    const TFileDescriptor file = OpenRegularFile(path, O_RDONLY, reason);  // never a FIFO
+    std::ifstream in;
+    if (file) in.open(path, std::ios::binary);
+    if (!file || !in) {
+        error = "cannot read the log " + path + (reason.empty() ? "" : ": " + reason);
         return false;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t nul = line.find('\0');
-        if (nul == std::string::npos) continue;  // a list-source record or a broken line
-        double seconds = 0;
-        int h = 0, m = 0, s = 0;
-        if (std::sscanf(line.c_str() + nul + 1, " %lf %d:%d:%d", &seconds, &h, &m, &s) != 4)
-            continue;
-        const int64_t endMs = ((h * 60 + m) * 60 + s) * 1000LL;
-        const int64_t forMs = std::llround(seconds * 1000);
-        logged.push_back({endMs - forMs, line.substr(0, nul), forMs});
-    }
-    return true;
+    log = ReadLoggedPasses(in);
+    if (log.Error.empty()) return true;
+    error = path + ": " + log.Error;
+    return false;
 }
 
-// A logged start answers the planned start of the same name when it lies from one second before
-// it to one round of the sequence after it; starts are matched in order.
-int Compare(const std::vector<TStart>& timeline, const std::vector<TStart>& logged,
-            int64_t cycleMs) {
-    std::vector<bool> used(logged.size(), false);
-    int compared = 0, missing = 0, late = 0;
-    int64_t lateness = 0;  // of the last start matched: where the show stands against the timeline
-    for (const TStart& planned : timeline) {
-        std::optional<size_t> match;
-        for (size_t i = 0; i < logged.size() && !match; ++i) {
-            if (used[i] || logged[i].Name != planned.Name) continue;
-            const int64_t offset = logged[i].AtMs - planned.AtMs;
-            if (offset >= -1000 && offset < std::max(cycleMs, planned.ForMs + 1000)) match = i;
-        }
-        if (!match) {
-            // Missing only while the log goes on past the moment it was due; a movie is logged
-            // when its pass has ended, so the log knows nothing of the starts after its last one.
-            const int64_t due = planned.AtMs + lateness + 1000;
-            bool logGoesOn = false;
-            for (const TStart& entry : logged) logGoesOn |= entry.AtMs > due;
-            if (!logGoesOn) break;
-            ++compared;
-            std::printf("missing at %s %s\n", Clock(planned.AtMs).c_str(),
-                        EscapeName(planned.Name).c_str());
-            ++missing;
-            continue;
-        }
-        ++compared;
-        used[*match] = true;
-        const int64_t offset = logged[*match].AtMs - planned.AtMs;
-        lateness = std::max<int64_t>(0, offset);
-        if (offset > 1000) {
-            std::printf("late at %s %s by %.3f\n", Clock(planned.AtMs).c_str(),
-                        EscapeName(planned.Name).c_str(), offset / 1000.0);
-            ++late;
-        }
+int PrintComparison(const TDaySchedule& schedule) {
+    for (const TScheduledStart& s : schedule.Starts) {
+        const std::string name = EscapeName(s.Name);
+        if (s.Outcome == TStartOutcome::Missing)
+            std::printf("missing at %s %s\n", Clock(s.DueMs).c_str(), name.c_str());
+        else if (s.Outcome == TStartOutcome::Late)
+            std::printf("late at %s %s by %.3f\n", Clock(s.DueMs).c_str(), name.c_str(),
+                        static_cast<double>(*s.LoggedMs - s.DueMs) / 1000.0);
+        else if (s.Outcome == TStartOutcome::Extra)
+            std::printf("extra at %s %s\n", Clock(s.DueMs).c_str(), name.c_str());
     }
-    int extra = 0;
-    for (size_t i = 0; i < logged.size(); ++i) {
-        if (used[i]) continue;
-        std::printf("extra at %s %s\n", Clock(logged[i].AtMs).c_str(),
-                    EscapeName(logged[i].Name).c_str());
-        ++extra;
-    }
-    std::printf("compared %d starts: %d missing, %d extra, %d late\n", compared, missing, extra,
-                late);
-    return missing + extra + late > 0 ? 1 : 0;
+    if (schedule.LeftOut > 0)
+        std::fprintf(stderr, "torvane-tool schedule: %lld records after the next day left out\n",
+                     static_cast<long long>(schedule.LeftOut));
+    std::printf("compared %lld starts: %lld missing, %lld extra, %lld late\n",
+                static_cast<long long>(schedule.Compared), static_cast<long long>(schedule.Missing),
+                static_cast<long long>(schedule.Extra), static_cast<long long>(schedule.Late));
+    return schedule.HasDifferences() ? 1 : 0;
 }
 
 int RunSchedule(const TArgs& args) {
     TScheduleOptions options;
     if (const int status = ParseScheduleOptions(args, options)) return status;
-    std::vector<TStart> logged;
+    TLogReading log;
     if (!options.Log.empty()) {
         std::string error;
-        if (!ReadLog(options.Log, logged, error)) {
+        if (!ReadLog(options.Log, log, error)) {
             std::fprintf(stderr, "torvane-tool schedule: %s\n", EscapeName(error).c_str());
             return 2;
         }
     }
-    const int64_t start = options.StartMs  ? *options.StartMs
-                          : logged.empty() ? 0
-                                           : std::max<int64_t>(0, logged.front().AtMs);
-    int64_t cycleMs = 0;
-    const std::vector<TStart> timeline = Timeline(options, start, cycleMs);
-    if (timeline.empty()) {
+    const TTickRate rate = options.Rate;
+    const auto passMs = [rate](const TRollEntry& entry) {
+        return PassTicks(entry.Name, entry.Kind, rate) * rate.TickMs();
+    };
+    const TDaySchedule schedule = ScheduleDay(options.Names, options.StartMs, log, passMs);
+    if (schedule.Empty) {
         std::fprintf(stderr, "torvane-tool schedule: no movie could be played\n");
         return 1;
     }
-    for (const TStart& s : timeline)
-        std::printf("at %s play %s for %.3f\n", Clock(s.AtMs).c_str(), EscapeName(s.Name).c_str(),
-                    s.ForMs / 1000.0);
-    return options.Log.empty() ? 0 : Compare(timeline, logged, cycleMs);
+    for (const TScheduledStart& s : schedule.Starts)
+        if (s.Outcome != TStartOutcome::Extra)
+            std::printf("at %s play %s for %.3f\n", Clock(s.DueMs).c_str(),
+                        EscapeName(s.Name).c_str(), static_cast<double>(s.ForMs) / 1000.0);
+    return options.Log.empty() ? 0 : PrintComparison(schedule);
 }
 
 const TRegistration Registration({"schedule", ScheduleUsage, RunSchedule});
