@@ -103,13 +103,38 @@ std::string CheckJsonObject(const std::string& name, const TCheckOptions& option
     return out + "]}";
 }
 
-std::string CheckJson(const std::vector<std::string>& objects) {
+std::string CheckJson(const std::vector<std::string>& objects,
+                      const std::vector<std::pair<std::string, std::string>>& errors) {
     std::string out =
         "{\"step_fields\":[\"seconds\",\"mean_luminance\",\"flash_area_percent\","
         "\"transitions\",\"red_transitions\",\"brightness\",\"result\"],"
         "\"movies\":[";
     for (std::size_t i = 0; i < objects.size(); ++i) out += (i ? ",\n" : "\n") + objects[i];
+    out += "\n],\"errors\":[";
+    for (std::size_t i = 0; i < errors.size(); ++i)
+        out += (i ? ",\n" : "\n") + std::string("{\"name\":") + JsonString(errors[i].first) +
+               ",\"error\":" + JsonString(errors[i].second) + "}";
     return out + "\n]}\n";
+}
+
+std::string CheckCsvOfMovies(const std::vector<TCsvPart>& parts) {
+    const auto field = [](const std::string& text) {
+        if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+        std::string out = "\"";
+        for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    std::string text = "movie,rate," + CheckCsv(TCheckResult{});
+    for (const TCsvPart& part : parts) {
+        const std::string rows = CheckCsv(*part.Result);
+        const std::string prefix = field(part.Name) + "," + part.Rate + ",";
+        for (std::size_t at = rows.find('\n') + 1; at < rows.size();) {
+            const std::size_t end = rows.find('\n', at);
+            text += prefix + rows.substr(at, end - at + 1);
+            at = end + 1;
+        }
+    }
+    return text;
 }
 
 }  // namespace torvane

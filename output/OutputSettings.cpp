@@ -1,5 +1,7 @@
 #include "output/OutputSettings.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +27,12 @@ std::string TOutputSettings::DefaultPath() {
 
 bool TOutputSettings::Read(const std::string& path, bool missingIsEmpty, TOutputSettings& settings,
                            std::string& error) {
+    // A FIFO or a device would hold the opening until a writer came, or never end.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = path + ": not a regular file";
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         if (missingIsEmpty && errno == ENOENT) {

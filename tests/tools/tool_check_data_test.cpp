@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/ImgBuilder.h"
 #include "tests/support/PictureFileWriter.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/tools/ToolRun.h"
@@ -101,6 +105,67 @@ TEST_F(ToolCheckDataTest, PlotIsAPicture) {
                    Path("plot.png"));
     EXPECT_EQ(probe.Out, "png,960,840\n");  // two plots, one a rate
     EXPECT_EQ(Tool("check --plot /nonexistent/dir/p.png " + Path("flash.avi")).Status, 2);
+}
+
+// The data files never replace what is read, never wait on a FIFO and are written whole or not
+// at all; "-" is the standard output. Each run has a time limit only so that a run that hangs
+// ends (status 124) instead of the suite.
+TEST_F(ToolCheckDataTest, OutputFilesNeverHarmInputsAndAreWrittenWhole) {
+    test::TImgBuilder builder;
+    for (int i = 0; i < 60; ++i) builder.Frame(2, 0, test::RunCodes(i % 64, 2560));
+    const test::TBytes bytes = builder.Bytes();
+    const std::string movie(bytes.begin(), bytes.end());
+    Folder.Write("victim.img", movie);
+    Folder.Write("list.lst", "victim.img\n");
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const auto tool = [this](const std::string& arguments) {
+        return RunCommand("cd " + Folder.Path().string() + " && timeout 60 " + TORVANE_TOOL + " " +
+                          arguments + " 2>" + Path("err.txt"));
+    };
+    const std::pair<const char*, const char*> refused[] = {
+        {"check --rate 50 --csv victim.img victim.img", "is one of the files checked"},
+        {"check --rate 50 --plot ./victim.img victim.img", "is one of the files checked"},
+        {"check --rate 50 --csv list.lst list.lst", "is one of the files checked"},
+        {"check --rate 50 --csv fifo victim.img", "fifo is not a regular file"},
+        {"check --rate 50 --plot fifo victim.img", "fifo is not a regular file"},
+        {"check --rate 50 --csv /dev/zero victim.img", "is not a regular file"},
+        {"show --output-config fifo victim.img", "fifo: not a regular file"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        const TToolRun run = tool(arguments);
+        EXPECT_EQ(run.Status, 2) << arguments;
+        EXPECT_NE(Err().find(message), std::string::npos) << arguments << "\n" << Err();
+        EXPECT_TRUE(Folder.Read("victim.img") == movie) << arguments << ": the movie was changed";
+    }
+
+    // A full disk (the shell's file size limit): the old CSV stays whole, nothing is left over.
+    Folder.Write("steps.csv", "old\n");
+    const TToolRun full =
+        RunCommand("cd " + Folder.Path().string() + " && trap '' XFSZ && ulimit -f 1 && " +
+                   TORVANE_TOOL + " check --rate 50 --csv steps.csv victim.img 2>/dev/null");
+    EXPECT_EQ(full.Status, 2);
+    EXPECT_EQ(Folder.Read("steps.csv"), "old\n");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder.Path()))
+        files += entry.path().filename().string().find(".part") != std::string::npos;
+    EXPECT_EQ(files, 0) << "no temporary file left";
+
+    // "-": the CSV on standard output, no file of that name.
+    const TToolRun out = tool("check --rate 50 --csv - victim.img");
+    EXPECT_EQ(out.Status, 0) << Err();
+    EXPECT_NE(out.Out.find("\nmovie,rate,seconds,"), std::string::npos) << out.Out;
+    EXPECT_NE(out.Out.find("\nvictim.img,50,0.000,"), std::string::npos) << out.Out;
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path() / "-"));
+
+    // --json answers with a document also when nothing could be checked; jq reads its errors.
+    const TToolRun missing = tool("check --json missing.img > " + Path("missing.json"));
+    EXPECT_EQ(missing.Status, 2);
+    const TToolRun jq = RunCommand(
+        "jq -r '(.movies | length | tostring) + \" \" + "
+        "(.errors | map(.error) | join(\";\"))' " +
+        Path("missing.json"));
+    EXPECT_EQ(jq.Status, 0) << Folder.Read("missing.json");
+    EXPECT_EQ(jq.Out, "0 'missing.img' adds no movie;no movie found\n");
 }
 
 // A grey that swells and fades: it passes, but error diffusion puts red codes into the greys

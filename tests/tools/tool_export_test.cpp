@@ -18,8 +18,9 @@ using test::TToolRun;
 
 TToolRun Export(const std::filesystem::path& folder, const std::string& arguments) {
     const std::string err = (folder / "stderr.txt").string();
-    TToolRun run = test::RunCommand("cd " + folder.string() + " && " + TORVANE_TOOL + " export " +
-                                    arguments + " 2>" + err);
+    // The time limit only ends a run that hangs; a refusal comes long before.
+    TToolRun run = test::RunCommand("cd " + folder.string() + " && timeout 300 " + TORVANE_TOOL +
+                                    " export " + arguments + " 2>" + err);
     if (std::FILE* in = std::fopen(err.c_str(), "r")) {
         run.Err = test::ReadRest(in);
         std::fclose(in);
@@ -37,6 +38,14 @@ class ToolExportTest : public ::testing::Test {
         const test::TBytes movie =
             test::TImgBuilder().Block().Frame(2, 0, test::RunCodes(9, 2560)).Bytes();
         Folder.Write("one.img", std::string(movie.begin(), movie.end()));
+        // A good first block, then a second block cut short.
+        test::TImgBuilder cut;
+        cut.Block();
+        for (int i = 0; i < 20; ++i) cut.Frame(50, 0, test::RunCodes(i % 64, 2560));
+        cut.Block().Frame(1, 0, test::RunCodes(1, 2560));
+        test::TBytes bytes = cut.Bytes();
+        bytes.resize(bytes.size() - 10);
+        Folder.Write("cut.img", std::string(bytes.begin(), bytes.end()));
     }
     test::TScratchFolder Folder;
 };
@@ -55,6 +64,8 @@ TEST_F(ToolExportTest, RefusesBadInputWithOneLineAndNoFile) {
         "--passes 2 --seconds 1 one.img -o a.gif",
         "missing.img -o a.gif",
         "one.img",  // no output
+        // Cut short after the part exported: the whole file is read first.
+        "--seconds 0.5 cut.img -o a.gif",
     };
     for (const char* arguments : cases) {
         SCOPED_TRACE(arguments);
@@ -69,7 +80,7 @@ TEST_F(ToolExportTest, RefusesBadInputWithOneLineAndNoFile) {
             (void)entry;
             ++files;
         }
-        EXPECT_EQ(files, 1);  // one.img alone
+        EXPECT_EQ(files, 2);  // one.img and cut.img alone
     }
 }
 

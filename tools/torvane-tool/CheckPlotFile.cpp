@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "tools/torvane-tool/EscapeName.h"
-
 #ifdef TORVANE_CHECK_PLOT
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -15,8 +14,7 @@
 
 namespace torvane::tool {
 
-bool WriteCheckPlot(const std::string& path, const std::vector<TPlotPart>& parts,
-                    std::string& error) {
+bool RenderCheckPlot(const std::vector<TPlotPart>& parts, std::string& png, std::string& error) {
 #ifdef TORVANE_CHECK_PLOT
     std::unique_ptr<QGuiApplication> application;
     if (!qGuiApp) {
@@ -35,14 +33,17 @@ bool WriteCheckPlot(const std::string& path, const std::vector<TPlotPart>& parts
         TCheckPlot::Paint(painter, QRect(0, i * PartHeight, Width, PartHeight), *parts[i].Result,
                           QString::fromStdString(parts[i].Title));
     painter.end();
-    if (!image.save(QString::fromStdString(path), "PNG")) {
-        error = "cannot write " + EscapeName(path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        error = "cannot make the plot picture";
         return false;
     }
+    png.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
     return true;
 #else
-    (void)path;
     (void)parts;
+    (void)png;
     error = "this build draws no pictures (built without Qt)";
     return false;
 #endif

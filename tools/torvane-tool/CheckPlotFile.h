@@ -1,6 +1,7 @@
 #pragma once
-// check --plot: the plots of the checks made (checks/plot/CheckPlot.h), one under the other, in
-// one PNG file. Starts an off-screen Qt Gui application for the fonts when none runs. Main thread.
+// check --plot: the plots of the checks made (checks/plot/CheckPlot.h), one under the other, as
+// the bytes of one PNG file (checks/CheckOutputFile.h writes them). Starts an off-screen Qt Gui
+// application for the fonts when none runs. Main thread.
 
 #include <string>
 #include <vector>
@@ -14,9 +15,8 @@ struct TPlotPart {
     std::string Title;
 };
 
-// False with a message for the user when the file cannot be written (or this build draws no
+// False with a message for the user when the picture cannot be made (or this build draws no
 // pictures).
-bool WriteCheckPlot(const std::string& path, const std::vector<TPlotPart>& parts,
-                    std::string& error);
+bool RenderCheckPlot(const std::vector<TPlotPart>& parts, std::string& png, std::string& error);
 
 }  // namespace torvane::tool

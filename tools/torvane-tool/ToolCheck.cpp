@@ -3,7 +3,10 @@
 // movies from their source pictures at their own frame times (--as-shown: as the window draws
 // them). Names as a drop: movies, list files, patterns. For each movie and rate the lines of
 // checks/CheckReport.h (check, fail, warn); --json prints one JSON document instead, --csv FILE
-// writes the measured steps, --plot FILE.png draws them (checks/CheckExport.h, CheckPlot.h).
+// writes the measured steps ("-": to standard output), --plot FILE.png draws them
+// (checks/CheckExport.h, CheckPlot.h); these files are written whole or not at all, and never
+// over a file being checked, a FIFO or a device (refused at once, status 2; CheckOutputFile.h).
+// --json prints its document also when nothing could be checked, with the errors in it.
 // Without --rate both rates are checked. Exit status 0 when everything passes, 1 when something
 // fails, 2 when a movie cannot be read (or nothing is named). Progress goes to standard error
 // when it is a terminal. Names are printed escaped (EscapeName.h).
@@ -11,13 +14,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "checks/CheckExport.h"
 #include "checks/CheckNames.h"
+#include "checks/CheckOutputFile.h"
 #include "checks/CheckReport.h"
 #include "checks/MovieChecker.h"
 #include "common/IOError.h"
@@ -42,6 +45,8 @@ struct TCheckArgs {
     std::string Csv;
     std::string Plot;
     std::vector<std::string> Names;
+    // Names and list lines that added nothing, with why (for --json's errors).
+    std::vector<std::pair<std::string, std::string>> Problems;
 };
 
 // The options into `parsed`; the exit status 2 when the line is wrong, or 0.
@@ -60,21 +65,6 @@ int ParseCheck(const TArgs& args, TCheckArgs& parsed) {
     parsed.Names = line.Names();
     if (parsed.Names.empty()) return line.Refuse({});
     return 0;
-}
-
-// A CSV field: quoted when it holds a comma, a quote or a line end.
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    return static_cast<bool>(file);
 }
 
 // Progress on standard error, only where someone watches it.
@@ -105,34 +95,41 @@ struct TChecked {
 
 // Writes the data files asked for; false (with a message) when one cannot be written.
 bool WriteOutputs(const TCheckArgs& parsed, const std::vector<TChecked>& checked) {
+    std::optional<std::string> failure;
     if (!parsed.Csv.empty()) {
-        std::string text = "movie,rate," + CheckCsv(TCheckResult{});
-        for (const TChecked& c : checked) {
-            const std::string rows = CheckCsv(c.Result);
-            const std::string prefix = CsvField(c.Name) + "," + c.Options.RateName() + ",";
-            for (std::size_t at = rows.find('\n') + 1; at < rows.size();) {
-                const std::size_t end = rows.find('\n', at);
-                text += prefix + rows.substr(at, end - at + 1);
-                at = end + 1;
-            }
-        }
-        if (!WriteWholeFile(parsed.Csv, text)) {
-            std::fprintf(stderr, "torvane-tool check: cannot write %s\n",
-                         EscapeName(parsed.Csv).c_str());
-            return false;
-        }
+        std::vector<TCsvPart> parts;
+        for (const TChecked& c : checked)
+            parts.push_back({c.Name, c.Options.RateName(), &c.Result});
+        failure = WriteOutputFile(parsed.Csv, CheckCsvOfMovies(parts));
     }
-    if (!parsed.Plot.empty()) {
+    if (!failure && !parsed.Plot.empty()) {
         std::vector<TPlotPart> parts;
         for (const TChecked& c : checked)
             parts.push_back({&c.Result, EscapeName(c.Name) + " at " + c.Options.RateName() +
                                             " ticks a second, measured " +
                                             MeasuredName(c.Result.Measured)});
-        std::string error;
-        if (!WriteCheckPlot(parsed.Plot, parts, error)) {
-            std::fprintf(stderr, "torvane-tool check: %s\n", error.c_str());
+        std::string png, error;
+        failure = RenderCheckPlot(parts, png, error) ? WriteOutputFile(parsed.Plot, png) : error;
+    }
+    if (failure) std::fprintf(stderr, "torvane-tool check: %s\n", EscapeName(*failure).c_str());
+    return !failure;
+}
+
+// The files named for output that may not be written (an input, a FIFO, a device): said, and
+// false. Checked before the checking starts, which can take long.
+bool OutputsAllowed(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies) {
+    std::vector<std::string> inputs = parsed.Names;  // list files too
+    for (const TRollEntry& movie : movies) inputs.push_back(movie.Name);
+    for (const std::string* target : {&parsed.Csv, &parsed.Plot}) {
+        if (target->empty()) continue;
+        if (auto refusal = OutputRefusal(*target, inputs)) {
+            std::fprintf(stderr, "torvane-tool check: %s\n", EscapeName(*refusal).c_str());
             return false;
         }
+    }
+    if (!parsed.Csv.empty() && parsed.Csv == parsed.Plot && parsed.Csv != "-") {
+        std::fprintf(stderr, "torvane-tool check: --csv and --plot name the same file\n");
+        return false;
     }
     return true;
 }
@@ -145,6 +142,7 @@ int CheckMovies(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies)
     std::size_t job = 0;
     std::vector<TChecked> checked;
     std::vector<std::string> json;
+    std::vector<std::pair<std::string, std::string>> jsonErrors = parsed.Problems;
     for (const TRollEntry& movie : movies) {
         std::optional<TCheckResult> rateFree;  // a source measure is the same at either rate
         for (const TTickRate rate : parsed.Rates) {
@@ -163,6 +161,8 @@ int CheckMovies(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies)
             if (!outcome.Result) {
                 std::fprintf(stderr, "torvane-tool check: cannot read %s (error %d)\n",
                              EscapeName(movie.Name).c_str(), outcome.ErrorCode);
+                jsonErrors.emplace_back(
+                    movie.Name, "cannot read (error " + std::to_string(outcome.ErrorCode) + ")");
                 status = 2;
                 break;  // the other rate reads the same file
             }
@@ -181,7 +181,7 @@ int CheckMovies(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies)
         }
         std::fflush(stdout);
     }
-    if (parsed.Json) std::fputs(CheckJson(json).c_str(), stdout);
+    if (parsed.Json) std::fputs(CheckJson(json, jsonErrors).c_str(), stdout);
     if (!WriteOutputs(parsed, checked)) return 2;
     return status;
 }
@@ -193,12 +193,18 @@ int RunCheck(const TArgs& args) {
     // checked all the same.
     std::vector<std::string> problems;
     const std::vector<TRollEntry> movies = ExpandNames(parsed.Names, problems);
-    for (const std::string& problem : problems)
+    for (const std::string& problem : problems) {
         std::fprintf(stderr, "torvane-tool check: %s\n", EscapeName(problem).c_str());
+        parsed.Problems.emplace_back("", problem);
+    }
     if (movies.empty()) {
         std::fprintf(stderr, "torvane-tool check: no movie found\n");
+        parsed.Problems.emplace_back("", "no movie found");
+        // --json always answers with a document, also when there is nothing to check.
+        if (parsed.Json) std::fputs(CheckJson({}, parsed.Problems).c_str(), stdout);
         return 2;
     }
+    if (!OutputsAllowed(parsed, movies)) return 2;
 
     const int status = CheckMovies(parsed, movies);
     return problems.empty() ? status : 2;

@@ -18,6 +18,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "checks/CheckNames.h"
+#include "decoders/DecoderIMG.h"
 #include "export/ExportError.h"
 #include "export/MovieExport.h"
 #include "platform/MessageBoxService.h"
@@ -97,11 +99,30 @@ class TTerminalProgress {
     std::chrono::steady_clock::time_point Last_;
 };
 
+// The IMG movies named are read whole before the export starts, as check and info read them: a
+// cut or damaged file fails at once instead of after everything before the damage was exported.
+// Other problems with the names are left to the export, which words them.
+bool ImgMoviesAreWhole(const std::vector<std::string>& names) {
+    std::vector<std::string> problems;
+    for (const TRollEntry& movie : ExpandNames(names, problems)) {
+        if (movie.Kind != rkIMG) continue;
+        TDecoderIMG decoder(TTickRate::Rate50().DecoderRate());
+        decoder.FileBuffering = false;  // every block is read at open
+        if (const TDecodeResult opened = decoder.Open(movie.Name, 0); !opened) {
+            std::fprintf(stderr, "torvane-tool export: cannot read %s: %s\n",
+                         EscapeName(movie.Name).c_str(), EscapeName(opened.Error().Reason).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunExport(const TArgs& args) {
     TExportSettings settings;
     TToolOptions line("export", ExportUsage, TToolOptions::TUsageLine::Same);
     if (const std::string problem = ParseExportOptions(line, args, settings); !problem.empty())
         return line.Refuse(problem);
+    if (!ImgMoviesAreWhole(settings.Names)) return 2;
     // The encoders' and Qt's chatter stays off the terminal: stderr carries progress and errors.
     av_log_set_level(AV_LOG_ERROR);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
