@@ -82,9 +82,11 @@ void Span(int panelIndex, int panelSize, int pictureSize, int& first, int& last)
     last = std::max(last, first + 1);
 }
 
-// 8-bit planar YUV whose chroma is shared by at most two rows and four columns.
-bool IsYuv8(AVPixelFormat format) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+// 8-bit planar YUV whose chroma is shared by at most two rows and four columns, not by more rows
+// than columns, the picture made of whole chroma blocks: the formats for which the converter's
+// point sampling takes each pixel's own chroma (4:2:0, 4:2:2, 4:4:4, 4:1:1).
+bool IsYuv8(const AVFrame& frame) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
     if (!desc || desc->nb_components != 3) return false;
     constexpr uint64_t other = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BE |
                                AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL |
@@ -96,7 +98,9 @@ bool IsYuv8(AVPixelFormat format) {
             comp.offset != 0)
             return false;
     }
-    return desc->log2_chroma_h <= 1 && desc->log2_chroma_w <= 2;
+    return desc->log2_chroma_h <= 1 && desc->log2_chroma_h <= desc->log2_chroma_w &&
+           desc->log2_chroma_w <= 2 && frame.width % (1 << desc->log2_chroma_w) == 0 &&
+           frame.height % (1 << desc->log2_chroma_h) == 0;
 }
 
 // libswscale's rounding of a 16.16 value to a 16-bit coefficient.
@@ -168,7 +172,7 @@ const TCellLight::TYuvTables& TCellLight::Tables(int space, bool fullRange) {
 
 bool TCellLight::Measure(const AVFrame& frame, TCells& cells) {
     if (frame.width <= 0 || frame.height <= 0) return false;
-    if (IsYuv8(static_cast<AVPixelFormat>(frame.format))) return MeasureYuv8(frame, cells);
+    if (IsYuv8(frame)) return MeasureYuv8(frame, cells);
     return MeasureConverted(frame, cells);
 }
 
@@ -220,7 +224,7 @@ bool TCellLight::MeasureConverted(const AVFrame& frame, TCells& cells) {
         space != SwsSpace_ || range != SwsRange_) {
         Sws_.reset(sws_getContext(
             width, height, PlainFormat(static_cast<AVPixelFormat>(frame.format)), width, height,
-            AV_PIX_FMT_GBRP16, SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+            AV_PIX_FMT_RGB48, SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
         if (Sws_) {
             sws_setColorspaceDetails(Sws_.get(), sws_getCoefficients(space), range,
                                      sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
@@ -231,16 +235,11 @@ bool TCellLight::MeasureConverted(const AVFrame& frame, TCells& cells) {
         SwsSpace_ = space;
         SwsRange_ = range;
         // Room past the last row for libswscale's wide writes.
-        Planes_.assign(static_cast<std::size_t>(width) * height * 3 + 64, 0);
+        Rgb_.assign(static_cast<std::size_t>(width) * height * 3 + 64, 0);
     }
     if (!Sws_) return false;
-    const std::size_t plane = static_cast<std::size_t>(width) * height;
-    uint16_t* green = Planes_.data();
-    uint16_t* blue = green + plane;
-    uint16_t* red = blue + plane;
-    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(green), reinterpret_cast<uint8_t*>(blue),
-                          reinterpret_cast<uint8_t*>(red), nullptr};
-    int strides[4] = {width * 2, width * 2, width * 2, 0};
+    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(Rgb_.data()), nullptr, nullptr, nullptr};
+    int strides[4] = {width * 6, 0, 0, 0};
     sws_scale(Sws_.get(), frame.data, frame.linesize, 0, height, planes, strides);
 
     const std::vector<float>& linear = LinearTable();
@@ -252,11 +251,11 @@ bool TCellLight::MeasureConverted(const AVFrame& frame, TCells& cells) {
             Span(px, W, width, x0, x1);
             float r = 0, g = 0, b = 0;
             for (int y = y0; y < y1; ++y) {
-                const std::size_t row = static_cast<std::size_t>(y) * width;
-                for (int x = x0; x < x1; ++x) {
-                    r += linear[red[row + x]];
-                    g += linear[green[row + x]];
-                    b += linear[blue[row + x]];
+                const uint16_t* p = &Rgb_[(static_cast<std::size_t>(y) * width + x0) * 3];
+                for (int x = x0; x < x1; ++x, p += 3) {
+                    r += linear[p[0]];
+                    g += linear[p[1]];
+                    b += linear[p[2]];
                 }
             }
             const float n = static_cast<float>((y1 - y0) * (x1 - x0));

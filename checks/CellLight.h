@@ -4,10 +4,10 @@
 // pixel's channels turned into linear light by the sRGB curve from their 16-bit RGB values.
 //
 // The 16-bit values are those FFmpeg's converter (libswscale, point sampling, accurate rounding)
-// gives with the picture's own colour matrix and range: 8-bit planar YUV pictures whose chroma
-// covers at most two rows are computed here from the planes through tables that follow the
-// converter's fixed-point steps (equal to the bit); any other format is converted by libswscale
-// to planar 16-bit RGB. No packed copy of the picture is made.
+// gives with the picture's own colour matrix and range: 8-bit 4:2:0, 4:2:2, 4:4:4 and 4:1:1
+// pictures made of whole chroma blocks are computed here from the planes through tables that
+// follow the converter's fixed-point steps (equal to the bit), with no copy of the picture; any
+// other picture is converted by libswscale to packed 16-bit RGB first.
 //
 // Colour matrix: the picture's own (BT.709, BT.601, SMPTE 240M, FCC, BT.2020); unstated: BT.709
 // from 720 rows up, else BT.601. Range: the picture's own; unstated: full for the JPEG pixel
@@ -46,7 +46,7 @@ class TCellLight {
     std::unique_ptr<TYuvTables> Yuv_;
     TSwsContextPtr Sws_;
     int SwsWidth_ = 0, SwsHeight_ = 0, SwsFormat_ = -1, SwsSpace_ = -1, SwsRange_ = -1;
-    std::vector<uint16_t> Planes_;  // green, blue and red planes of the converted picture
+    std::vector<uint16_t> Rgb_;  // a converted picture, 3 channels a pixel
 };
 
 }  // namespace torvane

@@ -19,6 +19,7 @@
 #include "checks/CheckExport.h"
 #include "checks/CheckNames.h"
 #include "checks/CheckReport.h"
+#include "checks/MovieCheck.h"
 #include "checks/MovieChecker.h"
 #include "common/IOError.h"
 #include "platform/avi/FfmpegLog.h"
@@ -155,6 +156,7 @@ int CheckMovies(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies)
             TMovieCheckOutcome outcome;
             if (rateFree) {
                 outcome.Result = rateFree;
+                outcome.Result->Ticks = TMovieCheck::TicksAt(rateFree->Seconds, rate);
                 ++job;
             } else {
                 outcome = TMovieChecker::Check(movie.Name, movie.Kind, options,
