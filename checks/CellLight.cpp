@@ -11,6 +11,8 @@ namespace torvane {
 namespace {
 
 constexpr int W = TPanelLight::Width, H = TPanelLight::Height;
+constexpr int Group = 4;  // cells summed side by side
+static_assert(W % Group == 0);
 
 // 16-bit sRGB values to linear light.
 const std::vector<float>& LinearTable() {
@@ -195,17 +197,33 @@ bool TCellLight::MeasureYuv8(const AVFrame& frame, TCells& cells) {
             const uint8_t* luma = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0];
             const uint8_t* u = frame.data[1] + static_cast<ptrdiff_t>(y >> sh) * frame.linesize[1];
             const uint8_t* v = frame.data[2] + static_cast<ptrdiff_t>(y >> sh) * frame.linesize[2];
-            for (int px = 0; px < W; ++px) {
-                float r = sums[px * 3], g = sums[px * 3 + 1], b = sums[px * 3 + 2];
-                for (int x = x0[px]; x < x1[px]; ++x) {
-                    const int cu = u[x >> sw], cv = v[x >> sw], l = luma[x];
-                    r += t.RedLight[cv * 256 + l];
-                    g += linear[TYuvTables::Channel(t.Luma[l] + t.GreenU[cu] + t.GreenV[cv])];
-                    b += t.BlueLight[cu * 256 + l];
+            // Cells a group at a time, so that their sums (each in its own order) run side by
+            // side.
+            for (int first = 0; first < W; first += Group) {
+                float r[Group], g[Group], b[Group];
+                int longest = 0;
+                for (int c = 0; c < Group; ++c) {
+                    r[c] = sums[(first + c) * 3];
+                    g[c] = sums[(first + c) * 3 + 1];
+                    b[c] = sums[(first + c) * 3 + 2];
+                    longest = std::max(longest, x1[first + c] - x0[first + c]);
                 }
-                sums[px * 3] = r;
-                sums[px * 3 + 1] = g;
-                sums[px * 3 + 2] = b;
+                for (int k = 0; k < longest; ++k) {
+                    for (int c = 0; c < Group; ++c) {
+                        const int x = x0[first + c] + k;
+                        if (x >= x1[first + c]) continue;
+                        const int cu = u[x >> sw], cv = v[x >> sw], l = luma[x];
+                        r[c] += t.RedLight[cv * 256 + l];
+                        g[c] +=
+                            linear[TYuvTables::Channel(t.Luma[l] + t.GreenU[cu] + t.GreenV[cv])];
+                        b[c] += t.BlueLight[cu * 256 + l];
+                    }
+                }
+                for (int c = 0; c < Group; ++c) {
+                    sums[(first + c) * 3] = r[c];
+                    sums[(first + c) * 3 + 1] = g[c];
+                    sums[(first + c) * 3 + 2] = b[c];
+                }
             }
         }
         for (int px = 0; px < W; ++px) {
