@@ -47,13 +47,13 @@ struct TCheckStep {
 
 struct TCheckResult {
     TMeasured Measured = TMeasured::Panel;
-    int64_t Ticks = 0;               // ticks of one pass through the movie (frames from source)
-    double Seconds = 0;              // length of one pass
-    int32_t GeneralTransitions = 0;  // most general changes in any one-second window
-    int32_t RedTransitions = 0;      // most red changes in any one-second window
-    double BrightnessMean = 0;       // percent of the panel's full output, over the pass
-    double BrightnessMax = 0;        // brightest step
-    double BrightnessSecondMax = 0;  // brightest one-second window (the whole pass if shorter)
+    int64_t Ticks = 0;                    // one pass through the movie in ticks at the rate
+    double Seconds = 0;                   // length of one pass
+    int32_t GeneralTransitions = 0;       // most general changes in any one-second window
+    int32_t RedTransitions = 0;           // most red changes in any one-second window
+    double BrightnessMean = 0;            // percent of the panel's full output, over the pass
+    double BrightnessMax = 0;             // brightest step
+    double BrightnessSecondMax = 0;       // brightest one-second window (the whole pass if shorter)
     std::vector<TFailStretch> Stretches;  // general, red and pattern, by their start
     std::vector<TFailStretch> Extended;   // extended flashing (warnings), by their start
     std::vector<TCheckStep> Steps;        // one per picture of the pass

@@ -20,6 +20,7 @@ void TMovieCheck::Show(const TPanelLight& picture, int64_t holdTicks) {
     holdTicks = std::max<int64_t>(holdTicks, 1);
     ShowFor(picture, Options_.Rate.TicksToNs(holdTicks));
     Ticks_ += holdTicks;
+    Paced_ = true;
 }
 
 void TMovieCheck::ShowFor(const TPanelLight& picture, int64_t durationNs) {
@@ -64,7 +65,11 @@ bool TMovieCheck::RepeatDone() const {
     return PassEnded() && Now_ >= PassNs_ + TTransitionCounter::SecondNs;
 }
 
-TCheckResult TMovieCheck::Finish(int64_t ticks) {
+int64_t TMovieCheck::TicksAt(double seconds, TTickRate rate) {
+    return std::llround(seconds * 1000.0 / rate.TickMs());
+}
+
+TCheckResult TMovieCheck::Finish() {
     if (!PassEnded()) {
         PassNs_ = Now_;
         PassTicks_ = Ticks_;
@@ -73,8 +78,8 @@ TCheckResult TMovieCheck::Finish(int64_t ticks) {
     General_.Finish();
     Red_.Finish();
     TCheckResult result;
-    result.Ticks = ticks >= 0 ? ticks : PassTicks_;
     result.Seconds = static_cast<double>(PassNs_) / TTransitionCounter::SecondNs;
+    result.Ticks = Paced_ ? PassTicks_ : TicksAt(result.Seconds, Options_.Rate);
     result.GeneralTransitions = General_.MaxCount();
     result.RedTransitions = Red_.MaxCount();
     result.BrightnessMean = Brightness_.Mean();

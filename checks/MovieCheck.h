@@ -32,14 +32,18 @@ class TMovieCheck {
     bool PassEnded() const { return PassNs_ >= 0; }
     // The repeat has covered every window that reaches back across the end of the pass.
     bool RepeatDone() const;
-    // The findings, stretches in the order of their start. `ticks`: what the result gives as
-    // the pass's ticks; negative: the ticks counted by Show.
-    TCheckResult Finish(int64_t ticks = -1);
+    // The findings, stretches in the order of their start. The result's ticks are those counted
+    // by Show; a pass shown by ShowFor gives its length at the rate (TicksAt).
+    TCheckResult Finish();
+    // A length in seconds as ticks at the rate, to the nearest whole tick (60 s: 3000 ticks at
+    // 50, 3333 at 55.5).
+    static int64_t TicksAt(double seconds, TTickRate rate);
 
   private:
     TCheckOptions Options_;
     int64_t Ticks_ = 0;
-    int64_t Now_ = 0;  // ns
+    bool Paced_ = false;  // Show counted ticks
+    int64_t Now_ = 0;     // ns
     int64_t PassNs_ = -1;
     int64_t PassTicks_ = 0;
     TTransitionCounter General_;

@@ -101,7 +101,7 @@ TMovieCheckOutcome CheckPictures(TSourcePictures& source, const std::string& fil
         }
     }
     if (progress) progress(1.0);
-    outcome.Result = check.Finish(source.PicturesGiven());
+    outcome.Result = check.Finish();
     outcome.Result->Measured = TMeasured::Source;
     return outcome;
 }

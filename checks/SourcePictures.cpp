@@ -1,91 +1,13 @@
 #include "checks/SourcePictures.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
 
 #include "checks/PanelMeasure.h"
 #include "encoder/VideoSource.h"
 #include "platform/avi/AviInput.h"
 
 namespace torvane {
-namespace {
-
-// 16-bit sRGB values to linear light.
-const std::vector<float>& LinearTable() {
-    static const std::vector<float> table = [] {
-        std::vector<float> t(65536);
-        for (int v = 0; v < 65536; ++v) {
-            const double c = v / 65535.0;
-            t[v] =
-                static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
-        }
-        return t;
-    }();
-    return table;
-}
-
-// The JPEG formats are the plain ones at full range; libswscale wants them named so.
-AVPixelFormat PlainFormat(AVPixelFormat format) {
-    switch (format) {
-        case AV_PIX_FMT_YUVJ420P:
-            return AV_PIX_FMT_YUV420P;
-        case AV_PIX_FMT_YUVJ422P:
-            return AV_PIX_FMT_YUV422P;
-        case AV_PIX_FMT_YUVJ444P:
-            return AV_PIX_FMT_YUV444P;
-        case AV_PIX_FMT_YUVJ440P:
-            return AV_PIX_FMT_YUV440P;
-        case AV_PIX_FMT_YUVJ411P:
-            return AV_PIX_FMT_YUV411P;
-        default:
-            return format;
-    }
-}
-
-bool FullRangeFormat(AVPixelFormat format) {
-    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
-           format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P ||
-           format == AV_PIX_FMT_YUVJ411P;
-}
-
-int SwsColourSpace(const AVFrame& frame) {
-    switch (frame.colorspace) {
-        case AVCOL_SPC_BT709:
-            return SWS_CS_ITU709;
-        case AVCOL_SPC_BT470BG:
-        case AVCOL_SPC_SMPTE170M:
-            return SWS_CS_ITU601;
-        case AVCOL_SPC_SMPTE240M:
-            return SWS_CS_SMPTE240M;
-        case AVCOL_SPC_FCC:
-            return SWS_CS_FCC;
-        case AVCOL_SPC_BT2020_NCL:
-        case AVCOL_SPC_BT2020_CL:
-            return SWS_CS_BT2020;
-        default:
-            return frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    }
-}
-
-int FullRange(const AVFrame& frame) {
-    if (frame.color_range == AVCOL_RANGE_JPEG) return 1;
-    if (frame.color_range == AVCOL_RANGE_MPEG) return 0;
-    return FullRangeFormat(static_cast<AVPixelFormat>(frame.format)) ? 1 : 0;
-}
-
-// The picture rows or columns a panel row or column covers: [first, last), at least one.
-void Span(int panelIndex, int panelSize, int pictureSize, int& first, int& last) {
-    first = static_cast<int>(static_cast<int64_t>(panelIndex) * pictureSize / panelSize);
-    last = static_cast<int>(static_cast<int64_t>(panelIndex + 1) * pictureSize / panelSize);
-    last = std::max(last, first + 1);
-}
-
-}  // namespace
 
 TSourcePictures::TSourcePictures() = default;
 TSourcePictures::~TSourcePictures() {
@@ -195,54 +117,9 @@ bool TSourcePictures::Next(TPanelLight& picture, int64_t& timeNs) {
 }
 
 void TSourcePictures::Convert(const AVFrame& frame, TPanelLight& picture) {
-    const int width = frame.width, height = frame.height;
-    const int space = SwsColourSpace(frame), range = FullRange(frame);
-    if (!Sws_ || width != SwsWidth_ || height != SwsHeight_ || frame.format != SwsFormat_ ||
-        space != SwsSpace_ || range != SwsRange_) {
-        Sws_.reset(sws_getContext(
-            width, height, PlainFormat(static_cast<AVPixelFormat>(frame.format)), width, height,
-            AV_PIX_FMT_RGB48, SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-        if (Sws_) {
-            sws_setColorspaceDetails(Sws_.get(), sws_getCoefficients(space), range,
-                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        }
-        SwsWidth_ = width;
-        SwsHeight_ = height;
-        SwsFormat_ = frame.format;
-        SwsSpace_ = space;
-        SwsRange_ = range;
-        // Room past the last row for libswscale's wide writes.
-        Rgb_.assign(static_cast<std::size_t>(width) * height * 3 + 64, 0);
-    }
-    if (!Sws_ || width <= 0 || height <= 0) return;  // the panel stays as it was
-    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(Rgb_.data()), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 6, 0, 0, 0};
-    sws_scale(Sws_.get(), frame.data, frame.linesize, 0, height, planes, strides);
-
-    const std::vector<float>& linear = LinearTable();
-    constexpr int W = TPanelLight::Width, H = TPanelLight::Height;
-    Cells_.assign(static_cast<std::size_t>(W) * H * 3, 0.0f);
-    for (int py = 0; py < H; ++py) {
-        int y0 = 0, y1 = 0;
-        Span(py, H, height, y0, y1);
-        for (int px = 0; px < W; ++px) {
-            int x0 = 0, x1 = 0;
-            Span(px, W, width, x0, x1);
-            float sum[3] = {0, 0, 0};
-            for (int y = y0; y < y1; ++y) {
-                const uint16_t* p = &Rgb_[(static_cast<std::size_t>(y) * width + x0) * 3];
-                for (int x = x0; x < x1; ++x, p += 3) {
-                    sum[0] += linear[p[0]];
-                    sum[1] += linear[p[1]];
-                    sum[2] += linear[p[2]];
-                }
-            }
-            const float n = static_cast<float>((y1 - y0) * (x1 - x0));
-            float* cell = &Cells_[(static_cast<std::size_t>(py) * W + px) * 3];
-            for (int c = 0; c < 3; ++c) cell[c] = sum[c] / n;
-        }
-    }
-    TPanelMeasure::MeasureLinear(Cells_.data(), picture);
+    // A picture that cannot be converted leaves the panel as it was.
+    if (Cells_.Measure(frame, CellValues_))
+        TPanelMeasure::MeasureLinear(CellValues_.data(), picture);
 }
 
 }  // namespace torvane

@@ -1,11 +1,9 @@
 #pragma once
 // The pictures of an AVI movie's video stream as its source holds them, measured for the checks:
-// each decoded picture is converted by FFmpeg (libswscale) to 16-bit RGB with the stream's own
-// colour matrix (BT.601 or BT.709; unstated: BT.709 from 720 rows up, else BT.601) and range
-// (limited or full; unstated: full for the JPEG pixel formats, else limited), at the picture's
-// own size; each channel is turned into linear light by the sRGB curve, and each of the panel's
-// 64 x 40 cells takes the mean light of the picture pixels it covers (the picture stretched to
-// the panel's shape, as the presentation shows it). The preview colour curve and the panel's
+// each of the panel's 64 x 40 cells takes the mean linear light of the picture pixels it covers
+// (checks/CellLight.h: 16-bit RGB as FFmpeg converts it with the stream's own colour matrix and
+// range, the sRGB curve per channel; the picture stretched to the panel's shape, as the
+// presentation shows it). The preview colour curve and the panel's
 // colour steps take no part.
 //
 // Times are the stream's own: a picture's time is its timestamp from the stream's first, in
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/CellLight.h"
 #include "checks/PanelLight.h"
 #include "platform/avi/AvHandles.h"
 
@@ -58,10 +57,8 @@ class TSourcePictures {
     TCodecContextPtr Codec_;
     TPacketPtr Packet_;
     TFramePtr Frame_;
-    TSwsContextPtr Sws_;
-    int SwsWidth_ = 0, SwsHeight_ = 0, SwsFormat_ = -1, SwsSpace_ = -1, SwsRange_ = -1;
-    std::vector<uint16_t> Rgb_;  // the converted picture, 3 channels a pixel
-    std::vector<float> Cells_;   // linear light sums of the panel's cells, 3 a cell
+    TCellLight Cells_;
+    TCellLight::TCells CellValues_{};  // linear light means of the panel's cells, 3 a cell
     int Stream_ = -1;
     AVRational TimeBase_{1, 1};
     int64_t FirstPts_ = AV_NOPTS_VALUE;

@@ -199,7 +199,7 @@ TEST(MovieChecker, AviFlashFailsAndItsSteadyTwinPasses) {
                 // The movie's own times: ten frames a second at either rate.
                 EXPECT_EQ(fails.Result->Measured, TMeasured::Source);
                 EXPECT_EQ(fails.Result->GeneralTransitions, 10);
-                EXPECT_EQ(fails.Result->Ticks, 30);
+                EXPECT_EQ(fails.Result->Ticks, rate == R50 ? 150 : 167);  // 3 s at the rate
                 EXPECT_DOUBLE_EQ(fails.Result->Seconds, 3.0);
             }
 

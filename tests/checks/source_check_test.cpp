@@ -334,7 +334,8 @@ TEST_P(SourceCheckTable, AgreesWithTheDefinitions) {
         ASSERT_TRUE(outcome.Result) << "error " << outcome.ErrorCode;
         const TCheckResult& r = *outcome.Result;
         EXPECT_EQ(r.Measured, TMeasured::Source);
-        EXPECT_EQ(r.Ticks, count) << "every frame measured";
+        // The pass's length in ticks at the rate, not its frames.
+        EXPECT_EQ(r.Ticks, std::lround(static_cast<double>(count) / fps * rate.PerSecond()));
         EXPECT_EQ(r.GeneralTransitions, reference.General);
         EXPECT_EQ(r.RedTransitions, reference.Red);
         EXPECT_EQ(r.Passes(), reference.Passes());

@@ -22,6 +22,7 @@
 #include "checks/CheckNames.h"
 #include "checks/CheckOutputFile.h"
 #include "checks/CheckReport.h"
+#include "checks/MovieCheck.h"
 #include "checks/MovieChecker.h"
 #include "common/IOError.h"
 #include "platform/avi/FfmpegLog.h"
@@ -153,6 +154,7 @@ int CheckMovies(const TCheckArgs& parsed, const std::vector<TRollEntry>& movies)
             TMovieCheckOutcome outcome;
             if (rateFree) {
                 outcome.Result = rateFree;
+                outcome.Result->Ticks = TMovieCheck::TicksAt(rateFree->Seconds, rate);
                 ++job;
             } else {
                 outcome = TMovieChecker::Check(movie.Name, movie.Kind, options,
