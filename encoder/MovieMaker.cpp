@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "encoder/DecodeAhead.h"
 #include "encoder/EncodeError.h"
 #include "encoder/MovieAssembler.h"
 #include "encoder/OutputFile.h"
@@ -49,17 +50,21 @@ class TEncodeRun {
         int pictures = 0;
         const AVFrame* frame = nullptr;
         int64_t tick = 0, length = 0;
-        while (Assembler_.Fits() && Source_.Next(frame, tick, length)) {
-            if (pictures++ > 0) {
-                tick = std::max(tick, heldTick);  // times never go back
-                Cover(*held, heldTick, tick);
+        {
+            // Decoding runs ahead on a thread of its own while this one works on the pictures.
+            TDecodeAhead ahead(Source_);
+            while (Assembler_.Fits() && ahead.Next(frame, tick, length)) {
+                if (pictures++ > 0) {
+                    tick = std::max(tick, heldTick);  // times never go back
+                    Cover(*held, heldTick, tick);
+                }
+                av_frame_unref(held.get());
+                if (av_frame_ref(held.get(), frame) < 0)
+                    throw TEncodeError(TEncodeError::Failed, "out of memory");
+                heldTick = tick;
+                heldLength = length;
+                if (tick >= EndTick_) break;
             }
-            av_frame_unref(held.get());
-            if (av_frame_ref(held.get(), frame) < 0)
-                throw TEncodeError(TEncodeError::Failed, "out of memory");
-            heldTick = tick;
-            heldLength = length;
-            if (tick >= EndTick_) break;
         }
         if (pictures == 0)
             throw TEncodeError(TEncodeError::BadInput, Quoted() + ": no picture can be decoded");

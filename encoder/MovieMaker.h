@@ -10,7 +10,8 @@
 // Nothing is written unless the whole movie is made: a refusal, a failure or a cancel leaves no
 // output and no temporary file.
 //
-// Threads: Make runs on the caller's thread (a worker, for a window) and calls the hooks there.
+// Threads: Make runs on the caller's thread (a worker, for a window) and calls the hooks there;
+// the input is decoded on a thread of its own, a few pictures ahead (encoder/DecodeAhead.h).
 // Cancel may be set from any thread; it is checked between pictures.
 
 #include <atomic>

@@ -13,6 +13,12 @@ namespace {
 constexpr int TrackRate = 48000;
 constexpr const char* X264Params = "bframes=0:rc-lookahead=0:sync-lookahead=0:sliced-threads=1";
 
+// Enough for the conversion of the largest scales to keep up with the encoder on two cores.
+constexpr int ConversionThreads = 2;
+
+// The free function of a borrowed buffer: its owner frees it.
+void KeepBorrowed(void*, uint8_t*) {}
+
 void Check(int code, const std::string& what) {
     if (code < 0) throw TExportError(what + ": " + AvErrorText(code));
 }
@@ -112,9 +118,22 @@ void TAvWriter::OpenVideo(TContainer container, int width, int height, int tickM
     Picture_->width = width;
     Picture_->height = height;
     Check(av_frame_get_buffer(Picture_.get(), 0), "out of memory");
-    Scaler_.reset(sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, AV_PIX_FMT_YUV420P,
-                                 SWS_POINT, nullptr, nullptr, nullptr));
-    if (!Scaler_) throw TExportError("cannot convert pictures to YUV");
+    // The conversion to YUV runs in horizontal slices on both cores.
+    Scaler_.reset(sws_alloc_context());
+    if (!Scaler_) throw TExportError("out of memory");
+    SwsContext* scaler = Scaler_.get();
+    av_opt_set_int(scaler, "srcw", width, 0);
+    av_opt_set_int(scaler, "srch", height, 0);
+    av_opt_set_pixel_fmt(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
+    av_opt_set_int(scaler, "dstw", width, 0);
+    av_opt_set_int(scaler, "dsth", height, 0);
+    av_opt_set_pixel_fmt(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_POINT, 0);
+    av_opt_set_int(scaler, "threads", ConversionThreads, 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0)
+        throw TExportError("cannot convert pictures to YUV");
+    Source_.reset(av_frame_alloc());
+    if (!Source_) throw TExportError("out of memory");
 }
 
 void TAvWriter::OpenAudio(TContainer container) {
@@ -154,9 +173,20 @@ void TAvWriter::OpenAudio(TContainer container) {
 
 void TAvWriter::WriteTick(const TPictureView& picture, const float* sound, int samples) {
     Check(av_frame_make_writable(Picture_.get()), "out of memory");
-    const uint8_t* source[1] = {picture.Bits};
-    const int stride[1] = {picture.Stride};
-    sws_scale(Scaler_.get(), source, stride, 0, picture.Height, Picture_->data, Picture_->linesize);
+    // The caller's picture as a frame without a copy: its buffer is borrowed for the conversion.
+    AVFrame& source = *Source_;
+    av_frame_unref(&source);
+    source.format = AV_PIX_FMT_BGR0;
+    source.width = picture.Width;
+    source.height = picture.Height;
+    source.data[0] = const_cast<uint8_t*>(picture.Bits);
+    source.linesize[0] = picture.Stride;
+    source.buf[0] =
+        av_buffer_create(source.data[0], static_cast<size_t>(picture.Stride) * picture.Height,
+                         KeepBorrowed, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!source.buf[0]) throw TExportError("out of memory");
+    Check(sws_scale_frame(Scaler_.get(), Picture_.get(), &source), "cannot convert the picture");
+    av_frame_unref(&source);
     Picture_->pts = NextPicture_++;
     Send(Video_.get(), VideoStream_, Picture_.get());
 

@@ -4,7 +4,8 @@
 // the tick's number in a time base of one tick (1/50 s, or 9/500 s at 55 ticks per second), so
 // every duration is an exact number of ticks. The sound is 48 kHz stereo.
 //
-// Threads and ownership: see TExportWriter; every FFmpeg object is owned by a unique_ptr.
+// Threads and ownership: see TExportWriter; the conversion of each picture to YUV runs in slices
+// on FFmpeg's own threads within WriteTick. Every FFmpeg object is owned by a unique_ptr.
 
 #include <memory>
 #include <string>
@@ -53,6 +54,7 @@ class TAvWriter : public TExportWriter {
     TSwrContextPtr Resampler_;  // the track's float stereo to the audio encoder's format
     TAudioFifoPtr Fifo_;
     TFramePtr Picture_;
+    TFramePtr Source_;  // the caller's picture, borrowed for the conversion
     TFramePtr Sound_;
     TPacketPtr Packet_;
     int64_t NextPicture_ = 0;

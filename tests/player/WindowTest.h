@@ -19,11 +19,13 @@
 
 namespace torvane::test {
 
-// Runs the window thread's events until done() or a generous limit (a wait, not a timing check).
+// Runs the window thread's events until done(). The limit only keeps a broken test from hanging:
+// it is far beyond what a busy machine takes (a second player starting beside a build can take
+// many seconds), and a wait that succeeds ends as soon as done() holds.
 inline bool WaitFor(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 10000)
+    while (!done() && clock.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }

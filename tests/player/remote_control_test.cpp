@@ -11,6 +11,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,22 +31,31 @@ namespace {
 using test::TProgramRun;
 using test::WaitFor;
 
-// Records the titles that PropertiesChanged reports for the MPRIS player.
-class TTitleRecorder : public QObject {
+// Records each PropertiesChanged as "<interface>: <names of the changed properties>" with the
+// movie it names ("title" of the MPRIS metadata, or the player's own CurrentMovie file name).
+class TChangeRecorder : public QObject {
     Q_OBJECT
   public:
-    QStringList Titles;
-    int Signals = 0;
+    QStringList Changes;
+
+    // What was recorded from the first change naming movie on; empty when none names it yet.
+    QStringList From(const QString& movie) const {
+        for (qsizetype i = 0; i < Changes.size(); ++i)
+            if (Changes[i].endsWith(" " + movie)) return Changes.mid(i);
+        return {};
+    }
 
   public slots:
     void PropertiesChanged(const QString& interface, const QVariantMap& changed,
                            const QStringList&) {
-        ++Signals;
-        if (interface != QLatin1String(bus::PlayerInterface) || !changed.contains("Metadata"))
-            return;
-        const auto metadata =
-            qdbus_cast<QVariantMap>(changed.value("Metadata").value<QDBusArgument>());
-        Titles << metadata.value("xesam:title").toString();
+        QString movie;
+        if (changed.contains("Metadata"))
+            movie = qdbus_cast<QVariantMap>(changed.value("Metadata").value<QDBusArgument>())
+                        .value("xesam:title")
+                        .toString();
+        if (changed.contains("CurrentMovie"))
+            movie = QFileInfo(changed.value("CurrentMovie").toString()).fileName();
+        Changes << interface + ": " + QStringList(changed.keys()).join(',') + " " + movie;
     }
 };
 
@@ -64,11 +74,13 @@ class RemoteControlTest : public test::WindowTest {
     }
     void TearDown() override { Bridge.reset(); }
 
-    // An IMG movie of one block: a first frame of colour 3, then 59 of colour 12.
+    // An IMG movie of one block: a first frame of colour 3, then 199 of colour 12. The reader
+    // runs up to the ring's 35 frames ahead of the screen and the bus names the reader's movie:
+    // long enough that no test's ticks take the reader on to the next movie.
     std::string Movie(const std::string& name) {
         test::TImgBuilder builder;
         builder.Block().Frame(1, 0, test::RunCodes(3, 64 * 40));
-        for (int i = 0; i < 59; ++i) builder.Frame(1, 0, test::RunCodes(12, 64 * 40));
+        for (int i = 0; i < 199; ++i) builder.Frame(1, 0, test::RunCodes(12, 64 * 40));
         const test::TBytes bytes = builder.Bytes();
         Folder.Write(name,
                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -187,35 +199,38 @@ TEST_F(RemoteControlTest, PlayerctlPositionAndLengthFollowTheStatusLine) {
 }
 
 TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {
-    TTitleRecorder recorder;
+    TChangeRecorder recorder;
     ASSERT_TRUE(Client.connect(QString(), QString::fromLatin1(bus::ObjectPath),
                                "org.freedesktop.DBus.Properties", "PropertiesChanged", &recorder,
                                SLOT(PropertiesChanged(QString, QVariantMap, QStringList))));
-    // What the opening reported may still be on its way: a call's answer comes after it.
-    Call(QString::fromLatin1(bus::MprisService), bus::RootInterface, "Raise", {});
-    QCoreApplication::processEvents();
-    recorder.Titles.clear();
-    recorder.Signals = 0;
+    // What the opening of one.img reported may arrive after this, but always before what the
+    // player says later: one sender's signals keep their order on the bus.
+    const QString player = QString::fromLatin1(bus::PlayerInterface);
+    const QString own = QString::fromLatin1(bus::OwnInterface);
+    const QStringList toTwo = {player + ": Metadata two.img", own + ": CurrentMovie two.img"};
+    const QStringList toOne = {player + ": Metadata one.img", own + ": CurrentMovie one.img"};
 
+    // The ticks go by the window (the caption names the movie on screen), the bus is only
+    // awaited: how long its signals take must not change how far the movies play.
     Window->DispatchCommand(cmNextMovie);  // Page Down in the window
+    ASSERT_TRUE(CaptionNames("two.img")) << Caption();
     // One signal for the MPRIS player, one for the player's own interface.
-    ASSERT_TRUE(TickUntil([&] { return recorder.Signals == 2; }));
-    EXPECT_EQ(recorder.Titles, QStringList{"two.img"});
+    ASSERT_TRUE(WaitFor([&] { return recorder.From("two.img").size() >= 2; }))
+        << recorder.Changes.join('\n').toStdString();
+    EXPECT_EQ(recorder.From("two.img"), toTwo) << recorder.Changes.join('\n').toStdString();
 
-    // Frames go by: nothing more to report.
-    const int before = recorder.Signals;
+    // Frames go by: nothing to report. The next change is the barrier: a signal sent while the
+    // frames went by would arrive before it.
     for (int tick = 0; tick < 20; ++tick) {
-        WaitFor([&] { return Ring().QueueCount >= 1; });
+        ASSERT_TRUE(WaitFor([&] { return Ring().QueueCount >= 1; }));
         Timers.Tick();
         QCoreApplication::processEvents();
     }
-    Call(QString::fromLatin1(bus::MprisService), bus::RootInterface, "Raise", {});
-    QCoreApplication::processEvents();
-    EXPECT_EQ(recorder.Signals, before);
-
     Window->DispatchCommand(cmFirstMovie);  // Ctrl+Home
-    ASSERT_TRUE(TickUntil([&] { return recorder.Titles.size() == 2; }));
-    EXPECT_EQ(recorder.Titles.back(), "one.img");
+    ASSERT_TRUE(CaptionNames("one.img")) << Caption();
+    ASSERT_TRUE(WaitFor([&] { return recorder.From("two.img").size() >= 4; }))
+        << recorder.Changes.join('\n').toStdString();
+    EXPECT_EQ(recorder.From("two.img"), toTwo + toOne) << recorder.Changes.join('\n').toStdString();
 }
 
 TEST_F(RemoteControlTest, OpenUriTakesAFileAndRefusesHttp) {

@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include "remote/BusNames.h"
@@ -87,10 +88,15 @@ class RemoteServiceTest : public ::testing::Test {
     TProgramRun Playerctl(const QStringList& arguments) {
         return Tool("playerctl", QStringList{"-p", "torvane"} + arguments);
     }
-    // Lets the signals sent so far arrive: a call to the service comes back after them.
-    void Settle() {
-        Get(bus::RootInterface, "Identity");
-        QCoreApplication::processEvents();
+    // Runs this thread's events until `count` signals were recorded (the limit only keeps a
+    // broken test from hanging). A signal sent before the awaited ones arrives before them: one
+    // sender's signals keep their order on the bus, so a stray one shows at the front.
+    static bool WaitForChanges(const TChangeRecorder& recorder, size_t count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (recorder.Changes.size() < count && clock.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return recorder.Changes.size() >= count;
     }
 
     test::TPrivateSessionBus Bus;
@@ -170,13 +176,13 @@ TEST_F(RemoteServiceTest, PropertiesChangedOnlyWhenTheMovieOrThePlayStateChanges
     for (int frame = 0; frame < 50; ++frame) Service->Changed();
     Target.Now.Statistics.QueueCount = 7;  // the counters are read, never signalled
     Service->Changed();
-    Settle();
-    EXPECT_TRUE(recorder.Changes.empty());
 
+    // The movie changes: its two signals are the first to arrive (and the only ones, as the
+    // next step shows).
     Target.Show(2);
     Service->Changed();
     Service->Changed();
-    Settle();
+    ASSERT_TRUE(WaitForChanges(recorder, 2));
     ASSERT_EQ(recorder.Changes.size(), 2u);
     EXPECT_EQ(recorder.Changes[0].Interface, "org.mpris.MediaPlayer2.Player");
     EXPECT_EQ(recorder.Changes[0].Changed.keys(), QStringList{"Metadata"});
@@ -188,7 +194,7 @@ TEST_F(RemoteServiceTest, PropertiesChangedOnlyWhenTheMovieOrThePlayStateChanges
     // A control over the bus reports its change without being told.
     recorder.Changes.clear();
     Call(bus::PlayerInterface, "PlayPause", {});
-    Settle();
+    ASSERT_TRUE(WaitForChanges(recorder, 2));
     ASSERT_EQ(recorder.Changes.size(), 2u);
     EXPECT_EQ(recorder.Changes[0].Changed,
               (QVariantMap{{"PlaybackStatus", QStringLiteral("Paused")}}));
@@ -198,7 +204,7 @@ TEST_F(RemoteServiceTest, PropertiesChangedOnlyWhenTheMovieOrThePlayStateChanges
     recorder.Changes.clear();
     Target.Now = {};
     Service->Changed();
-    Settle();
+    ASSERT_TRUE(WaitForChanges(recorder, 2));
     ASSERT_EQ(recorder.Changes.size(), 2u);
     EXPECT_EQ(recorder.Changes[0].Changed.value("PlaybackStatus"), "Stopped");
     EXPECT_EQ(recorder.Changes[0].Changed.value("CanGoNext"), false);

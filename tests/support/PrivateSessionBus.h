@@ -71,7 +71,7 @@ struct TProgramRun {
 // answers it), in folder when one is given, killing it after limitMs.
 inline TProgramRun RunProgram(const QString& program, const QStringList& arguments,
                               const QProcessEnvironment& environment, const QString& folder = {},
-                              int limitMs = 20000) {
+                              int limitMs = 120000) {
     QProcess process;
     process.setProcessEnvironment(environment);
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
@@ -79,7 +79,7 @@ inline TProgramRun RunProgram(const QString& program, const QStringList& argumen
     clock.start();
     process.start(program, arguments);
     TProgramRun run;
-    if (!process.waitForStarted(5000)) return run;
+    if (!process.waitForStarted(limitMs)) return run;
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
