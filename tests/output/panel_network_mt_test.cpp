@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -509,6 +510,59 @@ TEST(PanelNetwork, DdpFrameInPacketsWithPushOnTheLast) {
         return;
     }
     FAIL() << "the frame never arrived";
+}
+
+// A field of a flat JSON line as text (strings without their quotes).
+std::string JsonField(const std::string& line, const std::string& key) {
+    const size_t at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) return "";
+    size_t from = at + key.size() + 3;
+    if (line[from] == '"') return line.substr(from + 1, line.find('"', from + 1) - from - 1);
+    return line.substr(from, line.find_first_of(",}", from) - from);
+}
+
+// The npm package sacn's receiver (another implementation of E1.31) takes the panel over
+// multicast, leaving by the interface the URL names: every universe's values as mapped, with the
+// priority, source name and synchronization universe set in the URL.
+TEST(PanelNetwork, NpmSacnReceiverTakesTheMulticastPanel) {
+    ENTER_OWN_NETWORK(true);
+    const std::string modules = TORVANE_NPM_DIR "/node_modules";
+    if (!std::filesystem::exists(modules + "/sacn/package.json"))
+        GTEST_SKIP() << "the npm package sacn is not installed (scripts/npm-peers.sh "
+                     << TORVANE_NPM_DIR << ")";
+    FILE* node = ::popen(
+        ("NODE_PATH=" + modules +
+         " timeout 60 node " TORVANE_SOURCE_DIR "/tests/output/sacn_receiver.js 1 16 127.0.0.1")
+            .c_str(),
+        "r");
+    ASSERT_NE(node, nullptr);
+    char buffer[4096];
+    const auto next = [&]() -> std::string {
+        return std::fgets(buffer, sizeof buffer, node) ? std::string(buffer) : std::string();
+    };
+    ASSERT_NE(next().find("ready"), std::string::npos);
+    TPanelOutput output(nullptr);
+    output.Configure({Target("sacn://multicast/1?iface=lo&sync=500&priority=120&name=Roof")},
+                     TestCid);
+    const TPanelFrame frame = CodedFrame(5);
+    output.ShowFrame(frame);
+    const TBytes want = PlainChannels(frame);
+    int universes = 0;
+    for (std::string line = next(); !line.empty(); line = next()) {
+        ASSERT_EQ(line.find("error"), std::string::npos) << line;
+        if (line.find("done") != std::string::npos) break;
+        const int u = std::stoi(JsonField(line, "universe")) - 1;
+        EXPECT_EQ(JsonField(line, "priority"), "120");
+        EXPECT_EQ(JsonField(line, "source"), "Roof");
+        EXPECT_EQ(JsonField(line, "sync"), "500");
+        const TBytes values = Hex(JsonField(line, "values"));
+        const TBytes expected(want.begin() + u * 510,
+                              want.begin() + std::min<int>(want.size(), (u + 1) * 510));
+        EXPECT_EQ(values, expected) << "universe " << u + 1;
+        ++universes;
+    }
+    ::pclose(node);
+    EXPECT_EQ(universes, 16);
 }
 
 }  // namespace
