@@ -122,7 +122,9 @@ TResult Run(TTickRate rate, long ticks) {
             int64_t at = 0;
             for (ssize_t n; (n = ReceiveStamped(fd, data, sizeof data, at)) > 0;) {
                 if (n == 49) {  // the synchronization packet: the frame's last
-                    if (current > 0 && current < lastAt.size()) lastAt[current] = at;
+                    // the frame's first sending; its repeats come later on purpose
+                    if (current > 0 && current < lastAt.size() && lastAt[current] == 0)
+                        lastAt[current] = at;
                 } else if (n > 126 && (data[113] << 8 | data[114]) == 1) {
                     current = TickOf(data + 126);
                 }
@@ -130,7 +132,8 @@ TResult Run(TTickRate rate, long ticks) {
             for (ssize_t n; (n = ReceiveStamped(ddp, data, sizeof data, at)) > 10;) {
                 const uint32_t offset = data[4] << 24 | data[5] << 16 | data[6] << 8 | data[7];
                 if (offset == 0) ddpCurrent = TickOf(data + 10);
-                if ((data[0] & 1) && ddpCurrent > 0 && ddpCurrent < ddpAt.size())
+                if ((data[0] & 1) && ddpCurrent > 0 && ddpCurrent < ddpAt.size() &&
+                    ddpAt[ddpCurrent] == 0)
                     ddpAt[ddpCurrent] = at;
             }
         }
