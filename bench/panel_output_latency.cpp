@@ -3,12 +3,14 @@
 //
 //   panel_output_latency [--ticks N] [--rate 50|55]     (default 30000 ticks, both rates)
 //
-// The engine's periodic timer ticks; on each tick a new IMG frame (the worst case: every frame
-// held one tick) goes to TPanelOutput, which sends it as sACN to a UDP socket on loopback: 16
-// data packets and the synchronization packet. The frame carries its tick number in its first
-// pixels. The receiver takes each packet's kernel receive time (SO_TIMESTAMPNS), and the time of
-// a frame's synchronization packet less the tick's time is the frame's latency. Processor time:
-// the process's, less the receiver thread's, per second of output.
+// The engine's periodic timer ticks; on each tick a new panel frame (the worst case: every frame
+// held one tick) goes to TPanelOutput, which sends it to two panels on loopback: as sACN (16 data
+// packets and the synchronization packet, universe discovery on, repeats and keep-alive on) and
+// as DDP (six packets, the last with the push flag). The frame carries its tick number in its
+// first pixels. The receiver takes each packet's kernel receive time (SO_TIMESTAMPNS); the time
+// of a frame's synchronization packet (sACN) or push packet (DDP) less the tick's time is the
+// frame's latency. Processor time: the process's, less the receiver thread's, per second of
+// output.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,7 +29,6 @@
 #include <vector>
 
 #include "common/Panel.h"
-#include "common/PictureTypes.h"
 #include "output/PanelOutput.h"
 #include "platform/PosixTimerService.h"
 
@@ -41,24 +42,17 @@ int64_t Nanoseconds(clockid_t clock) {
     return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
 }
 
-// An IMG frame as the decoder hands it to drawing: header, 256 colours, rows bottom first. The
-// tick number goes into pixels 0..5 of the top row, six bits each.
-struct TImgPicture {
-    TBitmapInfoHeader Header;
-    TRGBQuad Colours[256];
-    uint8_t Rows[2560];
+// A frame of colour codes, each level sent as 0..3 (levels=0,1,2,3). The tick number goes into
+// pixels 0..5 of the top row, six bits each.
+struct TStampedFrame {
+    TPanelFrame Frame;
 
-    TImgPicture() {
-        Header.Width = 64, Header.Height = 40, Header.BitCount = 8;
-        for (int c = 0; c < 64; ++c)
-            Colours[192 + c] = {static_cast<uint8_t>(((c >> 4) & 3) * 85),
-                                static_cast<uint8_t>(((c >> 2) & 3) * 85),
-                                static_cast<uint8_t>((c & 3) * 85), 0};
-        for (int i = 0; i < 2560; ++i) Rows[i] = static_cast<uint8_t>(192 + (i * 7) % 64);
+    TStampedFrame() {
+        Frame.Coded = true;
+        for (int i = 0; i < 2560; ++i) Frame.Codes[i] = static_cast<uint8_t>((i * 7) % 64);
     }
     void Stamp(uint32_t tick) {
-        uint8_t* top = Rows + 39 * 64;
-        for (int i = 0; i < 6; ++i) top[i] = static_cast<uint8_t>(192 + ((tick >> (6 * i)) & 63));
+        for (int i = 0; i < 6; ++i) Frame.Codes[i] = static_cast<uint8_t>((tick >> (6 * i)) & 63);
     }
 };
 
@@ -73,66 +67,92 @@ uint32_t TickOf(const uint8_t* values) {
 }
 
 struct TResult {
-    std::vector<int64_t> LatencyNs;
-    long Lost = 0;
+    std::vector<int64_t> LatencyNs, DdpLatencyNs;
+    long Lost = 0, DdpLost = 0;
     double CpuMsPerSecond = 0;
 };
 
-TResult Run(TTickRate rate, long ticks) {
+int BoundSocket(sockaddr_in& address) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int on = 1, buffer = 8 << 20;
     setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    sockaddr_in address{};
+    address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return fd;
+}
 
-    std::vector<int64_t> tickAt(static_cast<size_t>(ticks) + 1, 0), lastAt(tickAt.size(), 0);
+// One datagram and its kernel receive time.
+ssize_t ReceiveStamped(int fd, uint8_t* data, std::size_t size, int64_t& at) {
+    char control[256];
+    iovec io{data, size};
+    msghdr message{};
+    message.msg_iov = &io, message.msg_iovlen = 1;
+    message.msg_control = control, message.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(fd, &message, MSG_DONTWAIT);
+    at = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); n > 0 && c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec t;
+            std::memcpy(&t, CMSG_DATA(c), sizeof t);
+            at = t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+        }
+    }
+    return n;
+}
+
+TResult Run(TTickRate rate, long ticks) {
+    sockaddr_in address{}, ddpAddress{};
+    const int fd = BoundSocket(address), ddp = BoundSocket(ddpAddress);
+
+    std::vector<int64_t> tickAt(static_cast<size_t>(ticks) + 1, 0), lastAt(tickAt.size(), 0),
+        ddpAt(tickAt.size(), 0);
     std::atomic<bool> stop{false};
     std::atomic<int64_t> receiverCpu{0};
     std::thread receiver([&] {
-        uint32_t current = 0;
+        uint32_t current = 0, ddpCurrent = 0;
         uint8_t data[2048];
-        char control[256];
         while (!stop) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            iovec io{data, sizeof data};
-            msghdr message{};
-            message.msg_iov = &io, message.msg_iovlen = 1;
-            message.msg_control = control, message.msg_controllen = sizeof control;
-            const ssize_t n = recvmsg(fd, &message, 0);
-            if (n <= 0) continue;
+            pollfd p[2] = {{fd, POLLIN, 0}, {ddp, POLLIN, 0}};
+            if (poll(p, 2, 100) <= 0) continue;
             int64_t at = 0;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-                    timespec t;
-                    std::memcpy(&t, CMSG_DATA(c), sizeof t);
-                    at = t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+            for (ssize_t n; (n = ReceiveStamped(fd, data, sizeof data, at)) > 0;) {
+                if (n == 49) {  // the synchronization packet: the frame's last
+                    // the frame's first sending; its repeats come later on purpose
+                    if (current > 0 && current < lastAt.size() && lastAt[current] == 0)
+                        lastAt[current] = at;
+                } else if (n > 126 && (data[113] << 8 | data[114]) == 1) {
+                    current = TickOf(data + 126);
                 }
             }
-            if (n == 49) {  // the synchronization packet: the frame's last
-                if (current > 0 && current < lastAt.size()) lastAt[current] = at;
-            } else if (n > 126 && (data[113] << 8 | data[114]) == 1) {
-                current = TickOf(data + 126);
+            for (ssize_t n; (n = ReceiveStamped(ddp, data, sizeof data, at)) > 10;) {
+                const uint32_t offset = data[4] << 24 | data[5] << 16 | data[6] << 8 | data[7];
+                if (offset == 0) ddpCurrent = TickOf(data + 10);
+                if ((data[0] & 1) && ddpCurrent > 0 && ddpCurrent < ddpAt.size() &&
+                    ddpAt[ddpCurrent] == 0)
+                    ddpAt[ddpCurrent] = at;
             }
         }
         receiverCpu = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
     });
 
     TPanelOutput output(nullptr);
-    TOutputTarget target;
+    TOutputTarget target, ddpTarget;
     std::string error;
     ParseOutputUrl(
         "sacn://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/1?levels=0,1,2,3", target,
         error);
-    output.Configure({target}, TCid{});
+    ParseOutputUrl(
+        "ddp://127.0.0.1:" + std::to_string(ntohs(ddpAddress.sin_port)) + "?levels=0,1,2,3",
+        ddpTarget, error);
+    output.Configure({target, ddpTarget}, TCid{});
     usleep(200000);
 
-    TImgPicture picture;
+    TStampedFrame picture;
     std::atomic<long> tick{0};
     TPosixTimerService timers;
     const int64_t cpuBefore = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -142,7 +162,7 @@ TResult Run(TTickRate rate, long ticks) {
         if (t > ticks) return;
         picture.Stamp(static_cast<uint32_t>(t));
         tickAt[t] = Nanoseconds(CLOCK_REALTIME);
-        output.ShowPicture(false, &picture.Header, picture.Rows);
+        output.ShowFrame(picture.Frame);
         tick = t;
     });
     while (tick < ticks) usleep(50000);
@@ -154,6 +174,7 @@ TResult Run(TTickRate rate, long ticks) {
     receiver.join();
     const int64_t cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore - receiverCpu;
     close(fd);
+    close(ddp);
 
     TResult result;
     for (long t = 1; t <= ticks; ++t) {
@@ -162,6 +183,11 @@ TResult Run(TTickRate rate, long ticks) {
         } else {
             result.LatencyNs.push_back(lastAt[t] - tickAt[t]);
         }
+        if (ddpAt[t] == 0) {
+            ++result.DdpLost;
+        } else {
+            result.DdpLatencyNs.push_back(ddpAt[t] - tickAt[t]);
+        }
     }
     result.CpuMsPerSecond = cpu / 1e6 / (wall / 1e9);
     return result;
@@ -169,19 +195,24 @@ TResult Run(TTickRate rate, long ticks) {
 
 void Print(TTickRate rate, long ticks, TResult r) {
     std::sort(r.LatencyNs.begin(), r.LatencyNs.end());
-    const auto at = [&r](double q) {
-        return r.LatencyNs.empty()
-                   ? 0.0
-                   : r.LatencyNs[std::min(r.LatencyNs.size() - 1,
-                                          static_cast<size_t>(q * r.LatencyNs.size()))] /
-                         1000.0;
+    std::sort(r.DdpLatencyNs.begin(), r.DdpLatencyNs.end());
+    const auto quantile = [](const std::vector<int64_t>& v, double q) {
+        return v.empty() ? 0.0
+                         : v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))] / 1000.0;
     };
+    const auto at = [&](double q) { return quantile(r.LatencyNs, q); };
     std::printf(
         "rate %s: %ld ticks, %zu frames measured, %ld not received; tick to last packet p50 %.0f "
         "us p99 %.0f us max %.0f us; processor %.1f ms per second of output (%.2f %% of a core)\n",
         std::string(rate.Name()).c_str(), ticks, r.LatencyNs.size(), r.Lost, at(0.5), at(0.99),
         r.LatencyNs.empty() ? 0.0 : r.LatencyNs.back() / 1000.0, r.CpuMsPerSecond,
         r.CpuMsPerSecond / 10);
+    std::printf(
+        "rate %s: DDP %zu frames measured, %ld not received; tick to push packet p50 %.0f us "
+        "p99 %.0f us max %.0f us\n",
+        std::string(rate.Name()).c_str(), r.DdpLatencyNs.size(), r.DdpLost,
+        quantile(r.DdpLatencyNs, 0.5), quantile(r.DdpLatencyNs, 0.99),
+        r.DdpLatencyNs.empty() ? 0.0 : r.DdpLatencyNs.back() / 1000.0);
 }
 
 }  // namespace

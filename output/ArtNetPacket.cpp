@@ -37,6 +37,38 @@ std::size_t BuildArtDmx(uint8_t sequence, uint16_t portAddress, const uint8_t* v
     return kArtDmxHeaderSize + length;
 }
 
+uint16_t ArtNetOpCode(const uint8_t* data, std::size_t size) {
+    if (size < kArtPollMinSize || std::memcmp(data, ArtNetId, sizeof ArtNetId) != 0) return 0;
+    return static_cast<uint16_t>(data[8] | data[9] << 8);
+}
+
+std::size_t BuildArtPollReply(const TArtPollReply& reply, uint8_t* out) {
+    std::memset(out, 0, kArtPollReplySize);
+    std::memcpy(out, ArtNetId, sizeof ArtNetId);
+    out[8] = static_cast<uint8_t>(kArtOpPollReply);
+    out[9] = static_cast<uint8_t>(kArtOpPollReply >> 8);
+    std::memcpy(out + 10, reply.Address, 4);
+    out[14] = 0x36;  // port 6454, low byte first
+    out[15] = 0x19;
+    out[18] = reply.Net;     // NetSwitch
+    out[19] = reply.SubNet;  // SubSwitch
+    out[23] = 0xd0;          // Status1: indicators normal, port-addresses set locally
+    std::strncpy(reinterpret_cast<char*>(out + 26), reply.ShortName, 17);
+    std::strncpy(reinterpret_cast<char*>(out + 44), reply.LongName, 63);
+    std::strncpy(reinterpret_cast<char*>(out + 108), reply.NodeReport, 63);
+    out[173] = reply.Ports;  // NumPorts (low byte)
+    for (int p = 0; p < reply.Ports && p < 4; ++p) {
+        out[174 + p] = 0x40;                     // PortTypes: DMX512 input onto the network
+        out[178 + p] = 0x80;                     // GoodInput: data is being sent
+        out[186 + p] = reply.Universes[p] & 15;  // SwIn
+    }
+    out[200] = 0x01;                           // Style: StController
+    std::memcpy(out + 207, reply.Address, 4);  // BindIp
+    out[211] = reply.BindIndex;
+    out[212] = 0x08;  // Status2: Art-Net 3 and 4 port-addresses (15 bits)
+    return kArtPollReplySize;
+}
+
 std::size_t BuildArtSync(uint8_t* out) {
     PutHeader(out, OpSync);
     out[12] = 0;  // Aux1

@@ -1,10 +1,15 @@
 #include "output/InstallationCid.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 namespace torvane {
@@ -63,28 +68,94 @@ bool ParseCidText(const std::string& text, TCid& cid) {
     return true;
 }
 
+namespace {
+
+enum class TRead { Found, Missing, Bad };
+
+// Reads folder/cid: the CID, or Missing (no such file), or Bad with why.
+TRead ReadCid(const std::string& path, TCid& cid, std::string& why) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return TRead::Missing;
+        why = std::strerror(errno);
+        return TRead::Bad;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+        return TRead::Bad;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return TRead::Bad;
+    }
+    char text[128] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    const int readError = errno;
+    ::close(fd);
+    if (n < 0) {
+        why = std::strerror(readError);
+        return TRead::Bad;
+    }
+    std::string line(text, static_cast<std::size_t>(n));
+    if (const auto end = line.find('\n'); end != std::string::npos) line.resize(end);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (n == 0) {
+        why = "empty";
+        return TRead::Bad;
+    }
+    if (!ParseCidText(line, cid)) {
+        why = "not a UUID";
+        return TRead::Bad;
+    }
+    return TRead::Found;
+}
+
+// Stores cid as folder/cid unless a file is there already (then false, existing = true): written
+// to a temporary file in the folder and linked into place, the temporary file removed either way.
+bool StoreCid(const std::string& folder, const std::string& path, const TCid& cid, bool& existing) {
+    existing = false;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    const std::string text = CidText(cid) + "\n";
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fsync(fd) == 0;
+    ::close(fd);
+    bool linked = false;
+    if (written) {
+        linked = ::link(temporary.c_str(), path.c_str()) == 0;
+        existing = !linked && errno == EEXIST;
+    }
+    ::unlink(temporary.c_str());
+    return linked;
+}
+
+}  // namespace
+
 TCid InstallationCid(const std::string& folder, std::string* note) {
     const std::string path = folder + "/cid";
     TCid cid{};
-    {
-        std::ifstream in(path);
-        std::string line;
-        if (in && std::getline(in, line) && ParseCidText(line, cid)) return cid;
-    }
-    cid = RandomCid();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << CidText(cid) << '\n';
-        if (!out.flush()) {
-            if (note) *note = "cannot store the source identifier in " + path;
-            return cid;
+    std::string why;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const TRead read = ReadCid(path, cid, why);
+        if (read == TRead::Found) return cid;
+        if (read == TRead::Bad) {
+            // Kept as it is: receivers would take a replaced CID for a new source.
+            if (note)
+                *note = "cannot read the source identifier " + path + " (" + why +
+                        "); a new one serves this run, the file is left as it is";
+            return RandomCid();
         }
+        cid = RandomCid();
+        bool existing = false;
+        if (StoreCid(folder, path, cid, existing)) return cid;
+        if (!existing) break;  // another instance stored one first: read that
     }
-    std::filesystem::rename(temporary, path, error);
-    if (error && note) *note = "cannot store the source identifier in " + path;
+    if (note) *note = "cannot store the source identifier in " + path;
     return cid;
 }
 

@@ -12,8 +12,10 @@ namespace torvane {
 // The configuration folder: $XDG_CONFIG_HOME/torvane, else $HOME/.config/torvane.
 std::string TorvaneConfigFolder();
 
-// The CID kept in folder/cid; made and stored when missing or unreadable. When it cannot be
-// stored, a fresh random CID serves this run and note says why.
+// The CID kept in folder/cid; made and stored when missing (never replacing a file another
+// instance stored meanwhile, never leaving a temporary file). A cid file that cannot be read (not
+// a regular file, unreadable, empty, not a UUID) is left as it is and reported in note; a fresh
+// random CID then serves this run, as it does when the CID cannot be stored.
 TCid InstallationCid(const std::string& folder, std::string* note = nullptr);
 
 // The CID as the UUID text 8-4-4-4-12 (lower-case hex); and back (false when malformed).

@@ -1,8 +1,13 @@
 #include "output/OutputTarget.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <vector>
+
+#include "output/Protocols.h"
 
 namespace torvane {
 namespace {
@@ -71,7 +76,81 @@ bool ParseLevels(std::string_view text, std::array<uint8_t, 4>& levels) {
     return true;
 }
 
-bool ParseQuery(std::string_view query, TPixelMapConfig& map, std::string& error) {
+// %XX escapes (a source name may hold spaces); false on a broken escape.
+bool Unescape(std::string_view text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        int value = 0;
+        if (i + 2 >= text.size()) return false;
+        const auto [end, error] =
+            std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+        if (error != std::errc() || end != text.data() + i + 3) return false;
+        out += static_cast<char>(value);
+        i += 2;
+    }
+    return true;
+}
+
+std::string Escape(std::string_view text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        }
+    }
+    return out;
+}
+
+bool IsSetting(std::string_view settings, std::string_view key) {
+    for (std::string_view word : Split(settings, ' '))
+        if (word == key) return true;
+    return false;
+}
+
+// The protocol's own settings; false when key is none of them (error says so when the value is
+// bad).
+bool ParseProtocolSetting(const TProtocolInfo& info, std::string_view key, std::string_view value,
+                          TOutputTarget& target, bool& good) {
+    if (!IsSetting(info.Settings, key)) return false;
+    if (key == "sync") {
+        good = value == "off" ? (target.Sync = TOutputTarget::SyncOff, true)
+                              : ParseInt(value, 1, TOutputTarget::SacnLastUniverse, target.Sync);
+    } else if (key == "priority") {
+        good = ParseInt(value, 0, 200, target.Priority);
+    } else if (key == "name") {
+        std::string name;
+        good = Unescape(value, name) && !name.empty() && name.size() <= 63 &&
+               name.find('\0') == std::string::npos;
+        if (good) target.SourceName = name;
+    } else if (key == "iface") {
+        good = !value.empty() && value.size() < 16 &&
+               std::all_of(value.begin(), value.end(), [](char c) {
+                   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+                          c == '.' || c == '@';
+               });
+        if (good) target.Interface = std::string(value);
+    } else if (key == "ttl") {
+        good = ParseInt(value, 1, 255, target.Ttl);
+    } else if (key == "resend") {
+        good = value == "tick" || value == "change";
+        target.ResendTick = value == "tick";
+    }
+    return true;
+}
+
+bool ParseQuery(std::string_view query, const TProtocolInfo& info, TOutputTarget& target,
+                std::string& error) {
+    TPixelMapConfig& map = target.Map;
     if (query.empty()) return true;
     for (std::string_view pair : Split(query, '&')) {
         const size_t equals = pair.find('=');
@@ -93,9 +172,11 @@ bool ParseQuery(std::string_view query, TPixelMapConfig& map, std::string& error
             std::array<uint8_t, 4> levels{};
             good = good && ParseLevels(value, levels);
             if (good) map.Levels = levels;
-        } else {
-            error = "unknown setting '" + std::string(key) +
-                    "' (order, wiring, start, limit, levels, pixels)";
+        } else if (!ParseProtocolSetting(info, key, value, target, good)) {
+            std::string known = "order, wiring, start, limit, levels, pixels";
+            for (std::string_view word : Split(info.Settings, ' '))
+                if (!word.empty()) known += ", " + std::string(word);
+            error = "unknown setting '" + std::string(key) + "' (" + known + ")";
             return false;
         }
         if (!good) {
@@ -105,7 +186,13 @@ bool ParseQuery(std::string_view query, TPixelMapConfig& map, std::string& error
                 {"start", "top-left, top-right, bottom-left or bottom-right"},
                 {"limit", "a percentage 1..100"},
                 {"pixels", "pixels per universe 1..170"},
-                {"levels", "four values 0..255, such as 0,85,170,255"}};
+                {"levels", "four values 0..255, such as 0,85,170,255"},
+                {"sync", "a universe 1..63999 or off"},
+                {"priority", "0..200"},
+                {"name", "1..63 bytes"},
+                {"iface", "a network interface's name, such as eth0"},
+                {"ttl", "1..255"},
+                {"resend", "tick or change"}};
             std::string want;
             for (const auto& entry : expected)
                 if (key == entry[0]) want = entry[1];
@@ -116,12 +203,91 @@ bool ParseQuery(std::string_view query, TPixelMapConfig& map, std::string& error
     return true;
 }
 
-bool ParseUniverse(TProtocol protocol, std::string_view text, int& universe, std::string& error) {
-    if (protocol == TProtocol::Sacn) {
-        if (ParseInt(text, 1, TOutputTarget::SacnLastUniverse, universe)) return true;
-        error = "universe '" + std::string(text) + "' out of range: sACN universes are 1..63999";
+// A dotted quad of four decimal numbers 0..255 without leading zeros.
+bool StrictIpv4(std::string_view text) {
+    const auto parts = Split(text, '.');
+    if (parts.size() != 4) return false;
+    for (std::string_view part : parts) {
+        int value = 0;
+        if (part.size() > 3 || (part.size() > 1 && part[0] == '0')) return false;
+        if (!std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            !ParseInt(part, 0, 255, value))
+            return false;
+    }
+    return true;
+}
+
+// A host name: labels of letters, digits, '-' and '_' (not starting or ending with '-'), the last
+// one not all digits (which would be a number the resolver reads as an address).
+bool HostName(std::string_view text) {
+    if (text.empty() || text.size() > 253) return false;
+    const auto labels = Split(text, '.');
+    for (std::string_view label : labels) {
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+            return false;
+        if (!std::all_of(label.begin(), label.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+            }))
+            return false;
+    }
+    const std::string_view last = labels.back();
+    return !std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Splits HOST[:PORT] or [IPV6][:PORT]; false with error.
+bool ParseAuthority(std::string_view authority, std::string& host, std::string_view& port,
+                    std::string& error) {
+    port = {};
+    if (authority.starts_with('[')) {
+        const size_t close = authority.find(']');
+        const std::string literal(
+            authority.substr(1, close == std::string_view::npos ? 0 : close - 1));
+        in6_addr address{};
+        if (close == std::string_view::npos ||
+            ::inet_pton(AF_INET6, literal.c_str(), &address) != 1) {
+            error = "bad IPv6 address '" + std::string(authority) + "'";
+            return false;
+        }
+        std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && !after.starts_with(':')) {
+            error = "bad host '" + std::string(authority) + "'";
+            return false;
+        }
+        if (!after.empty()) port = after.substr(1);
+        host = literal;
+        return true;
+    }
+    const size_t colon = authority.find(':');
+    if (colon != std::string_view::npos) {
+        port = authority.substr(colon + 1);
+        authority = authority.substr(0, colon);
+        if (port.find(':') != std::string_view::npos) {
+            error = "bad host '" + std::string(authority) + ":" + std::string(port) +
+                    "': an IPv6 address goes in brackets, such as [::1]";
+            return false;
+        }
+    }
+    const bool numeric = std::all_of(authority.begin(), authority.end(),
+                                     [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    if (numeric ? !StrictIpv4(authority) : !HostName(authority)) {
+        error = "bad host '" + std::string(authority) +
+                "': an address is four numbers 0..255 without leading zeros, an IPv6 address in "
+                "brackets, or a host name";
         return false;
     }
+    host = std::string(authority);
+    return true;
+}
+
+}  // namespace
+
+bool ParseSacnUniverse(std::string_view text, int& universe, std::string& error) {
+    if (ParseInt(text, 1, TOutputTarget::SacnLastUniverse, universe)) return true;
+    error = "universe '" + std::string(text) + "' out of range: sACN universes are 1..63999";
+    return false;
+}
+
+bool ParseArtNetUniverse(std::string_view text, int& universe, std::string& error) {
     const auto parts = Split(text, '.');
     int net = 0, subnet = 0, low = 0;
     if (parts.size() == 3 && ParseInt(parts[0], 0, 127, net) && ParseInt(parts[1], 0, 15, subnet) &&
@@ -135,20 +301,18 @@ bool ParseUniverse(TProtocol protocol, std::string_view text, int& universe, std
     return false;
 }
 
-}  // namespace
+int TOutputTarget::SyncUniverse() const {
+    if (Protocol != TProtocol::Sacn || Sync == SyncOff) return 0;
+    if (Sync != SyncDefault) return Sync;
+    return LastUniverse() < SacnLastUniverse ? LastUniverse() + 1 : Universe - 1;
+}
 
 std::string TOutputTarget::Url() const {
-    std::string url = Protocol == TProtocol::Sacn ? "sacn://" : "artnet://";
-    url += Host;
-    const uint16_t defaultPort = Protocol == TProtocol::Sacn ? SacnPort : ArtNetPort;
-    if (Port != 0 && Port != defaultPort) url += ":" + std::to_string(Port);
-    url += "/";
-    if (Protocol == TProtocol::Sacn) {
-        url += std::to_string(Universe);
-    } else {
-        url += std::to_string(Universe >> 8) + "." + std::to_string((Universe >> 4) & 15) + "." +
-               std::to_string(Universe & 15);
-    }
+    const TProtocolInfo& info = ProtocolInfo(Protocol);
+    std::string url = std::string(info.Scheme) + "://";
+    url += Host.find(':') != std::string::npos ? "[" + Host + "]" : Host;
+    if (Port != 0 && Port != info.DefaultPort) url += ":" + std::to_string(Port);
+    if (info.LastUniverse > 0) url += "/" + info.UniverseText(Universe);
     url += "?order=" + OrderText(Map.Order) + "&wiring=" + WiringText(Map.Wiring, Map.Serpentine) +
            "&start=" + CornerText(Map.Start) + "&limit=" + std::to_string(Map.LimitPercent);
     if (Map.PixelsPerUniverse != 170) url += "&pixels=" + std::to_string(Map.PixelsPerUniverse);
@@ -157,6 +321,13 @@ std::string TOutputTarget::Url() const {
         url += "&levels=" + std::to_string(l[0]) + "," + std::to_string(l[1]) + "," +
                std::to_string(l[2]) + "," + std::to_string(l[3]);
     }
+    const TOutputTarget plain;
+    if (Sync != plain.Sync) url += "&sync=" + (Sync == SyncOff ? "off" : std::to_string(Sync));
+    if (Priority != plain.Priority) url += "&priority=" + std::to_string(Priority);
+    if (SourceName != plain.SourceName) url += "&name=" + Escape(SourceName);
+    if (!Interface.empty()) url += "&iface=" + Interface;
+    if (Ttl != plain.Ttl) url += "&ttl=" + std::to_string(Ttl);
+    if (ResendTick) url += "&resend=tick";
     return url;
 }
 
@@ -164,68 +335,66 @@ bool ParseOutputUrl(std::string_view url, TOutputTarget& target, std::string& er
     TOutputTarget parsed;
     const std::string shown(url);
     std::string_view rest = url;
-    if (rest.starts_with("sacn://")) {
-        parsed.Protocol = TProtocol::Sacn;
-        rest.remove_prefix(7);
-    } else if (rest.starts_with("artnet://")) {
-        parsed.Protocol = TProtocol::ArtNet;
-        rest.remove_prefix(9);
-    } else {
-        error = "'" + shown +
-                "': an output is sacn://HOST[:PORT]/UNIVERSE or "
-                "artnet://HOST[:PORT]/NET.SUBNET.UNIVERSE";
+    const size_t schemeEnd = rest.find("://");
+    const TProtocolInfo* info =
+        schemeEnd == std::string_view::npos ? nullptr : ProtocolOfScheme(rest.substr(0, schemeEnd));
+    if (!info) {
+        error = "'" + shown + "': an output is " + ProtocolForms();
         return false;
     }
+    parsed.Protocol = info->Protocol;
+    parsed.Port = info->DefaultPort;
+    rest.remove_prefix(schemeEnd + 3);
+    const size_t question = rest.find('?');
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view() : rest.substr(question + 1);
+    rest = rest.substr(0, question);
     const size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) {
+    const std::string_view authority = rest.substr(0, slash);
+    const std::string_view universeText =
+        slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (info->LastUniverse > 0 && slash == std::string_view::npos) {
         error = "'" + shown + "': no universe (.../UNIVERSE after the host)";
         return false;
     }
-    std::string_view authority = rest.substr(0, slash);
-    rest.remove_prefix(slash + 1);
-    const size_t question = rest.find('?');
-    const std::string_view universeText = rest.substr(0, question);
-    const std::string_view query =
-        question == std::string_view::npos ? std::string_view() : rest.substr(question + 1);
-
-    const size_t colon = authority.rfind(':');
-    parsed.Port =
-        parsed.Protocol == TProtocol::Sacn ? TOutputTarget::SacnPort : TOutputTarget::ArtNetPort;
-    if (colon != std::string_view::npos) {
-        int port = 0;
-        if (!ParseInt(authority.substr(colon + 1), 1, 65535, port)) {
-            error = "'" + shown + "': bad port '" + std::string(authority.substr(colon + 1)) + "'";
-            return false;
-        }
-        parsed.Port = static_cast<uint16_t>(port);
-        authority = authority.substr(0, colon);
-    }
-    const bool hostGood =
-        !authority.empty() && std::all_of(authority.begin(), authority.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                   c == '.' || c == '-' || c == '_';
-        });
-    if (!hostGood) {
-        error = "'" + shown + "': bad host '" + std::string(authority) + "'";
+    if (info->LastUniverse == 0 && !universeText.empty()) {
+        error = "'" + shown + "': " + info->Form + " names no universe";
         return false;
     }
-    parsed.Host = std::string(authority);
-    if (parsed.Protocol == TProtocol::ArtNet && parsed.Host == "multicast") {
-        error = "'" + shown + "': Art-Net has no multicast; give the node's address";
-        return false;
-    }
+    std::string_view port;
     std::string detail;
-    if (!ParseUniverse(parsed.Protocol, universeText, parsed.Universe, detail) ||
-        !ParseQuery(query, parsed.Map, detail)) {
+    if (!ParseAuthority(authority, parsed.Host, port, detail)) {
         error = "'" + shown + "': " + detail;
         return false;
     }
-    const int last = parsed.Protocol == TProtocol::Sacn ? TOutputTarget::SacnLastUniverse
-                                                        : TOutputTarget::ArtNetLastUniverse;
-    if (parsed.LastUniverse() > last) {
+    if (!port.empty() || authority.ends_with(':')) {
+        int number = 0;
+        if (!ParseInt(port, 1, 65535, number)) {
+            error = "'" + shown + "': bad port '" + std::string(port) + "'";
+            return false;
+        }
+        parsed.Port = static_cast<uint16_t>(number);
+    }
+    if (!info->Multicast && parsed.Host == "multicast") {
+        error = "'" + shown + "': " + info->Name + " has no multicast; give the node's address";
+        return false;
+    }
+    if ((info->LastUniverse > 0 && !info->ParseUniverse(universeText, parsed.Universe, detail)) ||
+        !ParseQuery(query, *info, parsed, detail)) {
+        error = "'" + shown + "': " + detail;
+        return false;
+    }
+    if (info->LastUniverse > 0 && parsed.LastUniverse() > info->LastUniverse) {
         error = "'" + shown + "': the panel needs " + std::to_string(parsed.Map.Universes()) +
                 " universes from " + std::to_string(parsed.Universe) +
-                ", which runs past the last universe " + std::to_string(last);
+                ", which runs past the last universe " + std::to_string(info->LastUniverse);
+        return false;
+    }
+    const int sync = parsed.SyncUniverse();
+    if (sync != 0 && sync >= parsed.Universe && sync <= parsed.LastUniverse()) {
+        error = "'" + shown + "': sync=" + std::to_string(sync) +
+                " is one of the panel's data universes " + std::to_string(parsed.Universe) + ".." +
+                std::to_string(parsed.LastUniverse());
         return false;
     }
     target = parsed;

@@ -3,9 +3,13 @@
 // pixel map; and the URL form the command line and the configuration file give it in:
 //   sacn://HOST[:PORT]/UNIVERSE?order=grb&wiring=serpentine-rows&start=top-left&limit=60
 //   artnet://HOST[:PORT]/NET.SUBNET.UNIVERSE?...
-// HOST "multicast" (sACN only) sends each universe to its multicast group 239.255.hi.lo.
+//   ddp://HOST[:PORT]?...
+// HOST is four decimal numbers 0-255 (no leading zeros), an IPv6 address in brackets ([::1]) or a
+// host name; "multicast" (sACN only) sends each universe to its multicast group 239.255.hi.lo.
 // Further query keys: levels=0,85,170,255 (the four panel levels' output values) and
-// pixels=170 (pixels per universe). Plain value type.
+// pixels=170 (pixels per universe); sACN: sync=N|off, priority=0..200, name=TEXT, iface=NAME,
+// ttl=1..255; Art-Net: resend=tick. The protocols themselves are in Protocols.h. Plain value
+// type.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +19,7 @@
 
 namespace torvane {
 
-enum class TProtocol { Sacn, ArtNet };
+enum class TProtocol { Sacn, ArtNet, Ddp };
 
 struct TOutputTarget {
     TProtocol Protocol = TProtocol::Sacn;
@@ -24,9 +28,19 @@ struct TOutputTarget {
     int Universe =
         1;  // sACN 1..63999; Art-Net port-address 0..32767 (net << 8 | subnet << 4 | universe)
     TPixelMapConfig Map;
+    // sACN: the synchronization universe; SyncDefault (the universe after the panel's last, or
+    // the one before its first at the top of the range) or SyncOff.
+    int Sync = SyncDefault;
+    int Priority = 100;                         // sACN 0..200
+    std::string SourceName = "Torvane Player";  // sACN, at most 63 bytes
+    std::string Interface;                      // the network interface multicast leaves by
+    int Ttl = 16;                               // multicast hop limit 1..255
+    bool ResendTick = false;                    // send the frame on show every tick, changed or not
 
     bool Multicast() const { return Protocol == TProtocol::Sacn && Host == "multicast"; }
     int LastUniverse() const { return Universe + Map.Universes() - 1; }
+    // The sACN synchronization universe in use; 0: none.
+    int SyncUniverse() const;
     // The URL that parses back into this target.
     std::string Url() const;
 
@@ -34,12 +48,20 @@ struct TOutputTarget {
 
     static constexpr uint16_t SacnPort = 5568;
     static constexpr uint16_t ArtNetPort = 6454;
+    static constexpr uint16_t DdpPort = 4048;
+    static constexpr int SyncDefault = -1;
+    static constexpr int SyncOff = 0;
     static constexpr int SacnLastUniverse = 63999;
     static constexpr int ArtNetLastUniverse = 32767;
 };
 
-// Parses a URL; false with a message naming what is wrong (a malformed URL, an unknown key or
-// value, a universe out of range, a map whose universes run past the protocol's last one).
+// Parses a URL; false with a message naming what is wrong (a malformed URL or host, an unknown key
+// or value, a universe out of range, a map whose universes run past the protocol's last one).
 bool ParseOutputUrl(std::string_view url, TOutputTarget& target, std::string& error);
+
+// The universe parts of the sACN (1..63999) and Art-Net (NET.SUBNET.UNIVERSE) URLs; false with
+// error.
+bool ParseSacnUniverse(std::string_view text, int& universe, std::string& error);
+bool ParseArtNetUniverse(std::string_view text, int& universe, std::string& error);
 
 }  // namespace torvane

@@ -69,37 +69,47 @@ void TPanelOutput::Stop() {
     if (Thread_.joinable()) Thread_.join();
 }
 
-void TPanelOutput::SendToAll(const TPanelFrame& frame) {
-    for (auto& sender : Senders_) sender->Send(frame);
-    if (!Senders_.empty()) ++FramesSent_;
+std::vector<TPanelHealth> TPanelOutput::Health() const {
+    std::lock_guard lock(SendersLock_);
+    std::vector<TPanelHealth> health;
+    for (const auto& sender : Senders_) health.push_back(sender->Health());
+    return health;
+}
+
+void TPanelOutput::ShowToAll(const TPanelFrame& frame) {
+    const auto now = TPanelSender::TClock::now();
+    bool everywhere = !Senders_.empty();
+    for (auto& sender : Senders_) everywhere = sender->Show(frame, now) && everywhere;
+    if (everywhere) ++FramesSent_;
 }
 
 void TPanelOutput::EndStreams() {
-    for (auto& sender : Senders_) {
-        sender->Send(TPanelFrame::Black());
-        sender->Terminate();
-    }
+    for (auto& sender : Senders_) sender->End();
+    std::lock_guard lock(SendersLock_);
     Senders_.clear();
 }
 
 void TPanelOutput::ApplyTargets(std::vector<TOutputTarget> targets, const TCid& cid) {
     EndStreams();
+    std::vector<std::unique_ptr<TPanelSender>> senders;
     for (const TOutputTarget& target : targets) {
-        auto sender = std::make_unique<TPanelSender>(target, cid, Report_);
-        sender->Open();  // a failure is reported; the sender then sends nothing
-        Senders_.push_back(std::move(sender));
+        senders.push_back(std::make_unique<TPanelSender>(target, cid, Report_));
+        senders.back()->Show(Last_, TPanelSender::TClock::now());
     }
+    std::lock_guard lock(SendersLock_);
+    Senders_ = std::move(senders);
 }
 
 void TPanelOutput::Run() {
-    using Clock = std::chrono::steady_clock;
+    using Clock = TPanelSender::TClock;
     // The frame leaves right after its tick: the sender asks for the timer's real-time
     // scheduling, one step below it, and keeps normal scheduling when refused.
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
     pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
     TAviFitter fitter;
-    auto lastSent = Clock::now();
+    auto lastPattern = Clock::now();
+    auto due = Clock::now();
     int patternStep = 0;
     bool patternWasOn = false;
     while (true) {
@@ -108,10 +118,10 @@ void TPanelOutput::Run() {
         bool fresh = false;
         {
             std::unique_lock lock(Lock_);
-            const bool pattern = TestPattern_;
-            const auto wait = pattern ? std::chrono::milliseconds(PatternStepMs)
-                                      : std::chrono::milliseconds(RepeatMs);
-            Wake_.wait_until(lock, lastSent + wait, [&] {
+            auto until = std::min(due, Clock::now() + std::chrono::milliseconds(RepeatMs));
+            if (TestPattern_)
+                until = std::min(until, lastPattern + std::chrono::milliseconds(PatternStepMs));
+            Wake_.wait_until(lock, until, [&] {
                 return Stopping_ || HasPending_ || NewTargets_.has_value() ||
                        TestPattern_ != patternWasOn;
             });
@@ -125,22 +135,24 @@ void TPanelOutput::Run() {
                 fresh = true;
             }
         }
-        if (targets) ApplyTargets(std::move(*targets), cid);
         if (fresh && (!Working_->Avi || fitter.Fit(*Working_))) Last_ = Working_->Frame;
+        if (targets) ApplyTargets(std::move(*targets), cid);
         const bool pattern = TestPattern_;
         if (pattern) {
             if (!patternWasOn) patternStep = 0;
-            const bool due = Clock::now() >= lastSent + std::chrono::milliseconds(PatternStepMs);
-            if (due || !patternWasOn || targets) {
-                SendToAll(TestPatternFrame(patternStep++));
-                lastSent = Clock::now();
+            const bool step =
+                Clock::now() >= lastPattern + std::chrono::milliseconds(PatternStepMs);
+            if (step || !patternWasOn || targets) {
+                ShowToAll(TestPatternFrame(patternStep++));
+                lastPattern = Clock::now();
             }
-        } else if (fresh || targets || patternWasOn ||
-                   Clock::now() >= lastSent + std::chrono::milliseconds(RepeatMs)) {
-            SendToAll(Last_);
-            lastSent = Clock::now();
+        } else if (fresh || patternWasOn) {
+            ShowToAll(Last_);
         }
         patternWasOn = pattern;
+        const auto now = Clock::now();
+        due = Clock::time_point::max();
+        for (auto& sender : Senders_) due = std::min(due, sender->Run(now));
     }
     EndStreams();
 }

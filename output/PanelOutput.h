@@ -2,15 +2,16 @@
 // The panel output's face: takes the frame each tick puts on show and sends it to every
 // configured target from a sender thread of its own, so that the tick never waits on the
 // network. The tick's thread leaves the frame in a one-slot mailbox (a newer frame replaces one
-// the sender has not taken yet); the sender sends it at once and again once a second while it
-// holds (controllers go dark after a few seconds without data). Stopping or reconfiguring blanks
-// the panel and ends the streams (sACN stream-terminated).
+// the sender has not taken yet); each panel's sender (TPanelSender) sends it at once, repeats it
+// and keeps it alive while it holds (controllers go dark after a few seconds without data), and
+// keeps trying a panel it cannot reach; one panel never holds another. Stopping or reconfiguring
+// blanks the panel and ends the streams (sACN stream-terminated) without waiting for any lookup.
 //
 // Threads: ShowFrame and ShowPicture on the tick's thread, or one thread at a time (the tick
 // step's Busy flag keeps the timer's and the window's manual steps apart); they never wait for
 // the network and take the mailbox lock only for a swap; Configure, SetTestPattern, Stop and the
 // destructor on one controlling thread (the window's, or the tool's main thread); the report
-// callback runs on the sender thread.
+// callback runs on the sender thread; Health and the counters on any thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -25,6 +26,7 @@
 
 #include "output/CapturedPicture.h"
 #include "output/OutputTarget.h"
+#include "output/PanelHealth.h"
 #include "output/SacnPacket.h"
 
 namespace torvane {
@@ -58,16 +60,18 @@ class TPanelOutput {
     void Stop();
 
     // Counters, any thread.
-    uint64_t FramesSent() const { return FramesSent_; }    // frames sent to every target
+    uint64_t FramesSent() const { return FramesSent_; }    // frames every target has on the wire
     uint64_t FramesReplaced() const { return Replaced_; }  // taken over in the mailbox, unsent
+    // Each target's health, in the configured order; any thread.
+    std::vector<TPanelHealth> Health() const;
 
-    static constexpr int RepeatMs = 1000;
+    static constexpr int RepeatMs = 1000;  // the longest the sender sleeps
     static constexpr int PatternStepMs = 100;
 
   private:
     void Run();
     void ApplyTargets(std::vector<TOutputTarget> targets, const TCid& cid);
-    void SendToAll(const TPanelFrame& frame);
+    void ShowToAll(const TPanelFrame& frame);
     void EndStreams();
 
     TReport Report_;
@@ -86,8 +90,12 @@ class TPanelOutput {
     std::atomic<uint64_t> FramesSent_{0};
     std::atomic<uint64_t> Replaced_{0};
 
-    // Sender thread only.
+    // Written by the sender thread under SendersLock_; read by it without the lock and by Health
+    // under it.
     std::vector<std::unique_ptr<TPanelSender>> Senders_;
+    mutable std::mutex SendersLock_;
+
+    // Sender thread only.
     TPanelFrame Last_;  // the frame on show, sent again while it holds
     std::thread Thread_;
 };

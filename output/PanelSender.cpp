@@ -1,111 +1,191 @@
 #include "output/PanelSender.h"
 
-#include "output/ArtNetPacket.h"
+#include <algorithm>
+
+#include "output/Protocols.h"
+#include "output/Transport.h"
 
 namespace torvane {
+namespace {
+
+const char* StateName(int state) {
+    static const char* const names[] = {"resolving", "sending", "retrying", "stopped"};
+    return names[state];
+}
+
+}  // namespace
 
 TPanelSender::TPanelSender(const TOutputTarget& target, const TCid& cid, TReport report)
     : Target_(target),
       Cid_(cid),
       Report_(std::move(report)),
       Map_(target.Map),
-      Sequence_(static_cast<std::size_t>(Map_.Universes()), 0),
+      Transport_(ProtocolInfo(target.Protocol).Create(target, cid)),
       Values_(static_cast<std::size_t>(Map_.Universes()) * 512, 0),
-      Packet_(kSacnHeaderSize + 512, 0) {}
+      Next_(Values_.size(), 0) {
+    Map_.Render(TPanelFrame::Black(), Values_.data());
+    Health_.Url = target.Url();
+    Health_.State = StateName(static_cast<int>(State_));
+    Since_ = WindowStart_ = TClock::now();
+}
 
-bool TPanelSender::Open() {
-    std::string error;
-    bool good = true;
+TPanelSender::~TPanelSender() = default;
+
+void TPanelSender::SetState(TState state, TClock::time_point now) {
+    if (state == State_) return;
+    State_ = state;
+    std::lock_guard lock(HealthLock_);
+    Health_.State = StateName(static_cast<int>(state));
+    Since_ = now;
+}
+
+void TPanelSender::StartAttempt(TClock::time_point now) {
+    SetState(TState::Resolving, now);
     if (Target_.Multicast()) {
-        // One socket per universe's group, and the last for the synchronization universe.
-        for (int u = 0; u <= Map_.Universes() && good; ++u) {
-            const int universe = u < Map_.Universes() ? Target_.Universe + u : Target_.Universe;
-            Destinations_.push_back(std::make_unique<TUdpDestination>());
-            good = Destinations_.back()->OpenMulticast(
-                SacnMulticastGroup(static_cast<uint16_t>(universe)), Target_.Port, error);
-        }
-    } else {
-        Destinations_.push_back(std::make_unique<TUdpDestination>());
-        good = Destinations_.back()->Open(Target_.Host, Target_.Port, error);
+        Opened(TSocketAddress{}, now);
+        return;
     }
-    if (!good) {
-        Destinations_.clear();
-        if (Report_) Report_("panel output " + Target_.Url() + ": " + error);
-        Failing_ = true;
-    }
-    return good;
+    Resolver_.Start(Target_.Host, Target_.Port);
 }
 
-TUdpDestination& TPanelSender::DestinationOf(int universeIndex) {
-    if (Destinations_.size() == 1) return *Destinations_.front();
-    return *Destinations_[static_cast<std::size_t>(universeIndex)];
+void TPanelSender::Opened(const TSocketAddress& address, TClock::time_point now) {
+    std::string error;
+    if (!Transport_->Open(address, error)) {
+        Fail(error, now);
+        return;
+    }
+    Open_ = true;
+    SetState(TState::Sending, now);
+    NextService_ = now;
+    RepeatsLeft_ = 3;
+    const bool wasFailing = Failing_;
+    Failing_ = false;
+    SendNow(now);  // the frame on show, at once
+    if (Open_ && wasFailing) {
+        if (Report_) Report_("panel output " + Target_.Url() + ": sending again");
+    }
 }
 
-void TPanelSender::SendPacket(TUdpDestination& destination, const uint8_t* data, std::size_t size) {
-    if (destination.Send(data, size)) return;
+void TPanelSender::Fail(const std::string& error, TClock::time_point now) {
+    Open_ = false;
+    SetState(TState::Retrying, now);
+    NextAttempt_ = now + std::chrono::milliseconds(RetryMs);
+    {
+        std::lock_guard lock(HealthLock_);
+        Health_.LastError = error;
+        ++Health_.Errors;
+    }
     if (!Failing_ && Report_)
-        Report_("panel output " + Target_.Url() + ": " + destination.LastError() +
-                "; the show plays on");
+        Report_("panel output " + Target_.Url() + ": " + error +
+                "; the show plays on, trying again every second");
     Failing_ = true;
 }
 
-void TPanelSender::SendUniverses(const uint8_t* values, uint8_t options) {
-    if (Destinations_.empty()) return;
-    const int universes = Map_.Universes();
-    const bool terminating = (options & kSacnOptionTerminated) != 0;
-    for (int u = 0; u < universes; ++u) {
-        const uint16_t count = static_cast<uint16_t>(Map_.Config().ChannelsIn(u));
-        const uint8_t* universeValues = values ? values + u * 512 : nullptr;
-        const uint8_t sequence = ++Sequence_[u];
-        std::size_t size = 0;
-        if (Target_.Protocol == TProtocol::Sacn) {
-            TSacnData data;
-            data.Cid = &Cid_;
-            data.SourceName = SourceName;
-            data.Priority = Priority;
-            data.SyncUniverse = terminating ? 0 : static_cast<uint16_t>(Target_.Universe);
-            data.Sequence = sequence;
-            data.Options = options;
-            data.Universe = static_cast<uint16_t>(Target_.Universe + u);
-            data.Values = universeValues;
-            data.Count = count;
-            size = BuildSacnData(data, Packet_.data());
-        } else {
-            // Art-Net sequence numbers run 1..255; 0 would switch reordering off.
-            if (Sequence_[u] == 0) Sequence_[u] = 1;
-            size = BuildArtDmx(Sequence_[u], static_cast<uint16_t>(Target_.Universe + u),
-                               universeValues, count, Packet_.data());
+bool TPanelSender::SendNow(TClock::time_point now) {
+    if (!Open_) return false;
+    const uint64_t errorsBefore = Transport_->Errors();
+    const bool sent = Transport_->SendFrame(Values_.data());
+    LastSend_ = now;
+    if (!sent) {
+        Fail(Transport_->LastError(), now);
+        return false;
+    }
+    RepeatsLeft_ = std::max(0, RepeatsLeft_ - 1);
+    {
+        std::lock_guard lock(HealthLock_);
+        ++Health_.Frames;
+        ++WindowFrames_;
+        if (Transport_->Errors() != errorsBefore) {
+            Health_.LastError = Transport_->LastError();
+            Health_.Errors += Transport_->Errors() - errorsBefore;
         }
-        SendPacket(DestinationOf(u), Packet_.data(), size);
     }
-    if (terminating) return;  // the streams end here: nothing more to switch
-    std::size_t size = 0;
-    if (Target_.Protocol == TProtocol::Sacn) {
-        size = BuildSacnSync(Cid_, ++SyncSequence_, static_cast<uint16_t>(Target_.Universe),
-                             Packet_.data());
-    } else {
-        size = BuildArtSync(Packet_.data());
+    // Packets that left, though the host answered an earlier one with an error (refusing the
+    // port): said once.
+    if (Transport_->Errors() != errorsBefore && !Failing_) {
+        Failing_ = true;
+        if (Report_)
+            Report_("panel output " + Target_.Url() + ": " + Transport_->LastError() +
+                    "; the show plays on");
     }
-    SendPacket(DestinationOf(universes), Packet_.data(), size);
+    return true;
 }
 
-void TPanelSender::Send(const TPanelFrame& frame) {
-    Map_.Render(frame, Values_.data());
-    SendUniverses(Values_.data(), 0);
+bool TPanelSender::Show(const TPanelFrame& frame, TClock::time_point now) {
+    Map_.Render(frame, Next_.data());
+    const bool changed = Next_ != Values_;
+    std::swap(Next_, Values_);
+    if (changed) RepeatsLeft_ = 3;
+    if (!Open_) return false;
+    if (changed || Target_.ResendTick || RepeatsLeft_ > 0) return SendNow(now);
+    return true;
 }
 
-void TPanelSender::Terminate() {
-    if (Target_.Protocol == TProtocol::ArtNet) {
-        SendUniverses(nullptr, 0);
-        return;
+TPanelSender::TClock::time_point TPanelSender::Run(TClock::time_point now) {
+    if (!Started_ || (State_ == TState::Retrying && now >= NextAttempt_)) {
+        Started_ = true;
+        StartAttempt(now);
     }
-    for (int i = 0; i < 3; ++i) SendUniverses(nullptr, kSacnOptionTerminated);
+    if (State_ == TState::Resolving) {
+        if (auto result = Resolver_.Take()) {
+            if (result->Found)
+                Opened(result->Address, now);
+            else
+                Fail(result->Error, now);
+        }
+    }
+    if (Open_) {
+        const bool quick = Target_.ResendTick || RepeatsLeft_ > 0;
+        const auto due = LastSend_ + std::chrono::milliseconds(quick ? RepeatMs : KeepAliveMs);
+        if (now >= due) SendNow(now);
+    }
+    if (Open_ && now >= NextService_) NextService_ = Transport_->Service(now);
+    {
+        std::lock_guard lock(HealthLock_);
+        Health_.Packets = Transport_->Packets();
+        const double window = std::chrono::duration<double>(now - WindowStart_).count();
+        if (window >= 1.0) {
+            Health_.FramesPerSecond = static_cast<double>(WindowFrames_) / window;
+            WindowFrames_ = 0;
+            WindowStart_ = now;
+        }
+    }
+    switch (State_) {
+        case TState::Resolving:
+            return now + std::chrono::milliseconds(LookupCheckMs);
+        case TState::Retrying:
+            return NextAttempt_;
+        case TState::Sending: {
+            const bool quick = Target_.ResendTick || RepeatsLeft_ > 0;
+            return std::min(LastSend_ + std::chrono::milliseconds(quick ? RepeatMs : KeepAliveMs),
+                            NextService_);
+        }
+        case TState::Stopped:
+            break;
+    }
+    return TClock::time_point::max();
 }
 
-uint64_t TPanelSender::Dropped() const {
-    uint64_t dropped = 0;
-    for (const auto& destination : Destinations_) dropped += destination->Dropped();
-    return dropped;
+void TPanelSender::End() {
+    if (Open_) {
+        Map_.Render(TPanelFrame::Black(), Values_.data());
+        Transport_->SendFrame(Values_.data());
+        Transport_->Terminate();
+    }
+    Open_ = false;
+    SetState(TState::Stopped, TClock::now());
+    std::lock_guard lock(HealthLock_);
+    Health_.Packets = Transport_->Packets();
+}
+
+TPanelHealth TPanelSender::Health() const {
+    std::lock_guard lock(HealthLock_);
+    TPanelHealth health = Health_;
+    const auto now = TClock::now();
+    health.StateSeconds = std::chrono::duration<double>(now - Since_).count();
+    // A sender that has sent nothing for over two seconds sends no frames a second.
+    if (now - WindowStart_ > std::chrono::seconds(2)) health.FramesPerSecond = 0;
+    return health;
 }
 
 }  // namespace torvane

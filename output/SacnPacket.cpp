@@ -12,6 +12,8 @@ constexpr uint32_t VectorRootE131Data = 0x00000004;
 constexpr uint32_t VectorRootE131Extended = 0x00000008;
 constexpr uint32_t VectorE131DataPacket = 0x00000002;
 constexpr uint32_t VectorE131ExtendedSynchronization = 0x00000001;
+constexpr uint32_t VectorE131ExtendedDiscovery = 0x00000002;
+constexpr uint32_t VectorUniverseDiscoveryUniverseList = 0x00000001;
 constexpr uint8_t VectorDmpSetProperty = 0x02;
 
 void Put16(uint8_t* at, uint16_t value) {
@@ -79,6 +81,27 @@ std::size_t BuildSacnSync(const TCid& cid, uint8_t sequence, uint16_t syncUniver
     Put16(out + 45, syncUniverse);
     Put16(out + 47, 0);  // reserved
     return kSacnSyncPacketSize;
+}
+
+std::size_t BuildSacnDiscovery(const TCid& cid, std::string_view sourceName, uint8_t page,
+                               uint8_t lastPage, const uint16_t* universes, std::size_t count,
+                               uint8_t* out) {
+    count = std::min(count, kSacnDiscoveryPageSize);
+    const std::size_t size = kSacnDiscoveryHeaderSize + 2 * count;
+    PutRootLayer(out, size, VectorRootE131Extended, cid);
+    // Framing layer: vector, source name, reserved.
+    PutFlagsLength(out + 38, size - 38);
+    Put32(out + 40, VectorE131ExtendedDiscovery);
+    std::memset(out + 44, 0, 64);
+    std::memcpy(out + 44, sourceName.data(), std::min<std::size_t>(sourceName.size(), 63));
+    Put32(out + 108, 0);
+    // Universe discovery layer.
+    PutFlagsLength(out + 112, size - 112);
+    Put32(out + 114, VectorUniverseDiscoveryUniverseList);
+    out[118] = page;
+    out[119] = lastPage;
+    for (std::size_t i = 0; i < count; ++i) Put16(out + 120 + 2 * i, universes[i]);
+    return size;
 }
 
 uint32_t SacnMulticastGroup(uint16_t universe) {

@@ -1,7 +1,8 @@
 #pragma once
-// The two packets of streaming ACN (ANSI E1.31-2018) the panel output sends: the data packet
-// (root layer, framing layer, DMP layer with the DMX start code 0 and up to 512 values) and the
-// universe synchronization packet. Free functions filling caller-owned buffers; no state.
+// The packets of streaming ACN (ANSI E1.31-2018) the panel output sends: the data packet (root
+// layer, framing layer, DMP layer with the DMX start code 0 and up to 512 values), the universe
+// synchronization packet and the universe discovery packet. Free functions filling caller-owned
+// buffers; no state.
 
 #include <array>
 #include <cstddef>
@@ -35,6 +36,15 @@ std::size_t BuildSacnData(const TSacnData& data, uint8_t* out);
 
 // Writes a synchronization packet into out (kSacnSyncPacketSize bytes); returns its size.
 std::size_t BuildSacnSync(const TCid& cid, uint8_t sequence, uint16_t syncUniverse, uint8_t* out);
+
+// Writes a universe discovery packet (one page of at most kSacnDiscoveryPageSize universes, in
+// ascending order) into out (kSacnDiscoveryHeaderSize + 2 * count bytes); returns its size.
+constexpr std::size_t kSacnDiscoveryHeaderSize = 120;
+constexpr std::size_t kSacnDiscoveryPageSize = 512;
+constexpr uint16_t kSacnDiscoveryUniverse = 64214;  // its group: 239.255.250.214
+std::size_t BuildSacnDiscovery(const TCid& cid, std::string_view sourceName, uint8_t page,
+                               uint8_t lastPage, const uint16_t* universes, std::size_t count,
+                               uint8_t* out);
 
 // The multicast group of a universe: 239.255.hi.lo, host byte order.
 uint32_t SacnMulticastGroup(uint16_t universe);

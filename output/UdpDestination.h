@@ -2,15 +2,34 @@
 // A UDP socket sending to one destination without ever blocking: the socket is non-blocking, a
 // packet the kernel cannot take at once is dropped and counted. Unicast destinations are
 // connected, so that a host refusing the port (ICMP port unreachable) or unreachable shows as an
-// error on a later send. Sender thread only (resolving a name may wait for the resolver: call
-// Open off the tick).
+// error on a later send; a send failed by such a pending error is tried once more, so the error
+// never costs the packet that found it. An unconnected socket (OpenBound) sends to its
+// destination with sendto and can receive (Art-Net's polls). IPv4 and IPv6.
+// One thread at a time (the output's sender thread); never resolves names (TResolver does).
 
-#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace torvane {
+
+// A socket address of either family.
+struct TSocketAddress {
+    sockaddr_storage Storage{};
+    socklen_t Length = 0;
+
+    // An IPv4 address (host byte order) and port.
+    static TSocketAddress V4(uint32_t address, uint16_t port);
+    // A numeric IPv4 or IPv6 address (no brackets); none when it is no such literal.
+    static std::optional<TSocketAddress> Numeric(const std::string& text, uint16_t port);
+    void SetPort(uint16_t port);
+    std::string Text() const;  // the address without the port
+};
 
 class TUdpDestination {
   public:
@@ -19,24 +38,45 @@ class TUdpDestination {
     TUdpDestination(const TUdpDestination&) = delete;
     TUdpDestination& operator=(const TUdpDestination&) = delete;
 
-    // host: a name or an IPv4 address; broadcast allows a broadcast address. False with error.
-    bool Open(const std::string& host, uint16_t port, std::string& error);
-    // An IPv4 multicast group (host byte order) and port.
-    bool OpenMulticast(uint32_t group, uint16_t port, std::string& error);
+    // A connected socket to a unicast address. False with error (no route: "Network is
+    // unreachable").
+    bool Open(const TSocketAddress& address, std::string& error);
+    // A connected socket to an IPv4 multicast group (host byte order) and port, leaving by the
+    // interface named (empty: the routing table's choice) with the given hop limit.
+    bool OpenMulticast(uint32_t group, uint16_t port, const std::string& interface, int ttl,
+                       std::string& error);
+    // An unconnected socket bound to bindPort on every address (another free port when taken),
+    // sending to address with sendto.
+    bool OpenBound(const TSocketAddress& address, uint16_t bindPort, std::string& error);
 
     // Sends one packet; false when it did not leave, with the reason in LastError (a full send
-    // buffer is counted in Dropped and not an error).
+    // buffer is counted in Dropped and not an error). A failure is tried once more at once.
     bool Send(const uint8_t* data, std::size_t size);
+    // Sends one packet to another address (unconnected sockets only).
+    bool SendTo(const uint8_t* data, std::size_t size, const TSocketAddress& to);
+    // A datagram waiting on the socket, with its sender; none when nothing waits.
+    std::optional<std::vector<uint8_t>> Receive(TSocketAddress& from);
 
+    bool IsOpen() const { return Socket_ >= 0; }
+    int Handle() const { return Socket_; }
+    uint16_t LocalPort() const;
     const std::string& LastError() const { return LastError_; }
     uint64_t Dropped() const { return Dropped_; }
     uint64_t Sent() const { return Sent_; }
+    uint64_t Failed() const { return Failed_; }  // sends that failed, retries included
 
   private:
+    bool MakeSocket(int family, std::string& error);
+    bool Connect(const TSocketAddress& address, std::string& error);
+    bool SendOnce(const uint8_t* data, std::size_t size, const TSocketAddress* to);
+
     int Socket_ = -1;
+    bool Connected_ = false;
+    TSocketAddress Destination_;
     std::string LastError_;
     uint64_t Dropped_ = 0;
     uint64_t Sent_ = 0;
+    uint64_t Failed_ = 0;
 };
 
 }  // namespace torvane

@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev zlib1g-dev
   xvfb xauth xdotool imagemagick
   dbus dbus-bin playerctl ffmpeg
-  ola iproute2
+  ola iproute2 tshark nodejs npm
 )
 
 missing=()

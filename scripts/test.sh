@@ -11,5 +11,7 @@ shift || true
 # run-demo.sh has them cached off. Options given to this script come later and win.
 cmake -S . -B "$build_dir" -G Ninja -DTORVANE_TESTS=ON -DTORVANE_BENCH=ON "$@"
 cmake --build "$build_dir" -j2
+# The npm receivers the output's tests judge against, into the build folder.
+bash scripts/npm-peers.sh "$build_dir/npm"
 cd "$build_dir"
 ctest --output-on-failure --no-tests=error -j2

@@ -36,6 +36,18 @@ TEST(OutputUrl, GoodUrlsParse) {
          "10.1.2.3", 6454, 0x123, "bgr", true, TWiring::Columns, TCorner::TopLeft, 100},
         {"artnet://node:7000/127.15.0", TProtocol::ArtNet, "node", 7000, 0x7ff0, "rgb", false,
          TWiring::Rows, TCorner::TopLeft, 100},
+        {"sacn://[::1]/1", TProtocol::Sacn, "::1", 5568, 1, "rgb", false, TWiring::Rows,
+         TCorner::TopLeft, 100},
+        {"sacn://[fe80::1:2]:6000/9", TProtocol::Sacn, "fe80::1:2", 6000, 9, "rgb", false,
+         TWiring::Rows, TCorner::TopLeft, 100},
+        {"sacn://0.0.0.0/1", TProtocol::Sacn, "0.0.0.0", 5568, 1, "rgb", false, TWiring::Rows,
+         TCorner::TopLeft, 100},
+        {"sacn://roof-1.example/1", TProtocol::Sacn, "roof-1.example", 5568, 1, "rgb", false,
+         TWiring::Rows, TCorner::TopLeft, 100},
+        {"ddp://10.0.0.9?order=grb", TProtocol::Ddp, "10.0.0.9", 4048, 1, "grb", false,
+         TWiring::Rows, TCorner::TopLeft, 100},
+        {"ddp://[::1]:4049/", TProtocol::Ddp, "::1", 4049, 1, "rgb", false, TWiring::Rows,
+         TCorner::TopLeft, 100},
     };
     for (const TCase& c : cases) {
         TOutputTarget t;
@@ -51,6 +63,41 @@ TEST(OutputUrl, GoodUrlsParse) {
         EXPECT_EQ(t.Map.Start, c.Start) << c.Url;
         EXPECT_EQ(t.Map.LimitPercent, c.Limit) << c.Url;
         // The URL written back parses into the same target.
+        TOutputTarget again;
+        ASSERT_TRUE(ParseOutputUrl(t.Url(), again, error)) << t.Url() << ": " << error;
+        EXPECT_EQ(again, t) << t.Url();
+    }
+}
+
+TEST(OutputUrl, ProtocolSettingsParseAndWriteBack) {
+    struct TCase {
+        const char* Url;
+        int SyncUniverse;  // in use
+        int Priority;
+        const char* Name;
+        const char* Interface;
+        int Ttl;
+        bool ResendTick;
+    };
+    const TCase cases[] = {
+        {"sacn://10.0.0.1/1", 17, 100, "Torvane Player", "", 16, false},
+        {"sacn://10.0.0.1/63984", 63983, 100, "Torvane Player", "", 16, false},
+        {"sacn://multicast/1?sync=400&priority=150&name=Roof%20east&iface=eth1&ttl=4", 400, 150,
+         "Roof east", "eth1", 4, false},
+        {"sacn://10.0.0.1/1?sync=off&resend=tick", 0, 100, "Torvane Player", "", 16, true},
+        {"artnet://10.0.0.1/0.0.0?resend=tick", 0, 100, "Torvane Player", "", 16, true},
+        {"artnet://10.0.0.1/0.0.0?name=Roof", 0, 100, "Roof", "", 16, false},
+    };
+    for (const TCase& c : cases) {
+        TOutputTarget t;
+        std::string error;
+        ASSERT_TRUE(ParseOutputUrl(c.Url, t, error)) << c.Url << ": " << error;
+        EXPECT_EQ(t.SyncUniverse(), c.SyncUniverse) << c.Url;
+        EXPECT_EQ(t.Priority, c.Priority) << c.Url;
+        EXPECT_EQ(t.SourceName, c.Name) << c.Url;
+        EXPECT_EQ(t.Interface, c.Interface) << c.Url;
+        EXPECT_EQ(t.Ttl, c.Ttl) << c.Url;
+        EXPECT_EQ(t.ResendTick, c.ResendTick) << c.Url;
         TOutputTarget again;
         ASSERT_TRUE(ParseOutputUrl(t.Url(), again, error)) << t.Url() << ": " << error;
         EXPECT_EQ(again, t) << t.Url();
@@ -85,6 +132,34 @@ TEST(OutputUrl, BadUrlsSayWhatIsWrong) {
         {"artnet://10.0.0.1/5", "NET.SUBNET.UNIVERSE"},
         {"artnet://10.0.0.1/127.15.1", "runs past the last universe 32767"},
         {"artnet://multicast/0.0.0", "Art-Net has no multicast"},
+        // Addresses: four decimal numbers 0..255 without leading zeros, IPv6 in brackets, or a
+        // name whose last label is not a number (the resolver would read it as an address).
+        {"sacn://127.0.0.010/1", "bad host '127.0.0.010'"},
+        {"sacn://127.1/1", "bad host '127.1'"},
+        {"sacn://2130706433/1", "bad host '2130706433'"},
+        {"sacn://0x7f.1/1", "bad host '0x7f.1'"},
+        {"sacn://256.0.0.1/1", "bad host"},
+        {"sacn://1.2.3.4.5/1", "bad host"},
+        {"sacn://-roof/1", "bad host"},
+        {"sacn://roof..local/1", "bad host"},
+        {"sacn://::1/1", "in brackets"},
+        {"sacn://[::1/1", "bad IPv6 address"},
+        {"sacn://[roof]/1", "bad IPv6 address"},
+        {"sacn://[::1]x/1", "bad host"},
+        {"sacn://[::1]:0/1", "bad port"},
+        {"sacn://10.0.0.1:/1", "bad port"},
+        // The protocols' own settings.
+        {"sacn://10.0.0.1/1?sync=5", "one of the panel's data universes 1..16"},
+        {"sacn://10.0.0.1/1?sync=64000", "bad sync"},
+        {"sacn://10.0.0.1/1?priority=201", "bad priority"},
+        {"sacn://10.0.0.1/1?name=", "bad name"},
+        {"sacn://10.0.0.1/1?name=%zz", "bad name"},
+        {"sacn://10.0.0.1/1?iface=a/b", "bad iface"},
+        {"sacn://10.0.0.1/1?ttl=0", "bad ttl"},
+        {"artnet://10.0.0.1/0.0.0?sync=3", "unknown setting 'sync'"},
+        {"artnet://10.0.0.1/0.0.0?resend=always", "bad resend"},
+        {"ddp://10.0.0.1/1", "names no universe"},
+        {"ddp://multicast", "DDP has no multicast"},
         {"sacn://10.0.0.1/63000?pixels=1", "runs past"},
     };
     for (const TCase& c : cases) {

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -116,7 +122,7 @@ TEST(PanelOutput, SacnFrameRepeatAndEnd) {
     ASSERT_EQ(shown.size(), 16u);
     for (int u = 0; u < 16; ++u) {
         EXPECT_EQ(shown[u].Universe, 7 + u);
-        EXPECT_EQ(shown[u].Sync, 7);
+        EXPECT_EQ(shown[u].Sync, 23);  // the universe after the panel's 7..22
         EXPECT_EQ(shown[u].Options, 0);
         EXPECT_EQ(shown[u].Sequence, static_cast<uint8_t>(first[u].Sequence + 1));
         EXPECT_EQ(shown[u].Values, ExpectedSerpentineGrb60(frame, u)) << "universe " << u;
@@ -216,6 +222,54 @@ TEST(PanelOutput, RefusingHostIsReportedOnceAndFramesGoOn) {
     std::lock_guard guard(lock);
     EXPECT_NE(message.find("Connection refused"), std::string::npos) << message;
     EXPECT_NE(message.find("the show plays on"), std::string::npos) << message;
+}
+
+// A cid file that cannot be read is reported and left as it is (receivers would see a new source
+// if it were replaced); no temporary file stays behind.
+TEST(InstallationCid, UnreadableFileIsReportedNotReplaced) {
+    struct TCase {
+        const char* What;
+        std::function<void(const std::filesystem::path&)> Make;
+        const char* Why;
+    };
+    const TCase cases[] = {
+        {"directory", [](const auto& p) { std::filesystem::create_directory(p); },
+         "not a regular file"},
+        {"empty", [](const auto& p) { std::ofstream{p}; }, "empty"},
+        {"garbled", [](const auto& p) { std::ofstream(p) << "not-a-uuid\n"; }, "not a UUID"},
+        {"a loop of links", [](const auto& p) { std::filesystem::create_symlink(p.filename(), p); },
+         "symbolic links"},
+        {"a fifo", [](const auto& p) { ::mkfifo(p.c_str(), 0600); }, "not a regular file"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        test::TScratchFolder folder;
+        const std::filesystem::path cid = folder.Path() / "cid";
+        c.Make(cid);
+        const auto listing = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const auto before = listing();
+        std::string note;
+        const TCid first = InstallationCid(folder.Path().string(), &note);
+        EXPECT_NE(note.find("cannot read the source identifier"), std::string::npos) << note;
+        EXPECT_NE(note.find(c.Why), std::string::npos) << note;
+        EXPECT_EQ(first[6] >> 4, 4);
+        EXPECT_EQ(listing(), before);  // the file as it was, nothing added
+    }
+    // A missing one is made, with no temporary file left.
+    test::TScratchFolder folder;
+    std::string note;
+    InstallationCid(folder.Path().string(), &note);
+    EXPECT_TRUE(note.empty()) << note;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"cid"});
 }
 
 TEST(InstallationCid, MadeOnceAndKept) {
