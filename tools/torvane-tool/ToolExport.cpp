@@ -109,7 +109,7 @@ bool ImgMoviesAreWhole(const std::vector<std::string>& names) {
         TDecoderIMG decoder(TTickRate::Rate50().DecoderRate());
         decoder.FileBuffering = false;  // every block is read at open
         if (const TDecodeResult opened = decoder.Open(movie.Name, 0); !opened) {
-            std::fprintf(stderr, "torvane-tool export: cannot read %s: %s\n",
+            std::fprintf(stderr, "torvane-tool export: cannot play %s: %s\n",
                          EscapeName(movie.Name).c_str(), EscapeName(opened.Error().Reason).c_str());
             return false;
         }
