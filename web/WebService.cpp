@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QWebSocket>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "web/MovieUpload.h"
 #include "web/RequestGate.h"
@@ -283,6 +284,7 @@ void TWebService::AddLiveClient() {
         socket->setParent(this);
         auto client = std::make_unique<TLiveClient>();
         client->Socket = socket;
+        client->WantsStatus = QUrlQuery(socket->requestUrl()).queryItemValue("status") == "1";
         TLiveClient* raw = client.get();
         connect(socket, &QWebSocket::bytesWritten, this, [raw](qint64 written) {
             raw->Unsent = std::max<qint64>(0, raw->Unsent - written);
@@ -296,6 +298,9 @@ void TWebService::AddLiveClient() {
         socket->sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(picture.data()),
                                              static_cast<qsizetype>(picture.size())));
         raw->Unsent += static_cast<qint64>(picture.size());
+        if (raw->WantsStatus)
+            socket->sendTextMessage(QString::fromUtf8(
+                QJsonDocument(StatusJson(Show_.Status())).toJson(QJsonDocument::Compact)));
         Clients_.push_back(std::move(client));
         Counters_.LiveClients = Clients_.size();
     }
@@ -318,6 +323,26 @@ void TWebService::SendLatest() {
         client->Socket->sendBinaryMessage(message);
         client->Unsent += message.size();
         ++Counters_.PicturesSent;
+    }
+    SendStatus(tick);
+}
+
+void TWebService::SendStatus(uint64_t tick) {
+    if (std::none_of(Clients_.begin(), Clients_.end(),
+                     [](const auto& c) { return c->WantsStatus; }))
+        return;
+    const QJsonObject status = StatusJson(Show_.Status());
+    QJsonObject key = status;
+    for (const char* moving : {"frame", "position", "outputs"}) key.remove(moving);
+    const QByteArray keyText = QJsonDocument(key).toJson(QJsonDocument::Compact);
+    if (keyText == StatusKey_ && tick < StatusTick_ + 10) return;
+    StatusKey_ = keyText;
+    StatusTick_ = tick;
+    const QString text = QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact));
+    for (auto& client : Clients_) {
+        if (!client->Socket || !client->WantsStatus) continue;
+        client->Socket->sendTextMessage(text);
+        client->Unsent += text.size();
     }
 }
 

@@ -7,7 +7,9 @@
 // The show's picture listener runs on the tick's thread: it puts the picture in a lock-free slot
 // and, when no wake-up is on its way already, posts one to this thread. Each live client gets the
 // newest picture; one with more than two pictures still unsent skips pictures, so a slow client
-// never holds back the others or the show.
+// never holds back the others or the show. A client that opens /api/live?status=1 also gets the
+// show's status (as GET /api/status gives it) in text messages: at once when the movie, state or
+// playlist position changes, else every tenth tick.
 
 #include <QHttpServer>
 #include <QPointer>
@@ -64,11 +66,15 @@ class TWebService : public QObject {
     struct TLiveClient {
         QPointer<QWebSocket> Socket;
         qint64 Unsent = 0;
+        bool WantsStatus = false;  // opened with ?status=1: the show's status as text messages too
     };
+    void SendStatus(uint64_t tick);
     std::vector<std::unique_ptr<TLiveClient>> Clients_;
     TLatestPicture Latest_;
     std::atomic<bool> WakePending_{false};
     int Listener_ = -1;
+    QByteArray StatusKey_;     // what of the status was last sent at once on a change
+    uint64_t StatusTick_ = 0;  // the tick it was last sent at
 };
 
 }  // namespace torvane
