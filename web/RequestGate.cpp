@@ -85,6 +85,9 @@ void TRequestGate::Inspect(QTcpSocket* socket) {
         if (refusal != 0) return Refuse(socket, refusal);
         disconnect(socket, nullptr, this, nullptr);
         disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A small kernel buffer: a client that stops reading shows as unsent bytes within a
+        // few pictures, so the server skips pictures for it instead of queueing seconds.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 32 * 1024);
         return HandOver_(socket);
     }
     bool number = true;

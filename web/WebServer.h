@@ -14,12 +14,12 @@
 #include <string>
 
 #include "show/ShowControl.h"
+#include "web/WebCounters.h"
 #include "web/WebOptions.h"
 
 namespace torvane {
 
 class TWebService;
-struct TWebCounters;
 
 class TWebServer {
   public:
@@ -35,7 +35,7 @@ class TWebServer {
     const std::string& TokenFile() const { return TokenFile_; }
     // Where a browser finds the page ("http://127.0.0.1:8080/").
     std::string Url() const;
-    const TWebCounters& Counters() const { return *Counters_; }
+    TWebCounters& Counters() { return *Counters_; }
 
   private:
     TShowControl& Show_;

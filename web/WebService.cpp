@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QThreadPool>
 #include <QWebSocket>
 #include <QtConcurrent/QtConcurrentRun>
@@ -108,6 +109,8 @@ uint16_t TWebService::Listen(const TWebOptions& options, std::string& error) {
                 Gate_->errorString().toStdString();
         return 0;
     }
+    Gate_->setListenBacklogSize(1024);
+    Gate_->setMaxPendingConnections(1024);
     Http_.bind(Gate_);
     return Gate_->serverPort();
 }
@@ -284,6 +287,7 @@ void TWebService::AddLiveClient() {
         socket->setParent(this);
         auto client = std::make_unique<TLiveClient>();
         client->Socket = socket;
+        client->Connection = socket->findChild<QTcpSocket*>();
         client->WantsStatus = QUrlQuery(socket->requestUrl()).queryItemValue("status") == "1";
         TLiveClient* raw = client.get();
         connect(socket, &QWebSocket::bytesWritten, this, [raw](qint64 written) {
@@ -316,7 +320,9 @@ void TWebService::SendLatest() {
     constexpr qint64 MaxUnsent = 2 * static_cast<qint64>(PanelPixels * 3);
     for (auto& client : Clients_) {
         if (!client->Socket) continue;
-        if (client->Unsent > MaxUnsent) {
+        const qint64 unsent =
+            client->Connection ? client->Connection->bytesToWrite() : client->Unsent;
+        if (unsent > MaxUnsent) {
             ++Counters_.PicturesSkipped;
             continue;
         }
@@ -324,6 +330,7 @@ void TWebService::SendLatest() {
         client->Unsent += message.size();
         ++Counters_.PicturesSent;
     }
+    if (Counters_.OnSent) Counters_.OnSent(tick);
     SendStatus(tick);
 }
 

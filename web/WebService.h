@@ -22,20 +22,15 @@
 #include "show/ShowControl.h"
 #include "web/LatestPicture.h"
 #include "web/WebAccess.h"
+#include "web/WebCounters.h"
 #include "web/WebOptions.h"
 
 class QWebSocket;
+class QTcpSocket;
 
 namespace torvane {
 
 class TRequestGate;
-
-// What the server counted, for tests and benchmarks (any thread).
-struct TWebCounters {
-    std::atomic<uint64_t> PicturesSent{0};
-    std::atomic<uint64_t> PicturesSkipped{0};
-    std::atomic<uint64_t> LiveClients{0};
-};
 
 class TWebService : public QObject {
     Q_OBJECT
@@ -65,7 +60,8 @@ class TWebService : public QObject {
     TRequestGate* Gate_ = nullptr;  // owned as a child
     struct TLiveClient {
         QPointer<QWebSocket> Socket;
-        qint64 Unsent = 0;
+        QPointer<QTcpSocket> Connection;  // the socket under it, whose unsent bytes count
+        qint64 Unsent = 0;                // when the socket under it is not known
         bool WantsStatus = false;  // opened with ?status=1: the show's status as text messages too
     };
     void SendStatus(uint64_t tick);
