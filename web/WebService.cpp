@@ -21,6 +21,9 @@ namespace {
 
 using TStatus = QHttpServerResponse::StatusCode;
 
+// A live client with more than this still unsent skips pictures.
+constexpr qint64 MaxUnsent = 2 * static_cast<qint64>(PanelPixels * 3);
+
 QHttpServerResponse Json(const QJsonObject& object, TStatus status = TStatus::Ok) {
     return QHttpServerResponse(object, status);
 }
@@ -95,10 +98,16 @@ TWebService::~TWebService() {
 }
 
 uint16_t TWebService::Listen(const TWebOptions& options, std::string& error) {
-    Gate_ =
-        new TRequestGate([this](const TRequestHead& head,
-                                const QHostAddress& peer) { return UpgradeRefusal(head, peer); },
-                         [this](QTcpSocket* socket) { Live_.handleConnection(socket); }, this);
+    Gate_ = new TRequestGate(
+        [this](const TRequestHead& head, const QHostAddress& peer) {
+            return UpgradeRefusal(head, peer);
+        },
+        [this](QTcpSocket* socket) {
+            std::erase_if(Upgraded_, [](const QPointer<QTcpSocket>& s) { return s.isNull(); });
+            Upgraded_.emplace_back(socket);
+            Live_.handleConnection(socket);
+        },
+        this);
     QHostAddress address;
     if (!address.setAddress(QString::fromStdString(options.Address))) {
         error = "'" + options.Address + "' is not an IP address";
@@ -287,13 +296,20 @@ void TWebService::AddLiveClient() {
         socket->setParent(this);
         auto client = std::make_unique<TLiveClient>();
         client->Socket = socket;
-        client->Connection = socket->findChild<QTcpSocket*>();
+        client->Connection = TakeUpgraded(socket->peerAddress(), socket->peerPort());
+        if (client->Connection) client->Connection->setParent(socket);
         client->WantsStatus = QUrlQuery(socket->requestUrl()).queryItemValue("status") == "1";
         TLiveClient* raw = client.get();
         connect(socket, &QWebSocket::bytesWritten, this, [raw](qint64 written) {
             raw->Unsent = std::max<qint64>(0, raw->Unsent - written);
         });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (raw->Connection)
+            connect(raw->Connection, &QTcpSocket::bytesWritten, this,
+                    [this, raw] { CatchUp(*raw); });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket, raw] {
+            // Nothing may reach the client's record once it is gone.
+            socket->disconnect(this);
+            if (raw->Connection) raw->Connection->disconnect(this);
             std::erase_if(Clients_, [socket](const auto& c) { return c->Socket == socket; });
             Counters_.LiveClients = Clients_.size();
             socket->deleteLater();
@@ -315,23 +331,45 @@ void TWebService::SendLatest() {
     TPanelRgb picture;
     uint64_t tick = 0;
     if (!Latest_.Take(picture, tick)) return;
-    const QByteArray message(reinterpret_cast<const char*>(picture.data()),
-                             static_cast<qsizetype>(picture.size()));
-    constexpr qint64 MaxUnsent = 2 * static_cast<qint64>(PanelPixels * 3);
+    Newest_ = QByteArray(reinterpret_cast<const char*>(picture.data()),
+                         static_cast<qsizetype>(picture.size()));
     for (auto& client : Clients_) {
         if (!client->Socket) continue;
-        const qint64 unsent =
-            client->Connection ? client->Connection->bytesToWrite() : client->Unsent;
-        if (unsent > MaxUnsent) {
+        if (UnsentOf(*client) > MaxUnsent) {
             ++Counters_.PicturesSkipped;
+            client->Behind = true;
             continue;
         }
-        client->Socket->sendBinaryMessage(message);
-        client->Unsent += message.size();
+        client->Socket->sendBinaryMessage(Newest_);
+        client->Unsent += Newest_.size();
+        client->Behind = false;
         ++Counters_.PicturesSent;
     }
     if (Counters_.OnSent) Counters_.OnSent(tick);
     SendStatus(tick);
+}
+
+QTcpSocket* TWebService::TakeUpgraded(const QHostAddress& address, quint16 port) {
+    for (auto it = Upgraded_.begin(); it != Upgraded_.end(); ++it) {
+        if (*it && (*it)->peerPort() == port && (*it)->peerAddress() == address) {
+            QTcpSocket* found = *it;
+            Upgraded_.erase(it);
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+qint64 TWebService::UnsentOf(const TLiveClient& client) const {
+    return client.Connection ? client.Connection->bytesToWrite() : client.Unsent;
+}
+
+void TWebService::CatchUp(TLiveClient& client) {
+    if (!client.Behind || !client.Socket || UnsentOf(client) > MaxUnsent) return;
+    client.Behind = false;
+    client.Socket->sendBinaryMessage(Newest_);
+    client.Unsent += Newest_.size();
+    ++Counters_.PicturesSent;
 }
 
 void TWebService::SendStatus(uint64_t tick) {

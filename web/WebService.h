@@ -62,9 +62,16 @@ class TWebService : public QObject {
         QPointer<QWebSocket> Socket;
         QPointer<QTcpSocket> Connection;  // the socket under it, whose unsent bytes count
         qint64 Unsent = 0;                // when the socket under it is not known
+        bool Behind = false;              // skipped the newest picture; gets it once drained
         bool WantsStatus = false;  // opened with ?status=1: the show's status as text messages too
     };
     void SendStatus(uint64_t tick);
+    void CatchUp(TLiveClient& client);
+    qint64 UnsentOf(const TLiveClient& client) const;
+    QByteArray Newest_;  // the newest picture sent or skipped
+    // The connections handed to the WebSocket server, until their WebSocket is made.
+    QTcpSocket* TakeUpgraded(const QHostAddress& address, quint16 port);
+    std::vector<QPointer<QTcpSocket>> Upgraded_;
     std::vector<std::unique_ptr<TLiveClient>> Clients_;
     TLatestPicture Latest_;
     std::atomic<bool> WakePending_{false};

@@ -12,10 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "tests/support/FakeShow.h"
 #include "tests/support/PanelMovieBuilder.h"
@@ -58,6 +61,11 @@ class WebServer : public ::testing::Test {
         TWebOptions options;
         options.TokenFile = (Scratch_.Prefix() + "token");
         Server_ = std::make_unique<TWebServer>(Show_, options);
+        Server_->Counters().OnSent = [this](uint64_t tick) {
+            std::lock_guard guard(SentLock_);
+            LastSent_ = tick;
+            Sent_.notify_all();
+        };
         ASSERT_TRUE(Server_->Start()) << Server_->Error();
         std::ifstream in(options.TokenFile);
         std::getline(in, Token_);
@@ -94,6 +102,11 @@ class WebServer : public ::testing::Test {
                           {"--data-binary", "@" + QString::fromStdString(file), "-H",
                            "Content-Type: application/octet-stream"});
     }
+
+    // The last tick whose picture the server handed to the live clients.
+    std::mutex SentLock_;
+    std::condition_variable Sent_;
+    uint64_t LastSent_ = 0;  // guarded by SentLock_
 
     TScratchFolder Scratch_;
     TFakeShow Show_{{"dawn.img", "noon.img", "dusk.img"}, (Scratch_.Prefix() + "movies")};
@@ -331,6 +344,45 @@ TEST_F(WebServer, LiveClientsGetEachPictureOnShow) {
     ASSERT_TRUE(Show_.Command(TShowCommand::Blank).Ok);
     Show_.Tick();
     EXPECT_EQ(NextMessage(socket), QByteArray(7680, '\0'));
+}
+
+TEST_F(WebServer, AClientThatStopsReadingSkipsPicturesAndHoldsBackNoOther) {
+    Show_.StampTicks(true);
+    // A live client that reads nothing after asking for the pictures.
+    QTcpSocket stalled;
+    stalled.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    stalled.connectToHost(QHostAddress::LocalHost, Server_->Port());
+    stalled.write(QByteArray::fromStdString(
+        "GET /api/live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: "
+        "Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Authorization: Bearer " +
+        Token_ + "\r\n\r\n"));
+    ASSERT_TRUE(stalled.waitForBytesWritten(-1));
+    QWebSocket reader;
+    QNetworkRequest request(QUrl(QString("ws://127.0.0.1:%1/api/live").arg(Server_->Port())));
+    request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + Token_));
+    reader.open(request);
+    ASSERT_EQ(NextMessage(reader).size(), 7680);
+    while (Server_->Counters().LiveClients < 2)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+
+    // 3 MB of pictures for the stalled client: far more than its socket holds.
+    constexpr uint64_t ticks = 400;
+    for (uint64_t i = 0; i < ticks; ++i) {
+        Show_.Tick();
+        // One tick at a time, as the show's pace gives them.
+        std::unique_lock guard(SentLock_);
+        Sent_.wait(guard, [&] { return LastSent_ >= Show_.Ticks(); });
+    }
+    EXPECT_GT(Server_->Counters().PicturesSkipped, 0u);
+    // The other client (which did not read while the test ticked either) catches up to the
+    // newest picture once it reads.
+    uint64_t newest = 0;
+    while (newest != ticks) {
+        const QByteArray message = NextMessage(reader);
+        ASSERT_EQ(message.size(), 7680);
+        newest = TFakeShow::StampedTick(reinterpret_cast<const uint8_t*>(message.constData()));
+    }
 }
 
 TEST(WebOptions, ReadsAddressAndPort) {
