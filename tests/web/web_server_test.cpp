@@ -25,6 +25,7 @@
 #include "tests/support/PictureFileWriter.h"
 #include "tests/support/ScratchFolder.h"
 #include "web/AccessToken.h"
+#include "web/HttpSettings.h"
 #include "web/WebOptions.h"
 #include "web/WebServer.h"
 
@@ -403,6 +404,40 @@ TEST(WebOptions, ReadsAddressAndPort) {
         EXPECT_EQ(problem.empty(), c.Port != 0) << c.Text << ": " << problem;
         EXPECT_EQ(options.Address, c.Address) << c.Text;
         EXPECT_EQ(options.Port, c.Port) << c.Text;
+    }
+}
+
+TEST(HttpSettings, ReadsTheHttpSectionAndLeavesTheOthers) {
+    struct TCase {
+        const char* Text;
+        bool Ok;
+        bool Enabled;
+        const char* Address;
+        int Port;
+        const char* TokenFile;
+    };
+    const std::vector<TCase> cases = {
+        {"[output]\ntarget = sacn://10.0.0.20/1\n", true, false, "127.0.0.1", 0, ""},
+        {"[output]\nlisten = 1\n[http]\nlisten = 8080\n", true, true, "127.0.0.1", 8080, ""},
+        {"[http]\n# the roof\nlisten = 0.0.0.0:81\ntoken-file = /srv/t\n", true, true, "0.0.0.0",
+         81, "/srv/t"},
+        {"[http]\ntoken-file = /srv/t\n", true, false, "127.0.0.1", 0, "/srv/t"},
+        {"[http]\nlisten = 99999\n", false, false, "127.0.0.1", 0, ""},
+        {"[http]\nport = 80\n", false, false, "127.0.0.1", 0, ""},
+    };
+    TScratchFolder scratch;
+    for (const TCase& c : cases) {
+        scratch.Write("output.conf", c.Text);
+        TWebOptions options;
+        bool enabled = true;
+        std::string error;
+        EXPECT_EQ(ReadHttpSettings(scratch.Prefix() + "output.conf", options, enabled, error), c.Ok)
+            << c.Text << error;
+        EXPECT_EQ(enabled, c.Enabled) << c.Text;
+        EXPECT_EQ(options.Address, c.Address) << c.Text;
+        EXPECT_EQ(options.Port, c.Port) << c.Text;
+        EXPECT_EQ(options.TokenFile, c.TokenFile) << c.Text;
+        if (!c.Ok) EXPECT_NE(error.find("output.conf:2: "), std::string::npos) << error;
     }
 }
 
