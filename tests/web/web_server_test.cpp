@@ -437,7 +437,9 @@ TEST(HttpSettings, ReadsTheHttpSectionAndLeavesTheOthers) {
         EXPECT_EQ(options.Address, c.Address) << c.Text;
         EXPECT_EQ(options.Port, c.Port) << c.Text;
         EXPECT_EQ(options.TokenFile, c.TokenFile) << c.Text;
-        if (!c.Ok) EXPECT_NE(error.find("output.conf:2: "), std::string::npos) << error;
+        if (!c.Ok) {
+            EXPECT_NE(error.find("output.conf:2: "), std::string::npos) << error;
+        }
     }
 }
 
