@@ -5,12 +5,13 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-qpa-plugins libqt6dbus6
+  qt6-base-dev qt6-qpa-plugins libqt6dbus6 qt6-httpserver-dev qt6-websockets-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libsdl2-dev zlib1g-dev
   xvfb xauth xdotool imagemagick
   dbus dbus-bin playerctl ffmpeg
   ola iproute2 tshark nodejs npm
+  chromium chromium-driver python3-selenium curl
 )
 
 missing=()

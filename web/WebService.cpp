@@ -1,0 +1,394 @@
+#include "web/WebService.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QThreadPool>
+#include <QWebSocket>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include "web/MovieUpload.h"
+#include "web/RequestGate.h"
+#include "web/ShowJson.h"
+
+namespace torvane {
+
+namespace {
+
+using TStatus = QHttpServerResponse::StatusCode;
+
+// A live client with more than this still unsent skips pictures.
+constexpr qint64 MaxUnsent = 2 * static_cast<qint64>(PanelPixels * 3);
+
+QHttpServerResponse Json(const QJsonObject& object, TStatus status = TStatus::Ok) {
+    return QHttpServerResponse(object, status);
+}
+
+QHttpServerResponse Error(TStatus status, const QString& message) {
+    return Json(QJsonObject{{"error", message}}, status);
+}
+
+QHttpServerResponse Reply(const TShowReply& reply) {
+    if (reply.Ok) return Json(QJsonObject{{"ok", true}});
+    return Error(TStatus::BadRequest, QString::fromStdString(reply.Reason));
+}
+
+std::optional<QJsonObject> BodyObject(const QHttpServerRequest& request) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    return document.object();
+}
+
+QHttpServerResponse Asset(const QString& path, const QByteArray& type) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QHttpServerResponse(TStatus::NotFound);
+    QHttpServerResponse response(type, file.readAll());
+    // The page runs only its own script and style, talks only to this server, in no frame.
+    response.addHeader("Content-Security-Policy",
+                       "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' "
+                       "data:; connect-src 'self'; form-action 'none'; frame-ancestors 'none'; "
+                       "base-uri 'none'");
+    return response;
+}
+
+QByteArray PanelPng(const TPanelRgb& picture) {
+    QImage image(picture.data(), PanelWidth, PanelHeight, PanelWidth * 3, QImage::Format_RGB888);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// Uploads are encoded and checked one at a time, away from the server's thread.
+QThreadPool& UploadPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+TWebService::TWebService(TShowControl& show, std::string token, TWebCounters& counters)
+    : Show_(show),
+      Counters_(counters),
+      Access_(std::move(token)),
+      Live_(QStringLiteral("torvane"), QWebSocketServer::NonSecureMode) {
+    AddRoutes();
+    connect(&Live_, &QWebSocketServer::newConnection, this, &TWebService::AddLiveClient);
+    Listener_ = Show_.AddPictureListener([this](const TPanelRgb& picture, uint64_t tick) {
+        Latest_.Put(picture, tick);
+        if (!WakePending_.exchange(true, std::memory_order_acq_rel))
+            QMetaObject::invokeMethod(this, &TWebService::SendLatest, Qt::QueuedConnection);
+    });
+}
+
+TWebService::~TWebService() {
+    Show_.RemovePictureListener(Listener_);
+    for (auto& client : Clients_)
+        if (client->Socket) client->Socket->abort();
+}
+
+uint16_t TWebService::Listen(const TWebOptions& options, std::string& error) {
+    Gate_ = new TRequestGate(
+        [this](const TRequestHead& head, const QHostAddress& peer) {
+            return UpgradeRefusal(head, peer);
+        },
+        [this](QTcpSocket* socket) {
+            std::erase_if(Upgraded_, [](const QPointer<QTcpSocket>& s) { return s.isNull(); });
+            Upgraded_.emplace_back(socket);
+            Live_.handleConnection(socket);
+        },
+        this);
+    QHostAddress address;
+    if (!address.setAddress(QString::fromStdString(options.Address))) {
+        error = "'" + options.Address + "' is not an IP address";
+        return 0;
+    }
+    if (!Gate_->listen(address, options.Port)) {
+        error = "cannot listen on " + options.Address + ":" + std::to_string(options.Port) + ": " +
+                Gate_->errorString().toStdString();
+        return 0;
+    }
+    Gate_->setListenBacklogSize(1024);
+    Gate_->setMaxPendingConnections(1024);
+    Http_.bind(Gate_);
+    return Gate_->serverPort();
+}
+
+std::optional<QHttpServerResponse> TWebService::Refusal(const QHttpServerRequest& request,
+                                                        bool changes) {
+    if (changes && TWebAccess::ForeignOrigin(request.value("Origin"), request.value("Host")))
+        return Error(TStatus::Forbidden, "requests from another site are refused");
+    switch (Access_.Check(request.value("Authorization"), request.value("Cookie"),
+                          request.remoteAddress().toString().toStdString())) {
+        case TAccess::Allowed:
+            return std::nullopt;
+        case TAccess::TooMany:
+            return Error(TStatus::TooManyRequests, "too many wrong tokens; wait a minute");
+        case TAccess::Unauthorized:
+            break;
+    }
+    return Error(TStatus::Unauthorized, "log in with the show's token");
+}
+
+int TWebService::UpgradeRefusal(const TRequestHead& head, const QHostAddress& peer) {
+    if (head.Path != "/api/live") return 404;
+    if (TWebAccess::ForeignOrigin(head.Header("origin"), head.Header("host"))) return 403;
+    switch (Access_.Check(head.Header("authorization"), head.Header("cookie"),
+                          peer.toString().toStdString())) {
+        case TAccess::Allowed:
+            return 0;
+        case TAccess::TooMany:
+            return 429;
+        case TAccess::Unauthorized:
+            break;
+    }
+    return 401;
+}
+
+void TWebService::AddRoutes() {
+    using Method = QHttpServerRequest::Method;
+    AddPageRoutes();
+    AddPlaylistRoutes();
+    Http_.afterRequest([](QHttpServerResponse&& response) {
+        response.addHeader("Cache-Control", "no-store");
+        response.addHeader("X-Content-Type-Options", "nosniff");
+        response.addHeader("Referrer-Policy", "no-referrer");
+        return std::move(response);
+    });
+
+    Http_.route("/api/login", Method::Post, [this](const QHttpServerRequest& request) {
+        if (TWebAccess::ForeignOrigin(request.value("Origin"), request.value("Host")))
+            return Error(TStatus::Forbidden, "requests from another site are refused");
+        const auto body = BodyObject(request);
+        if (!body || !(*body)["token"].isString())
+            return Error(TStatus::BadRequest, "send {\"token\": \"...\"}");
+        std::string session;
+        switch (Access_.Login((*body)["token"].toString().toStdString(),
+                              request.remoteAddress().toString().toStdString(), session)) {
+            case TAccess::TooMany:
+                return Error(TStatus::TooManyRequests, "too many wrong tokens; wait a minute");
+            case TAccess::Unauthorized:
+                return Error(TStatus::Unauthorized, "wrong token");
+            case TAccess::Allowed:
+                break;
+        }
+        QHttpServerResponse response = Json(QJsonObject{{"ok", true}});
+        response.addHeader("Set-Cookie", TWebAccess::SessionCookie(session));
+        return response;
+    });
+    Http_.route("/api/logout", Method::Post, [this](const QHttpServerRequest& request) {
+        if (auto refused = Refusal(request, true)) return std::move(*refused);
+        Access_.Logout(request.value("Cookie"));
+        QHttpServerResponse response = Json(QJsonObject{{"ok", true}});
+        response.addHeader("Set-Cookie", TWebAccess::SessionCookie({}));
+        return response;
+    });
+    Http_.route("/api/status", Method::Get, [this](const QHttpServerRequest& request) {
+        if (auto refused = Refusal(request, false)) return std::move(*refused);
+        return Json(StatusJson(Show_.Status()));
+    });
+    Http_.route("/api/command", Method::Post, [this](const QHttpServerRequest& request) {
+        if (auto refused = Refusal(request, true)) return std::move(*refused);
+        const auto body = BodyObject(request);
+        const auto command = body ? ShowCommandNamed((*body)["command"].toString()) : std::nullopt;
+        if (!command) return Error(TStatus::BadRequest, "unknown command");
+        return Reply(Show_.Command(*command, (*body)["value"].toDouble(0)));
+    });
+    Http_.route("/api/panel.png", Method::Get, [this](const QHttpServerRequest& request) {
+        if (auto refused = Refusal(request, false)) return std::move(*refused);
+        return QHttpServerResponse("image/png", PanelPng(Show_.Picture()));
+    });
+    Http_.route("/api/schedule", Method::Get, [this](const QHttpServerRequest& request) {
+        if (auto refused = Refusal(request, false)) return std::move(*refused);
+        QString date = request.query().queryItemValue("date");
+        if (date.isEmpty()) date = QDate::currentDate().toString(Qt::ISODate);
+        TShowReply reply;
+        const auto items = Show_.Schedule(date.toStdString(), reply);
+        if (!reply.Ok) return Error(TStatus::BadRequest, QString::fromStdString(reply.Reason));
+        return Json(QJsonObject{{"date", date}, {"items", ScheduleJson(items)}});
+    });
+    Http_.route("/api/movies", Method::Post, [this](const QHttpServerRequest& request) {
+        std::optional<QHttpServerResponse> refused = Refusal(request, true);
+        const QUrlQuery query = request.query();
+        const std::string name = query.queryItemValue("name", QUrl::FullyDecoded).toStdString();
+        const bool replace = query.queryItemValue("replace") == "1";
+        const std::string folder = Show_.MovieFolder();
+        const TTickRate rate = Show_.Rate();
+        const int status = refused ? static_cast<int>(refused->statusCode()) : 0;
+        const QByteArray refusal = refused ? refused->data() : QByteArray();
+        const QByteArray body = refused ? QByteArray() : request.body();
+        return QtConcurrent::run(&UploadPool(), [=] {
+            if (status != 0)
+                return QHttpServerResponse("application/json", refusal,
+                                           static_cast<TStatus>(status));
+            const TUploadResult result = UploadMovie(
+                name, replace, std::string_view(body.constData(), body.size()), folder, rate);
+            QJsonArray lines;
+            for (const std::string& line : result.Lines) lines.append(QString::fromStdString(line));
+            QJsonObject answer{{"lines", lines}, {"figures", result.Figures}};
+            if (!result.Saved.empty()) answer["saved"] = QString::fromStdString(result.Saved);
+            return Json(answer, static_cast<TStatus>(result.Status));
+        });
+    });
+}
+
+void TWebService::AddPageRoutes() {
+    using Method = QHttpServerRequest::Method;
+    Http_.route("/", Method::Get,
+                [] { return Asset(":/web/index.html", "text/html; charset=utf-8"); });
+    Http_.route("/app.js", Method::Get,
+                [] { return Asset(":/web/app.js", "text/javascript; charset=utf-8"); });
+    Http_.route("/app.css", Method::Get,
+                [] { return Asset(":/web/app.css", "text/css; charset=utf-8"); });
+}
+
+void TWebService::AddPlaylistRoutes() {
+    using Method = QHttpServerRequest::Method;
+    Http_.route("/api/playlist", Method::Get, [this](const QHttpServerRequest& request) {
+        if (auto refused = Refusal(request, false)) return std::move(*refused);
+        return Json(QJsonObject{{"entries", PlaylistJson(Show_.Playlist())}});
+    });
+    Http_.route("/api/playlist", Method::Post, [this](const QHttpServerRequest& request) {
+        if (auto refused = Refusal(request, true)) return std::move(*refused);
+        const auto body = BodyObject(request);
+        if (!body || !(*body)["names"].isArray())
+            return Error(TStatus::BadRequest, "send {\"names\": [...]}");
+        std::vector<std::string> names;
+        for (const QJsonValue& name : (*body)["names"].toArray()) {
+            if (!name.isString()) return Error(TStatus::BadRequest, "names are texts");
+            names.push_back(name.toString().toStdString());
+        }
+        return Reply(Show_.AddNames(names));
+    });
+    Http_.route("/api/playlist/<arg>", Method::Delete,
+                [this](int position, const QHttpServerRequest& request) {
+                    if (auto refused = Refusal(request, true)) return std::move(*refused);
+                    return Reply(Show_.RemoveEntry(position));
+                });
+    Http_.route("/api/playlist/<arg>/play", Method::Post,
+                [this](int position, const QHttpServerRequest& request) {
+                    if (auto refused = Refusal(request, true)) return std::move(*refused);
+                    return Reply(Show_.PlayEntry(position));
+                });
+    Http_.route("/api/playlist/<arg>/move", Method::Post,
+                [this](int position, const QHttpServerRequest& request) {
+                    if (auto refused = Refusal(request, true)) return std::move(*refused);
+                    const auto body = BodyObject(request);
+                    if (!body || !(*body)["to"].isDouble())
+                        return Error(TStatus::BadRequest, "send {\"to\": M}");
+                    return Reply(Show_.MoveEntry(position, (*body)["to"].toInt()));
+                });
+}
+
+void TWebService::AddLiveClient() {
+    while (Live_.hasPendingConnections()) {
+        QWebSocket* socket = Live_.nextPendingConnection();
+        socket->setParent(this);
+        auto client = std::make_unique<TLiveClient>();
+        client->Socket = socket;
+        client->Connection = TakeUpgraded(socket->peerAddress(), socket->peerPort());
+        if (client->Connection) client->Connection->setParent(socket);
+        client->WantsStatus = QUrlQuery(socket->requestUrl()).queryItemValue("status") == "1";
+        TLiveClient* raw = client.get();
+        connect(socket, &QWebSocket::bytesWritten, this, [raw](qint64 written) {
+            raw->Unsent = std::max<qint64>(0, raw->Unsent - written);
+        });
+        if (raw->Connection)
+            connect(raw->Connection, &QTcpSocket::bytesWritten, this,
+                    [this, raw] { CatchUp(*raw); });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket, raw] {
+            // Nothing may reach the client's record once it is gone.
+            socket->disconnect(this);
+            if (raw->Connection) raw->Connection->disconnect(this);
+            std::erase_if(Clients_, [socket](const auto& c) { return c->Socket == socket; });
+            Counters_.LiveClients = Clients_.size();
+            socket->deleteLater();
+        });
+        const TPanelRgb picture = Show_.Picture();
+        socket->sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(picture.data()),
+                                             static_cast<qsizetype>(picture.size())));
+        raw->Unsent += static_cast<qint64>(picture.size());
+        if (raw->WantsStatus)
+            socket->sendTextMessage(QString::fromUtf8(
+                QJsonDocument(StatusJson(Show_.Status())).toJson(QJsonDocument::Compact)));
+        Clients_.push_back(std::move(client));
+        Counters_.LiveClients = Clients_.size();
+    }
+}
+
+void TWebService::SendLatest() {
+    WakePending_.store(false, std::memory_order_release);
+    TPanelRgb picture;
+    uint64_t tick = 0;
+    if (!Latest_.Take(picture, tick)) return;
+    Newest_ = QByteArray(reinterpret_cast<const char*>(picture.data()),
+                         static_cast<qsizetype>(picture.size()));
+    for (auto& client : Clients_) {
+        if (!client->Socket) continue;
+        if (UnsentOf(*client) > MaxUnsent) {
+            ++Counters_.PicturesSkipped;
+            client->Behind = true;
+            continue;
+        }
+        client->Socket->sendBinaryMessage(Newest_);
+        client->Unsent += Newest_.size();
+        client->Behind = false;
+        ++Counters_.PicturesSent;
+    }
+    if (Counters_.OnSent) Counters_.OnSent(tick);
+    SendStatus(tick);
+}
+
+QTcpSocket* TWebService::TakeUpgraded(const QHostAddress& address, quint16 port) {
+    for (auto it = Upgraded_.begin(); it != Upgraded_.end(); ++it) {
+        if (*it && (*it)->peerPort() == port && (*it)->peerAddress() == address) {
+            QTcpSocket* found = *it;
+            Upgraded_.erase(it);
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+qint64 TWebService::UnsentOf(const TLiveClient& client) const {
+    return client.Connection ? client.Connection->bytesToWrite() : client.Unsent;
+}
+
+void TWebService::CatchUp(TLiveClient& client) {
+    if (!client.Behind || !client.Socket || UnsentOf(client) > MaxUnsent) return;
+    client.Behind = false;
+    client.Socket->sendBinaryMessage(Newest_);
+    client.Unsent += Newest_.size();
+    ++Counters_.PicturesSent;
+}
+
+void TWebService::SendStatus(uint64_t tick) {
+    if (std::none_of(Clients_.begin(), Clients_.end(),
+                     [](const auto& c) { return c->WantsStatus; }))
+        return;
+    const QJsonObject status = StatusJson(Show_.Status());
+    QJsonObject key = status;
+    for (const char* moving : {"frame", "position", "outputs"}) key.remove(moving);
+    const QByteArray keyText = QJsonDocument(key).toJson(QJsonDocument::Compact);
+    if (keyText == StatusKey_ && tick < StatusTick_ + 10) return;
+    StatusKey_ = keyText;
+    StatusTick_ = tick;
+    const QString text = QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact));
+    for (auto& client : Clients_) {
+        if (!client->Socket || !client->WantsStatus) continue;
+        client->Socket->sendTextMessage(text);
+        client->Unsent += text.size();
+    }
+}
+
+}  // namespace torvane
