@@ -28,8 +28,10 @@
 
 #include "common/Panel.h"
 #include "common/PictureTypes.h"
+#include "engine/BitmapPicture.h"
 #include "output/PanelOutput.h"
 #include "platform/PosixTimerService.h"
+#include "show/PanelFeed.h"
 
 namespace {
 
@@ -51,14 +53,16 @@ struct TImgPicture {
     TImgPicture() {
         Header.Width = 64, Header.Height = 40, Header.BitCount = 8;
         for (int c = 0; c < 64; ++c)
-            Colours[192 + c] = {static_cast<uint8_t>(((c >> 4) & 3) * 85),
-                                static_cast<uint8_t>(((c >> 2) & 3) * 85),
-                                static_cast<uint8_t>((c & 3) * 85), 0};
-        for (int i = 0; i < 2560; ++i) Rows[i] = static_cast<uint8_t>(192 + (i * 7) % 64);
+            Colours[PanelColourBase + c] = {static_cast<uint8_t>(((c >> 4) & 3) * 85),
+                                            static_cast<uint8_t>(((c >> 2) & 3) * 85),
+                                            static_cast<uint8_t>((c & 3) * 85), 0};
+        for (int i = 0; i < 2560; ++i)
+            Rows[i] = static_cast<uint8_t>(PanelColourBase + (i * 7) % 64);
     }
     void Stamp(uint32_t tick) {
         uint8_t* top = Rows + 39 * 64;
-        for (int i = 0; i < 6; ++i) top[i] = static_cast<uint8_t>(192 + ((tick >> (6 * i)) & 63));
+        for (int i = 0; i < 6; ++i)
+            top[i] = static_cast<uint8_t>(PanelColourBase + ((tick >> (6 * i)) & 63));
     }
 };
 
@@ -133,6 +137,8 @@ TResult Run(TTickRate rate, long ticks) {
     usleep(200000);
 
     TImgPicture picture;
+    TTickPicture shown;
+    TPanelFeed feed(output);
     std::atomic<long> tick{0};
     TPosixTimerService timers;
     const int64_t cpuBefore = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -142,7 +148,9 @@ TResult Run(TTickRate rate, long ticks) {
         if (t > ticks) return;
         picture.Stamp(static_cast<uint32_t>(t));
         tickAt[t] = Nanoseconds(CLOCK_REALTIME);
-        output.ShowPicture(false, &picture.Header, picture.Rows);
+        // As the engine's taker does: the frame's bitmap into the picture value, into the feed.
+        TBitmapPicture::Fill(&picture.Header, picture.Rows, false, shown);
+        feed.Show(shown);
         tick = t;
     });
     while (tick < ticks) usleep(50000);

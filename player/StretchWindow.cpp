@@ -23,7 +23,6 @@
 #include "common/DiagnosticOutput.h"
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
-#include "output/EngineFeed.h"
 #include "output/InstallationCid.h"
 #include "output/PanelOutput.h"
 #include "platform/MessageBoxService.h"
@@ -44,6 +43,7 @@
 #include "resources/StringTable.h"
 #include "sequence/NameKind.h"
 #include "sequence/RollsOrderLFN.h"
+#include "show/PanelFeed.h"
 
 namespace torvane {
 namespace {
@@ -135,8 +135,9 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
     Engine_->SetOnTake([this](int32_t slot) {
         CaptureShown(slot);
         View_->FrameTaken(slot);
-        FeedPanel(*Engine_, *PanelOutput_, slot);
     });
+    PanelFeed_ = std::make_unique<TPanelFeed>(*PanelOutput_);
+    Engine_->AddPictureListener([this](const TTickPicture& picture) { PanelFeed_->Show(picture); });
     Engine_->SetChangeHandler([this](uint32_t changes) { EngineChanged(changes); });
     Messages_ = std::make_unique<TEngineMessages>(*Engine_, MessageHandlers());
 }

@@ -51,6 +51,7 @@ namespace torvane {
 class TStatisticWindow;
 class TLogbookWindow;
 class TPanelOutput;
+class TPanelFeed;
 class TPanelOutputDialog;
 class TPlaylistWindow;
 class TRollsOrderLFN;
@@ -248,6 +249,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     std::unique_ptr<TStatisticWindow> Statistic_;  // freed before the engine
     std::unique_ptr<TLogbookWindow> Logbook_;      // freed before the engine
     std::unique_ptr<TPanelOutput> PanelOutput_;    // outlives the engine (fed by its tick)
+    std::unique_ptr<TPanelFeed> PanelFeed_;        // the engine's pictures into the output
     TOutputSettings PanelSettings_;
     std::string PanelConfigPath_;
     TPanelOutputDialog* PanelDialog_ = nullptr;  // while the dialog is open

@@ -24,12 +24,12 @@
 #include "engine/BufferIO.h"
 #include "engine/EngineMessages.h"
 #include "logs/LogBook.h"
-#include "output/EngineFeed.h"
 #include "output/InstallationCid.h"
 #include "output/PanelOutput.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
 #include "platform/audio/SdlWaveDevice.h"
+#include "show/PanelFeed.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/OutputOptions.h"
 #include "tools/torvane-tool/Subcommands.h"
@@ -110,7 +110,8 @@ int RunShow(const TArgs& args) {
     TPosixTimerService timers;
     auto engine = std::make_unique<TBufferIO>(
         &window, timers, std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
-    engine->SetOnTake([&engine, &output](int32_t slot) { FeedPanel(*engine, output, slot); });
+    TPanelFeed feed(output);
+    engine->AddPictureListener([&feed](const TTickPicture& picture) { feed.Show(picture); });
     StartLogging(engine->LogBook());
     try {
         engine->AddDropped(options.Names);
