@@ -45,10 +45,8 @@ TShow::TShow(TSetup setup)
     Engine_ = std::make_unique<TBufferIO>(Window_, *setup.Timers, std::move(setup.Audio));
     Feed_ = std::make_unique<TPanelFeed>(*Output_);
     Engine_->AddPictureListener([this](const TTickPicture& picture) { ShowPicture(picture); });
-    Engine_->SetChangeHandler([this](uint32_t) { Changed(); });
-    TEngineMessages::THandlers handlers;
-    handlers.Error = [this](const std::exception& error) { Say(error.what()); };
-    Messages_ = std::make_unique<TEngineMessages>(*Engine_, std::move(handlers));
+    Engine_->SetChangeHandler([this](uint32_t changes) { Changed(changes); });
+    SetMessageHandlers({});
     TakeSnapshot();
 }
 
@@ -125,13 +123,19 @@ bool TShow::Handle(const TWindowMessage& message) {
     return Messages_->Handle(message);
 }
 
-void TShow::SetChangeListener(std::function<void()> changed) {
+void TShow::SetChangeListener(std::function<void(uint32_t)> changed) {
     OnChanged_ = std::move(changed);
 }
 
-void TShow::Changed() {
+void TShow::SetMessageHandlers(TEngineMessages::THandlers handlers) {
+    if (!handlers.Error && Say_)
+        handlers.Error = [this](const std::exception& error) { Say(error.what()); };
+    Messages_ = std::make_unique<TEngineMessages>(*Engine_, std::move(handlers));
+}
+
+void TShow::Changed(uint32_t changes) {
     TakeSnapshot();
-    if (OnChanged_) OnChanged_();
+    if (OnChanged_) OnChanged_(changes);
 }
 
 // --- The pictures ------------------------------------------------------------------------

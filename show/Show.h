@@ -81,8 +81,13 @@ class TShow : public TRemoteTarget, public TShowControl {
     // Show's thread, often (at least once a second): the logbook moves on to a new day's file,
     // names none of which was readable are tried again.
     void Poll();
-    // Called on the show's thread when the movie on show or the play state may have changed.
-    void SetChangeListener(std::function<void()> changed);
+    // Called on the show's thread when the movie on show or the play state may have changed
+    // (changes: TBufferIO's ShownMovieChanged and PlayStateChanged bits; 0: not known).
+    void SetChangeListener(std::function<void(uint32_t changes)> changed);
+    // What the host does with the engine's messages besides the delivery (drawing, counting);
+    // the Error handler, when empty, says the error (without Say: Handle throws it on). Show's
+    // thread, before the first movie.
+    void SetMessageHandlers(TEngineMessages::THandlers handlers);
     // The show was asked to end (the bus's Quit); the host ends it as for a signal.
     bool QuitAsked() const { return QuitAsked_; }
 
@@ -119,7 +124,7 @@ class TShow : public TRemoteTarget, public TShowControl {
   private:
     TShowReply OnShowThread(std::function<TShowReply()> work);
     void RunCalls();
-    void Changed();
+    void Changed(uint32_t changes = 0);
     void TakeSnapshot();
     void ShowPicture(const TTickPicture& picture);
     void Say(const std::string& line) const;
@@ -135,7 +140,7 @@ class TShow : public TRemoteTarget, public TShowControl {
     std::unique_ptr<TEngineMessages> Messages_;
     std::unique_ptr<TPanelFeed> Feed_;  // tick's thread
     TPanelFrame Frame_;                 // tick's thread
-    std::function<void()> OnChanged_;
+    std::function<void(uint32_t)> OnChanged_;
     bool QuitAsked_ = false;
 
     // Show's thread: the names to try again while none is readable, and the day of the log.

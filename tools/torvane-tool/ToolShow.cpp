@@ -125,7 +125,7 @@ int RunShow(const TArgs& args) {
         if (remote->BusName().isEmpty()) remote.reset();
     }
     if (remote)
-        show.SetChangeListener([&remote] { remote->Changed(); });
+        show.SetChangeListener([&remote](uint32_t) { remote->Changed(); });
     else
         Say("no session bus; no remote control");
     const auto events = [] { QCoreApplication::processEvents(); };
