@@ -13,6 +13,7 @@
 #include "decoders/DecoderAVI.h"
 #include "decoders/DecoderIMG.h"
 #include "engine/AudioPlayWave.h"
+#include "engine/BitmapPicture.h"
 #include "engine/DecodeErrorBox.h"
 #include "logs/LogBook.h"
 #include "platform/BoxDeferral.h"
@@ -49,6 +50,7 @@ TBufferIO::TBufferIO(TMessagePoster* window, TTimerService& timers,
     Ring = std::make_unique<TFrameRing>();
     ResetRing(*Ring);
     Ring->Window = window;
+    Ring->OnTake = [this](int32_t slot) { TakeSlot(slot); };
 
     FrameBlocks_[0].assign(FirstBlockSlots * FramePixels, 0);
     FrameBlocks_[1].assign(SecondBlockSlots * FramePixels, 0);
@@ -92,7 +94,33 @@ TBufferIO::~TBufferIO() {
 }
 
 void TBufferIO::SetOnTake(std::function<void(int32_t slot)> onTake) {
-    Ring->OnTake = std::move(onTake);
+    OnTake_ = std::move(onTake);
+}
+
+void TBufferIO::AddPictureListener(TPictureListener listener) {
+    PictureListeners_.push_back(std::move(listener));
+}
+
+// The taker (timer thread, or a manual step's thread; never two at once): the slot's picture
+// goes to the listeners as a value.
+void TBufferIO::TakeSlot(int32_t slot) {
+    if (OnTake_) OnTake_(slot);
+    // The ring counts ticks in 16 bits; the picture's tick is counted on from it in 64.
+    const uint16_t ticks = Ring->TickCount.load();
+    DueTick_ += static_cast<uint16_t>(ticks - LastTickCount_);
+    LastTickCount_ = ticks;
+    if (PictureListeners_.empty() || slot < 0 || slot >= RingSlots) return;
+    const TBitmapInfoHeader* header = nullptr;
+    const uint8_t* rows = nullptr;
+    TRect32 area;
+    if (!GetFrame(slot, header, rows, area)) return;
+    const TFrameSlot& frame = Ring->Slots[slot];
+    if (!TBitmapPicture::Fill(header, rows, (frame.Flags.load() & sfAVI) != 0, Picture_)) return;
+    Picture_.Changed = area;
+    Picture_.Frame = frame.FrameNumber;
+    Picture_.DueTick = DueTick_;
+    Picture_.Movie = SlotNames_[slot];
+    for (const TPictureListener& listener : PictureListeners_) listener(Picture_);
 }
 
 void TBufferIO::SetChangeHandler(TChangeHandler handler) {

@@ -40,6 +40,7 @@
 
 #include "common/Panel.h"
 #include "common/RollEntry.h"
+#include "common/TickPicture.h"
 #include "common/WaveTypes.h"
 #include "decoders/DecoderMovie.h"
 #include "engine/EngineStatistics.h"
@@ -101,6 +102,11 @@ class TBufferIO {
     // --- Set up once, before the first movie starts ---
     // Called on the timer thread with each slot the tick takes, before it is announced.
     void SetOnTake(std::function<void(int32_t slot)> onTake);
+    // Called on the tick's thread (or a manual step's) with the picture of each frame put on
+    // show, after OnTake; a listener copies what it needs and returns at once. The picture is
+    // reused for the next frame.
+    using TPictureListener = std::function<void(const TTickPicture& picture)>;
+    void AddPictureListener(TPictureListener listener);
     void SetChangeHandler(TChangeHandler handler);
 
     // --- Movies (window thread; each selects and starts under one hold of the engine lock) ---
@@ -269,6 +275,7 @@ class TBufferIO {
     bool ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBlocks, std::string& reason);
     bool ChangeFrameRateLocked(TTickRate rate);
     void RecordEndedMovie(uint32_t dueTime);
+    void TakeSlot(int32_t slot);
     void NoteShown(int32_t slot);
     void SleepIdle();
     void FrameEvent();
@@ -278,7 +285,14 @@ class TBufferIO {
     bool OpenCurrent(uint8_t kind, const std::string& name, int32_t maxBlocks);
     uint32_t PlayState() const;
 
-    std::unique_ptr<TFrameRing> Ring;                        // written once at creation
+    std::unique_ptr<TFrameRing> Ring;  // written once at creation
+    // Set up before the first movie; called by the taker (see TakeSlot).
+    std::function<void(int32_t)> OnTake_;
+    std::vector<TPictureListener> PictureListeners_;
+    // The taker's: the picture handed to the listeners, and the tick count it is due at.
+    TTickPicture Picture_;
+    uint64_t DueTick_ = 0;
+    uint16_t LastTickCount_ = 0;
     std::unique_ptr<TRollsOrderLFN> Sequence;                // guarded by EngineLock
     std::array<std::unique_ptr<TDecoderMovie>, 2> Decoders;  // movie state guarded by EngineLock
     std::unique_ptr<TLogBook> LogBook_;                      // window thread

@@ -22,8 +22,11 @@ constexpr auto StopCheckInterval = 50ms;
 TPacedPlayback::TPacedPlayback(std::unique_ptr<TWaveDevice> device,
                                std::function<void(int32_t slot)> draw)
     : Draw_(std::move(draw)) {
-    Engine_ = std::make_unique<TBufferIO>(&Window_, Timers_,
-                                          std::make_unique<TAudioPlayWave>(std::move(device)));
+    TShow::TSetup setup;
+    setup.Window = &Window_;
+    setup.Timers = &Timers_;
+    setup.Audio = std::make_unique<TAudioPlayWave>(std::move(device));
+    Show_ = std::make_unique<TShow>(std::move(setup));
     TEngineMessages::THandlers handlers;
     handlers.Draw = [this](int32_t slot, const TBufferIO::TSlotInfo& frame) {
         Last_.Taken = true;
@@ -31,18 +34,18 @@ TPacedPlayback::TPacedPlayback(std::unique_ptr<TWaveDevice> device,
         Last_.Hold = frame.HoldCount;
         Draw_(slot);
     };
-    Messages_ = std::make_unique<TEngineMessages>(*Engine_, std::move(handlers));
+    Show_->SetMessageHandlers(std::move(handlers));
 }
 
 TPacedPlayback::~TPacedPlayback() {
-    Engine_.reset();
+    Show_->End();
     while (Window_.TryTake()) {
     }
 }
 
 void TPacedPlayback::Start(const std::vector<std::string>& names, TTickRate rate, bool gamma) {
     try {
-        Engine_->AddDropped(names);
+        Engine().AddDropped(names);
     } catch (const TIOError& error) {
         throw TExportError(error.what());
     }
@@ -51,20 +54,20 @@ void TPacedPlayback::Start(const std::vector<std::string>& names, TTickRate rate
         for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
         throw TExportError("no movie found in " + list);
     }
-    Engine_->SetGammaCorrection(gamma);
-    Engine_->ChangeFrameRate(rate);
+    Engine().SetGammaCorrection(gamma);
+    Engine().ChangeFrameRate(rate);
     if (Timers_.PeriodMs() != static_cast<unsigned>(rate.TickMs()))
         throw TExportError("the engine did not start its ticks");
-    if (!Engine_->StartSequence(0)) throw TExportError("cannot play " + CurrentName());
+    if (!Engine().StartSequence(0)) throw TExportError("cannot play " + CurrentName());
 }
 
 int32_t TPacedPlayback::Movies() {
-    return Engine_->MovieCount();
+    return Engine().MovieCount();
 }
 
 std::string TPacedPlayback::CurrentName() {
     std::string name;
-    Engine_->CurrentName(name);
+    Engine().CurrentName(name);
     return name;
 }
 
@@ -75,7 +78,7 @@ std::string TPacedPlayback::CurrentName() {
 bool TPacedPlayback::WaitForReader() {
     const auto deadline = std::chrono::steady_clock::now() + ReaderPatience;
     for (;;) {
-        switch (Engine_->WaitForFrame(StopCheckInterval)) {
+        switch (Engine().WaitForFrame(StopCheckInterval)) {
             case TBufferIO::TFrameWait::Queued:
                 return true;
             case TBufferIO::TFrameWait::NothingToRead:
@@ -102,7 +105,7 @@ TPacedPlayback::TTick TPacedPlayback::Step() {
 }
 
 void TPacedPlayback::Pump() {
-    while (auto message = Window_.TryTake()) Messages_->Handle(*message);
+    while (auto message = Window_.TryTake()) Show_->Handle(*message);
 }
 
 }  // namespace torvane

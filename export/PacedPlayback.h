@@ -22,6 +22,7 @@
 #include "export/SteppedTimerService.h"
 #include "platform/MessageQueue.h"
 #include "platform/WaveDevice.h"
+#include "show/Show.h"
 
 namespace torvane {
 
@@ -53,7 +54,7 @@ class TPacedPlayback {
     // wave blocks (handed back after the device has played).
     void Pump();
     // The engine, for drawing its frames (GetFrame, CurrentKind).
-    TBufferIO& Engine() { return *Engine_; }
+    TBufferIO& Engine() { return Show_->Engine(); }
 
   private:
     bool WaitForReader();
@@ -61,8 +62,7 @@ class TPacedPlayback {
 
     TMessageQueue Window_{100000};
     TSteppedTimerService Timers_;
-    std::unique_ptr<TBufferIO> Engine_;
-    std::unique_ptr<TEngineMessages> Messages_;  // the window thread's handling of its messages
+    std::unique_ptr<TShow> Show_;  // the engine and the handling of its messages
     std::function<void(int32_t)> Draw_;
     std::function<bool()> Stop_;
     TTick Last_;  // the tick being stepped

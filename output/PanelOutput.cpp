@@ -5,7 +5,6 @@
 
 #include <chrono>
 
-#include "output/AviFitter.h"
 #include "output/PanelSender.h"
 #include "output/TestPattern.h"
 
@@ -13,9 +12,9 @@ namespace torvane {
 
 TPanelOutput::TPanelOutput(TReport report)
     : Report_(std::move(report)),
-      Writing_(std::make_unique<TCapturedPicture>()),
-      Pending_(std::make_unique<TCapturedPicture>()),
-      Working_(std::make_unique<TCapturedPicture>()) {
+      Writing_(std::make_unique<TPanelFrame>()),
+      Pending_(std::make_unique<TPanelFrame>()),
+      Working_(std::make_unique<TPanelFrame>()) {
     Thread_ = std::thread([this] { Run(); });
 }
 
@@ -37,20 +36,8 @@ void TPanelOutput::SetTestPattern(bool on) {
     Wake_.notify_one();
 }
 
-void TPanelOutput::ShowPicture(bool avi, const TBitmapInfoHeader* header, const uint8_t* rows) {
-    if (!Writing_->Capture(avi, header, rows)) return;
-    {
-        std::lock_guard lock(Lock_);
-        if (HasPending_) ++Replaced_;
-        std::swap(Writing_, Pending_);
-        HasPending_ = true;
-    }
-    Wake_.notify_one();
-}
-
 void TPanelOutput::ShowFrame(const TPanelFrame& frame) {
-    Writing_->Avi = false;
-    Writing_->Frame = frame;
+    *Writing_ = frame;
     {
         std::lock_guard lock(Lock_);
         if (HasPending_) ++Replaced_;
@@ -107,7 +94,6 @@ void TPanelOutput::Run() {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
     pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
-    TAviFitter fitter;
     auto lastPattern = Clock::now();
     auto due = Clock::now();
     int patternStep = 0;
@@ -135,7 +121,7 @@ void TPanelOutput::Run() {
                 fresh = true;
             }
         }
-        if (fresh && (!Working_->Avi || fitter.Fit(*Working_))) Last_ = Working_->Frame;
+        if (fresh) Last_ = *Working_;
         if (targets) ApplyTargets(std::move(*targets), cid);
         const bool pattern = TestPattern_;
         if (pattern) {

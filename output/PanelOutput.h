@@ -7,7 +7,7 @@
 // keeps trying a panel it cannot reach; one panel never holds another. Stopping or reconfiguring
 // blanks the panel and ends the streams (sACN stream-terminated) without waiting for any lookup.
 //
-// Threads: ShowFrame and ShowPicture on the tick's thread, or one thread at a time (the tick
+// Threads: ShowFrame on the tick's thread, or one thread at a time (the tick
 // step's Busy flag keeps the timer's and the window's manual steps apart); they never wait for
 // the network and take the mailbox lock only for a swap; Configure, SetTestPattern, Stop and the
 // destructor on one controlling thread (the window's, or the tool's main thread); the report
@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "output/CapturedPicture.h"
 #include "output/OutputTarget.h"
+#include "output/PanelFrame.h"
 #include "output/PanelHealth.h"
 #include "output/SacnPacket.h"
 
@@ -51,9 +51,7 @@ class TPanelOutput {
     void SetTestPattern(bool on);
     bool TestPattern() const { return TestPattern_; }
 
-    // Tick's thread: the frame that went on show (the slot's picture, see TCapturedPicture).
-    void ShowPicture(bool avi, const TBitmapInfoHeader* header, const uint8_t* rows);
-    // Tick's (or any single) thread: a ready panel frame.
+    // Tick's (or any single) thread: the panel frame that went on show.
     void ShowFrame(const TPanelFrame& frame);
 
     // Blanks the panel, ends the streams and joins the sender. Idempotent.
@@ -78,7 +76,7 @@ class TPanelOutput {
 
     // The mailbox. Writing_ belongs to the showing thread; Pending_ is guarded by Lock_;
     // Working_ belongs to the sender thread.
-    std::unique_ptr<TCapturedPicture> Writing_, Pending_, Working_;
+    std::unique_ptr<TPanelFrame> Writing_, Pending_, Working_;
     std::mutex Lock_;
     std::condition_variable Wake_;
     bool HasPending_ = false;                               // guarded by Lock_

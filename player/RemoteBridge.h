@@ -16,7 +16,7 @@
 #include <QObject>
 
 #include "remote/RemoteService.h"
-#include "remote/RemoteTarget.h"
+#include "show/RemoteTarget.h"
 
 namespace torvane {
 

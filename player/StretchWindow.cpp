@@ -23,7 +23,6 @@
 #include "common/DiagnosticOutput.h"
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
-#include "output/EngineFeed.h"
 #include "output/InstallationCid.h"
 #include "output/PanelOutput.h"
 #include "platform/MessageBoxService.h"
@@ -44,6 +43,7 @@
 #include "resources/StringTable.h"
 #include "sequence/NameKind.h"
 #include "sequence/RollsOrderLFN.h"
+#include "show/Show.h"
 
 namespace torvane {
 namespace {
@@ -118,7 +118,11 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
         OwnTimers_ = std::make_unique<TPosixTimerService>();
         timers = OwnTimers_.get();
     }
-    PanelOutput_ = std::make_unique<TPanelOutput>([this](const std::string& message) {
+    TShow::TSetup show;
+    show.Window = &Poster_->Queue();
+    show.Timers = timers;
+    show.Audio = std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>());
+    show.PanelReport = [this](const std::string& message) {
         // From the sender thread: reported once per panel, on the terminal and in the dialog.
         std::fprintf(stderr, "torvane: %s\n", message.c_str());
         QMetaObject::invokeMethod(
@@ -128,17 +132,19 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
                 if (PanelDialog_) PanelDialog_->ShowReport(text);
             },
             Qt::QueuedConnection);
-    });
-    Engine_ = std::make_unique<TBufferIO>(
-        &Poster_->Queue(), *timers,
-        std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
+    };
+    Show_ = std::make_unique<TShow>(std::move(show));
+    Engine_ = &Show_->Engine();
     Engine_->SetOnTake([this](int32_t slot) {
         CaptureShown(slot);
         View_->FrameTaken(slot);
-        FeedPanel(*Engine_, *PanelOutput_, slot);
     });
-    Engine_->SetChangeHandler([this](uint32_t changes) { EngineChanged(changes); });
-    Messages_ = std::make_unique<TEngineMessages>(*Engine_, MessageHandlers());
+    Show_->SetChangeListener([this](uint32_t changes) { EngineChanged(changes); });
+    Show_->SetMessageHandlers(MessageHandlers());
+}
+
+TPanelOutput& TStretchWindow::PanelOutput() {
+    return Show_->Output();
 }
 
 void TStretchWindow::FormCreate() {
@@ -164,8 +170,8 @@ TStretchWindow::~TStretchWindow() {
     Statistic_.reset();
     Logbook_.reset();
     Playlist_.reset();
-    Engine_.reset();       // the timer and the reader thread stop here
-    PanelOutput_.reset();  // the panel blanked, the streams ended
+    Show_.reset();  // the timer and the reader stop, the panel is blanked, the streams end
+    Engine_ = nullptr;
     ScreenSaver_.SetInhibited(false);
 }
 
@@ -485,7 +491,7 @@ void TStretchWindow::ConfigurePanels(const std::vector<TOutputTarget>& targets) 
     std::string note;
     const TCid cid = targets.empty() ? TCid{} : InstallationCid(TorvaneConfigFolder(), &note);
     if (!note.empty()) std::fprintf(stderr, "torvane: %s\n", note.c_str());
-    PanelOutput_->Configure(targets, cid);
+    Show_->Output().Configure(targets, cid);
 }
 
 void TStretchWindow::ShowPanelOutputDialog() {
@@ -496,7 +502,7 @@ void TStretchWindow::ShowPanelOutputDialog() {
         PanelSettings_,
         [this, &shown](bool on) {
             ConfigurePanels(on && shown ? shown->Settings().Targets : PanelSettings_.Active());
-            PanelOutput_->SetTestPattern(on);
+            Show_->Output().SetTestPattern(on);
         },
         this);
     shown = &dialog;
@@ -568,7 +574,7 @@ void TStretchWindow::ShowStatistic() {
         return;
     }
     Statistic_ = std::make_unique<TStatisticWindow>();
-    Statistic_->Statistics = [engine = Engine_.get()] { return engine->Statistics(); };
+    Statistic_->Statistics = [engine = Engine_] { return engine->Statistics(); };
     Statistic_->show();
 }
 
@@ -719,7 +725,7 @@ void TStretchWindow::ShowAbout() {
 // --- Messages -----------------------------------------------------------------------------
 
 void TStretchWindow::HandleMessage(const TWindowMessage& message) {
-    Guarded([&] { Messages_->Handle(message); });
+    Guarded([&] { Show_->Handle(message); });
 }
 
 // The caption follows the engine through its change handler; the status line reads the frame

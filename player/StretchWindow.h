@@ -51,6 +51,7 @@ namespace torvane {
 class TStatisticWindow;
 class TLogbookWindow;
 class TPanelOutput;
+class TShow;
 class TPanelOutputDialog;
 class TPlaylistWindow;
 class TRollsOrderLFN;
@@ -77,13 +78,13 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     int DefaultWidth = 0;       // outer size set by SetDefaultSize
     int DefaultHeight = 0;
 
-    TBufferIO* Engine() const { return Engine_.get(); }
+    TBufferIO* Engine() const { return Engine_; }
 
     // The panel output (Options > Panel output...): feeds the frames the tick takes to the
     // configured panels. configPath: where the dialog saves the settings (empty: nowhere).
     void SetPanelOutput(const TOutputSettings& settings, const std::string& configPath);
     const TOutputSettings& PanelSettings() const { return PanelSettings_; }
-    TPanelOutput& PanelOutput() { return *PanelOutput_; }
+    TPanelOutput& PanelOutput();
     // Opens the Panel output dialog (modal); the chosen settings apply and are saved on OK.
     void ShowPanelOutputDialog();
     // Configures the output unless it already feeds exactly these targets.
@@ -247,7 +248,6 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     std::unique_ptr<TCommandMenu> Menu_;
     std::unique_ptr<TStatisticWindow> Statistic_;  // freed before the engine
     std::unique_ptr<TLogbookWindow> Logbook_;      // freed before the engine
-    std::unique_ptr<TPanelOutput> PanelOutput_;    // outlives the engine (fed by its tick)
     TOutputSettings PanelSettings_;
     std::string PanelConfigPath_;
     TPanelOutputDialog* PanelDialog_ = nullptr;  // while the dialog is open
@@ -268,8 +268,9 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     QTimer ScreenSaverTimer_;
     bool ErrorBoxOpen_ = false;  // ReportError's box is open
     TShownPicture Shown_;        // the picture on show; outlives the engine
-    std::unique_ptr<TBufferIO> Engine_;
-    std::unique_ptr<TEngineMessages> Messages_;  // freed before the engine
+    // The show: engine, panel output and their wiring, composed as every program composes it.
+    std::unique_ptr<TShow> Show_;
+    TBufferIO* Engine_ = nullptr;  // the show's
 };
 
 }  // namespace torvane

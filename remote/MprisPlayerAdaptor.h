@@ -10,7 +10,7 @@
 #include <QDBusObjectPath>
 #include <QVariantMap>
 
-#include "remote/RemoteTarget.h"
+#include "show/RemoteTarget.h"
 
 namespace torvane {
 class TRemoteService;

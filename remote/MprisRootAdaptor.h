@@ -7,7 +7,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QStringList>
 
-#include "remote/RemoteTarget.h"
+#include "show/RemoteTarget.h"
 
 namespace torvane {
 class TRemoteService;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "remote/RemoteState.h"
+#include "show/RemoteState.h"
 
 namespace torvane {
 

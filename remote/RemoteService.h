@@ -18,7 +18,7 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "remote/RemoteTarget.h"
+#include "show/RemoteTarget.h"
 
 namespace torvane {
 

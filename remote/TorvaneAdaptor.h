@@ -15,7 +15,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "remote/RemoteTarget.h"
+#include "show/RemoteTarget.h"
 
 namespace torvane {
 class TRemoteService;

@@ -53,6 +53,9 @@ struct TShowStatus {
     int32_t Entries = 0;
     std::string NextMovie;  // full name of the movie that follows; empty: none
     std::vector<TOutputHealth> Outputs;
+    // Why the show stands still when it does, in a plain sentence ("nothing to show: 3 names, none
+    // readable"); empty otherwise.
+    std::string Note;
 };
 
 struct TShowEntry {

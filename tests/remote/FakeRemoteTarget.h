@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "remote/RemoteTarget.h"
+#include "show/RemoteTarget.h"
 
 namespace torvane::test {
 

@@ -1,6 +1,8 @@
 // torvane-tool show as a show PC runs it: the panel fed over sACN to a plain UDP socket on
-// loopback, SIGTERM and SIGINT ending it cleanly (panel blanked, streams ended, log written),
-// a refusing host reported once while the show plays on, and bad input refused with status 2.
+// loopback, SIGTERM, SIGINT, SIGHUP and SIGQUIT ending it cleanly (panel blanked, streams ended,
+// log written), a refusing host reported once while the show plays on, the show driven on a
+// private session bus by playerctl and by a second start of the player, names none of which is
+// readable, and bad input refused with status 2.
 
 #include <gtest/gtest.h>
 
@@ -47,7 +49,7 @@ class ToolShowTest : public ::testing::Test {
 };
 
 TEST_F(ToolShowTest, SignalsEndTheShowCleanly) {
-    for (const char* signal : {"TERM", "INT"}) {
+    for (const char* signal : {"TERM", "INT", "HUP", "QUIT"}) {
         SCOPED_TRACE(signal);
         test::TUdpReceiver receiver;
         const std::string url = "sacn://127.0.0.1:" + std::to_string(receiver.Port()) + "/1";
@@ -92,6 +94,65 @@ TEST_F(ToolShowTest, SignalsEndTheShowCleanly) {
                       entry.path().extension() == ".LOG" && entry.file_size() > 0;
         EXPECT_TRUE(logged);
     }
+}
+
+// Long movies, so that the movie on the panel changes only when it is told to.
+TEST_F(ToolShowTest, PlayerctlAndASecondStartDriveTheShowOnTheSessionBus) {
+#ifndef TORVANE_PLAYER
+    GTEST_SKIP() << "built without the player window";
+#else
+    if (test::RunCommand("command -v playerctl dbus-run-session").Out.empty())
+        GTEST_SKIP() << "playerctl or dbus-run-session not installed";
+    for (const char* name : {"one.img", "two.img", "three.img"}) {
+        test::TImgBuilder builder;
+        for (int i = 0; i < 10; ++i) builder.Frame(255, 0, test::RunCodes(i + 1, 2560));
+        const test::TBytes movie = builder.Bytes();
+        Folder.Write(name, std::string(movie.begin(), movie.end()));
+    }
+    // wait_url PATTERN LABEL: follows the movie the show names on the bus until it matches.
+    Folder.Write("drive.sh", R"sh(
+wait_url() {
+    exec 3< <(exec timeout 30 playerctl -p torvane --follow metadata xesam:url 2>/dev/null)
+    local follower=$!
+    while read -r line <&3; do
+        case "$line" in *"$1"*) echo "$2=${line##*/}"; break ;; esac
+    done
+    kill $follower 2>/dev/null; exec 3<&-
+}
+$TOOL show one.img two.img & show=$!
+wait_url one.img first
+echo "metadata=$(playerctl -p torvane metadata xesam:title)"
+playerctl -p torvane next
+wait_url two.img next
+QT_QPA_PLATFORM=offscreen $PLAYER three.img; echo "second=$?"
+wait_url three.img handed
+kill -TERM $show; wait $show; echo "status=$?"
+)sh");
+    const test::TToolRun run =
+        Script(Folder, "export PLAYER=" TORVANE_PLAYER "; dbus-run-session -- bash drive.sh");
+    for (const char* line : {"first=one.img", "metadata=one.img", "next=two.img", "second=0",
+                             "handed=three.img", "status=0"})
+        EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out << run.Err;
+    EXPECT_EQ(run.Err.find("no session bus"), std::string::npos) << run.Err;
+#endif
+}
+
+TEST_F(ToolShowTest, WithoutABusOrReadableNamesTheShowSaysSoAndGoesOn) {
+    // Ended as soon as it has said both, so the wait is on its own words.
+    Folder.Write("alone.sh", R"sh(
+unset DBUS_SESSION_BUS_ADDRESS; export XDG_RUNTIME_DIR=$PWD/none
+exec 3< <($TOOL show missing.img gone.img 2>&1 & echo $! >pid; wait)
+while read -r line <&3; do
+    echo "$line"
+    case "$line" in *'remote control'*) kill -TERM $(cat pid) ;; esac
+done
+)sh");
+    const test::TToolRun run = Script(Folder, "bash alone.sh");
+    EXPECT_NE(run.Out.find("show: nothing to show: 2 names, none readable"), std::string::npos)
+        << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("show: no session bus; no remote control"), std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("show: stopped"), std::string::npos) << run.Out;
 }
 
 TEST_F(ToolShowTest, RefusingHostIsReportedOnceAndTheShowPlaysOn) {

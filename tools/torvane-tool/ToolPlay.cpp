@@ -30,6 +30,7 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WaveDevice.h"
 #include "platform/audio/SdlWaveDevice.h"
+#include "show/Show.h"
 #include "tools/torvane-tool/AvOffsetMeter.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
@@ -224,8 +225,12 @@ int RunPlay(const TArgs& args) {
     TMessageQueue window;
     TPosixTimerService posixTimers;
     TSampledTimers timers(posixTimers);
-    TBufferIO engine(&window, options.Av ? static_cast<TTimerService&>(timers) : posixTimers,
-                     std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
+    TShow::TSetup setup;
+    setup.Window = &window;
+    setup.Timers = options.Av ? static_cast<TTimerService*>(&timers) : &posixTimers;
+    setup.Audio = std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>());
+    TShow show(std::move(setup));
+    TBufferIO& engine = show.Engine();
     if (options.Av) timers.Attach(engine);
     engine.SetBackward(options.Backward);
     if (options.Log && !engine.LogBook().SetLogging(true)) {
@@ -238,22 +243,23 @@ int RunPlay(const TArgs& args) {
         // As the window does: the error is reported and the movies added before it stay.
         std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(error.what()).c_str());
     }
+    // As every show: the rate first, then the start.
+    if (options.Rate != TTickRate::Rate50()) engine.ChangeFrameRate(options.Rate);
     if (!engine.StartSequence(options.MaxBlocks)) {
         std::fprintf(stderr, "torvane-tool play: nothing could be started\n");
         return 2;
     }
-    if (options.Rate != TTickRate::Rate50()) engine.ChangeFrameRate(options.Rate);
 
     TPlayCounts counts;
     std::unique_ptr<TAvProbe> av;
     if (options.Av) av = std::make_unique<TAvProbe>(options.AvTrace);
-    TEngineMessages messages(engine, PlayHandlers(engine, counts, av.get()));
+    show.SetMessageHandlers(PlayHandlers(engine, counts, av.get()));
     long ticks = 0;
     uint16_t lastTickCount = engine.Statistics().TickCount;
     while (ticks < options.Ticks) {
         if (auto message = window.WaitTake(std::chrono::milliseconds(5))) {
             if (av) av->Sample(timers);  // the ticks noted before this message
-            messages.Handle(*message);
+            show.Handle(*message);
         }
         const uint16_t tickCount = engine.Statistics().TickCount;
         ticks += static_cast<uint16_t>(tickCount - lastTickCount);  // 16-bit counter wraps

@@ -1,13 +1,16 @@
-// torvane-tool show: the day's show without a window. Plays the sequence for ever (a list's
-// times of day pick where it starts), writes the logbook (a new file each day) and feeds the
-// panel outputs; sound goes to the wave device. SIGTERM or SIGINT ends it cleanly: the engine
-// stops, the log is closed, the panel is blanked and the sACN streams are ended. Messages go to
-// standard error:
+// torvane-tool show: the day's show without a window (a TShow, as the window composes it). Plays
+// the sequence for ever (a list's times of day pick where it starts), writes the logbook (a new
+// file each day) and feeds the panel outputs; sound goes to the wave device. On the session bus,
+// when there is one, it offers the same interfaces as the window (MPRIS and the player's own), so
+// that playerctl and a second start of the player drive it. SIGTERM, SIGINT, SIGHUP or SIGQUIT
+// end it cleanly: the engine stops, the log is closed, the panel is blanked and the sACN streams
+// are ended. Messages go to standard error:
 //   show: playing <N> movies; panel output: <URL> ...   (or "panel output off")
+//   show: nothing to show: <N> names, none readable     (tried again every minute)
+//   show: no session bus; no remote control              (once, the show plays on)
 //   show: <a problem with a panel output, once>
 //   show: stopped; <N> frames sent to the panel
-// Exit status: 0 after a signal, 2 for bad options or output settings, 1 when nothing could be
-// started.
+// Exit status: 0 after a signal, 2 for bad options or output settings.
 
 #include <signal.h>
 
@@ -20,16 +23,19 @@
 #include <string>
 #include <vector>
 
+#ifdef TORVANE_REMOTE
+#include <QCoreApplication>
+
+#include "platform/qt/SessionBus.h"
+#include "remote/RemoteService.h"
+#endif
+
 #include "engine/AudioPlayWave.h"
-#include "engine/BufferIO.h"
-#include "engine/EngineMessages.h"
-#include "logs/LogBook.h"
-#include "output/EngineFeed.h"
 #include "output/InstallationCid.h"
-#include "output/PanelOutput.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
 #include "platform/audio/SdlWaveDevice.h"
+#include "show/Show.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/OutputOptions.h"
 #include "tools/torvane-tool/Subcommands.h"
@@ -65,21 +71,8 @@ int ParseShowOptions(const TArgs& args, TShowOptions& options) {
     return 0;
 }
 
-int LocalDay() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_year * 400 + local.tm_yday;
-}
-
-void ReportError(const std::exception& error) {
-    std::fprintf(stderr, "show: %s\n", EscapeName(error.what()).c_str());
-}
-
-// Switches logging on (again); a failure is reported and logging stays off.
-void StartLogging(TLogBook& log) {
-    if (!log.SetLogging(true))
-        std::fprintf(stderr, "show: %s; logging stays off\n", EscapeName(log.OpenError()).c_str());
+void Say(const std::string& line) {
+    std::fprintf(stderr, "show: %s\n", EscapeName(line).c_str());
 }
 
 int RunShow(const TArgs& args) {
@@ -95,56 +88,64 @@ int RunShow(const TArgs& args) {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
 
     std::string cidNote;
     const TCid cid = InstallationCid(TorvaneConfigFolder(), &cidNote);
-    if (!cidNote.empty()) std::fprintf(stderr, "show: %s\n", EscapeName(cidNote).c_str());
-    TPanelOutput output([](const std::string& message) {
-        std::fprintf(stderr, "show: %s\n", EscapeName(message).c_str());
-    });
-    output.Configure(targets, cid);
+    if (!cidNote.empty()) Say(cidNote);
 
     TMessageQueue window;
     TPosixTimerService timers;
-    auto engine = std::make_unique<TBufferIO>(
-        &window, timers, std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
-    engine->SetOnTake([&engine, &output](int32_t slot) { FeedPanel(*engine, output, slot); });
-    StartLogging(engine->LogBook());
-    try {
-        engine->AddDropped(options.Names);
-    } catch (const std::runtime_error& failure) {
-        std::fprintf(stderr, "show: %s\n", EscapeName(failure.what()).c_str());
+    TShow::TSetup setup;
+    setup.Window = &window;
+    setup.Timers = &timers;
+    setup.Audio = std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>());
+    setup.PanelReport = Say;
+    setup.Say = Say;
+    auto owned = std::make_unique<TShow>(std::move(setup));
+    TShow& show = *owned;
+    show.Output().Configure(targets, cid);
+    show.StartDailyLog();
+    if (show.Start(options.Names, options.Rate)) {
+        std::string outputs;
+        for (const TOutputTarget& target : targets) outputs += " " + target.Url();
+        std::fprintf(stderr, "show: playing %d movies; panel output:%s\n",
+                     show.Engine().MovieCount(), targets.empty() ? " off" : outputs.c_str());
     }
-    if (options.Rate != TTickRate::Rate50()) engine->ChangeFrameRate(options.Rate);
-    if (!engine->StartSequence(0)) {
-        std::fprintf(stderr, "torvane-tool show: nothing could be started\n");
-        return 1;
-    }
-    std::string outputs;
-    for (const TOutputTarget& target : targets) outputs += " " + target.Url();
-    std::fprintf(stderr, "show: playing %d movies; panel output:%s\n", engine->MovieCount(),
-                 targets.empty() ? " off" : outputs.c_str());
 
-    TEngineMessages::THandlers handlers;
-    handlers.Error = ReportError;
-    TEngineMessages messages(*engine, std::move(handlers));
-    int day = LocalDay();
-    while (!StopSignal) {
-        if (auto message = window.WaitTake(std::chrono::milliseconds(20)))
-            messages.Handle(*message);
-        if (const int today = LocalDay(); today != day) {
-            day = today;
-            // A new day: the logbook moves on to the new day's file.
-            engine->LogBook().SetLogging(false);
-            StartLogging(engine->LogBook());
-        }
+#ifdef TORVANE_REMOTE
+    // The bus's calls arrive through Qt's event loop, turned on the show's thread below.
+    int argc = 1;
+    char name[] = "torvane-tool";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    std::unique_ptr<TRemoteService> remote;
+    if (const auto bus = SessionBus()) {
+        remote = std::make_unique<TRemoteService>(show, *bus);
+        if (remote->BusName().isEmpty()) remote.reset();
     }
-    engine.reset();  // the timer and the reader stop; the log is closed
-    output.Stop();   // the panel blanked, the streams ended
+    if (remote)
+        show.SetChangeListener([&remote](uint32_t) { remote->Changed(); });
+    else
+        Say("no session bus; no remote control");
+    const auto events = [] { QCoreApplication::processEvents(); };
+#else
+    Say("no session bus; no remote control");
+    const auto events = [] {};
+#endif
+
+    while (!StopSignal && !show.QuitAsked()) {
+        if (auto message = window.WaitTake(std::chrono::milliseconds(20))) show.Handle(*message);
+        while (auto more = window.TryTake()) show.Handle(*more);
+        events();
+        show.Poll();
+    }
+#ifdef TORVANE_REMOTE
+    remote.reset();  // off the bus before the show ends
+#endif
+    show.End();
     std::fprintf(stderr, "show: stopped; %llu frames sent to the panel\n",
-                 static_cast<unsigned long long>(output.FramesSent()));
+                 static_cast<unsigned long long>(show.Output().FramesSent()));
     return 0;
 }
 

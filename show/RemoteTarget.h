@@ -1,8 +1,9 @@
 #pragma once
-// TRemoteTarget: what the session bus may ask of a running player. The player window implements
-// it; the bus services (TRemoteService) call it.
+// TRemoteTarget: what the session bus may ask of a running player. The player window and the
+// headless show (TShow) implement it; the bus services (remote/RemoteService.h) call it. It lives
+// with the show, below the bus, so that a show without Qt can implement it.
 //
-// Threads: every operation is called on the thread that owns the TRemoteService (the window
+// Threads: every operation is called on the thread that owns the TRemoteService (the show's
 // thread), one at a time; an operation may run a nested event loop (a message box), and the bus
 // may call in again from inside it. The target owns nothing of the caller's; the caller keeps
 // the target alive for the service's whole life.
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "remote/RemoteState.h"
+#include "show/RemoteState.h"
 
 namespace torvane {
 

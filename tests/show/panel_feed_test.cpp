@@ -1,14 +1,16 @@
-// What the tick hands to the panel output: an IMG frame's bitmap (rows bottom first, colour
-// codes from entry 192 on, its colour table the displayed colours) and AVI bitmaps of the four
-// depths, fitted to the panel as the encoder fits video (whole picture, centred, black bars).
+// The road of a frame to the panel: the decoders' bitmaps (an IMG frame's rows bottom first,
+// colour codes from entry PanelColourBase on, its colour table the displayed colours; AVI bitmaps
+// of the four depths) become the picture value, and the show's feed turns that into the panel
+// frame, an AVI fitted as the encoder fits video (whole picture, centred, black bars).
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "output/AviFitter.h"
-#include "output/CapturedPicture.h"
+#include "engine/BitmapPicture.h"
+#include "output/PanelOutput.h"
+#include "show/PanelFeed.h"
 
 namespace torvane {
 namespace {
@@ -32,25 +34,32 @@ TBitmap MakeBitmap(int width, int height, int bits) {
     return b;
 }
 
-TEST(CapturedPicture, ImgFrameBecomesCodesTopRowFirst) {
+TEST(PanelFeed, ImgFrameBecomesCodesTopRowFirst) {
     TBitmap b = MakeBitmap(64, 40, 8);
     auto* table = reinterpret_cast<TRGBQuad*>(b.Block.data() + 40);
-    for (int c = 0; c < 64; ++c) table[192 + c] = {uint8_t(c), uint8_t(c + 1), uint8_t(c + 2), 0};
+    for (int c = 0; c < 64; ++c)
+        table[PanelColourBase + c] = {uint8_t(c), uint8_t(c + 1), uint8_t(c + 2), 0};
     for (int row = 0; row < 40; ++row)  // stored row 0 is the bottom row
         for (int x = 0; x < 64; ++x)
-            b.Rows[row * 64 + x] = static_cast<uint8_t>(192 + (39 - row + x) % 64);
-    TCapturedPicture picture;
-    ASSERT_TRUE(picture.Capture(false, b.Header(), b.Rows.data()));
-    EXPECT_TRUE(picture.Frame.Coded);
+            b.Rows[row * 64 + x] = static_cast<uint8_t>(PanelColourBase + (39 - row + x) % 64);
+    TTickPicture picture;
+    ASSERT_TRUE(TBitmapPicture::Fill(b.Header(), b.Rows.data(), false, picture));
+    EXPECT_TRUE(picture.IsImg());
+    EXPECT_EQ(picture.ColourAt(3, 2), (std::array<uint8_t, 3>{7, 6, 5}));  // code 5
+    TPanelOutput output(nullptr);
+    TPanelFeed feed(output);
+    TPanelFrame frame;
+    ASSERT_TRUE(feed.ToFrame(picture, frame));
+    EXPECT_TRUE(frame.Coded);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 64; ++x) ASSERT_EQ(picture.Frame.Codes[y * 64 + x], (y + x) % 64);
-    EXPECT_EQ(picture.Frame.Displayed[5], (std::array<uint8_t, 3>{7, 6, 5}));  // red, green, blue
-    // Not an IMG picture: nothing captured.
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(frame.Codes[y * 64 + x], (y + x) % 64);
+    EXPECT_EQ(frame.Displayed[5], (std::array<uint8_t, 3>{7, 6, 5}));  // red, green, blue
+    // Not an IMG picture: nothing taken.
     TBitmap wrong = MakeBitmap(32, 40, 8);
-    EXPECT_FALSE(picture.Capture(false, wrong.Header(), wrong.Rows.data()));
+    EXPECT_FALSE(TBitmapPicture::Fill(wrong.Header(), wrong.Rows.data(), false, picture));
 }
 
-TEST(AviFitter, PicturesAreFittedWholeWithBlackBars) {
+TEST(PanelFeed, AviPicturesAreFittedWholeWithBlackBars) {
     struct TCase {
         int Width, Height, Bits;
         int FirstLitRow, LastLitRow;  // rows of the panel the picture covers
@@ -80,16 +89,18 @@ TEST(AviFitter, PicturesAreFittedWholeWithBlackBars) {
         // 5 bits a colour: within one step of the 5-bit scale (expanded by shifting or scaling).
         int tolerance = 3;
         if (c.Bits == 16) expected = {25 * 255 / 31, 12 * 255 / 31, 6 * 255 / 31}, tolerance = 8;
-        TCapturedPicture picture;
-        ASSERT_TRUE(picture.Capture(true, b.Header(), b.Rows.data()));
+        TTickPicture picture;
+        ASSERT_TRUE(TBitmapPicture::Fill(b.Header(), b.Rows.data(), true, picture));
+        EXPECT_EQ(picture.ColourAt(c.Width - 1, 0)[0], c.Bits == 16 ? 206 : 200);
         TAviFitter fitter;
-        ASSERT_TRUE(fitter.Fit(picture));
-        EXPECT_FALSE(picture.Frame.Coded);
+        TPanelFrame frame;
+        ASSERT_TRUE(fitter.Fit(picture, frame));
+        EXPECT_FALSE(frame.Coded);
         for (int y = 0; y < 40; ++y) {
             const bool lit = y >= c.FirstLitRow && y <= c.LastLitRow;
             for (int x = 0; x < 64; ++x) {
                 for (int ch = 0; ch < 3; ++ch) {
-                    const int value = picture.Frame.Rgb[(y * 64 + x) * 3 + ch];
+                    const int value = frame.Rgb[(y * 64 + x) * 3 + ch];
                     ASSERT_NEAR(value, lit ? expected[ch] : 0, tolerance)
                         << "pixel " << x << "," << y;
                 }

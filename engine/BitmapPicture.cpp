@@ -1,0 +1,93 @@
+#include "engine/BitmapPicture.h"
+
+#include <cstdlib>
+
+namespace torvane {
+namespace {
+
+const TRGBQuad* ColourTable(const TBitmapInfoHeader& header) {
+    return reinterpret_cast<const TRGBQuad*>(reinterpret_cast<const uint8_t*>(&header) +
+                                             header.Size);
+}
+
+// A 5-bit level widened to 8 bits by repeating its top bits (31 becomes 255).
+uint8_t Widen5(uint32_t level) {
+    return static_cast<uint8_t>(level << 3 | level >> 2);
+}
+
+}  // namespace
+
+bool TBitmapPicture::Fill(const TBitmapInfoHeader* header, const uint8_t* rows, bool avi,
+                          TTickPicture& picture) {
+    if (!header || header->Width <= 0 || header->Height == 0) return false;
+    if (!rows)
+        rows = reinterpret_cast<const uint8_t*>(ColourTable(*header)) +
+               (header->BitCount == 8 ? 256 * sizeof(TRGBQuad) : 0);
+    return avi ? FillAvi(*header, rows, picture) : FillImg(*header, rows, picture);
+}
+
+bool TBitmapPicture::FillImg(const TBitmapInfoHeader& header, const uint8_t* rows,
+                             TTickPicture& picture) {
+    if (header.BitCount != 8 || header.Width != PanelWidth ||
+        std::abs(header.Height) != PanelHeight)
+        return false;
+    const TRGBQuad* colours = ColourTable(header);
+    for (int code = 0; code < PanelColours; ++code) {
+        const TRGBQuad& entry = colours[PanelColourBase + code];
+        picture.Table[code] = {entry.Red, entry.Green, entry.Blue};
+    }
+    const bool bottomUp = header.Height > 0;
+    for (int y = 0; y < PanelHeight; ++y) {
+        const uint8_t* row = rows + (bottomUp ? PanelHeight - 1 - y : y) * PanelWidth;
+        for (int x = 0; x < PanelWidth; ++x)
+            picture.Codes[y * PanelWidth + x] = static_cast<uint8_t>(row[x] & 0x3f);
+    }
+    picture.Kind = TTickPicture::TKind::Img;
+    picture.Width = PanelWidth;
+    picture.Height = PanelHeight;
+    picture.Rgb.clear();
+    return true;
+}
+
+bool TBitmapPicture::FillAvi(const TBitmapInfoHeader& header, const uint8_t* rows,
+                             TTickPicture& picture) {
+    const int bits = header.BitCount;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    const int width = header.Width;
+    const int height = std::abs(header.Height);
+    const int stride = RowStride(width, bits);
+    const bool bottomUp = header.Height > 0;
+    const TRGBQuad* palette = ColourTable(header);
+    picture.Rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    uint8_t* out = picture.Rgb.data();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row =
+            rows + static_cast<std::size_t>(bottomUp ? height - 1 - y : y) * stride;
+        for (int x = 0; x < width; ++x, out += 3) {
+            switch (bits) {
+                case 8: {
+                    const TRGBQuad& c = palette[row[x]];
+                    out[0] = c.Red, out[1] = c.Green, out[2] = c.Blue;
+                    break;
+                }
+                case 16: {
+                    const uint32_t v = row[2 * x] | uint32_t(row[2 * x + 1]) << 8;
+                    out[0] = Widen5(v >> 10 & 31), out[1] = Widen5(v >> 5 & 31);
+                    out[2] = Widen5(v & 31);
+                    break;
+                }
+                default: {
+                    const uint8_t* p = row + x * (bits / 8);
+                    out[0] = p[2], out[1] = p[1], out[2] = p[0];
+                    break;
+                }
+            }
+        }
+    }
+    picture.Kind = TTickPicture::TKind::Avi;
+    picture.Width = width;
+    picture.Height = height;
+    return true;
+}
+
+}  // namespace torvane
