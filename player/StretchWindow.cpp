@@ -1,5 +1,6 @@
 #include "player/StretchWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -33,6 +34,7 @@
 #include "platform/audio/SdlWaveDevice.h"
 #include "player/AdditionRunner.h"
 #include "player/CheckReportWindow.h"
+#include "player/EndShowQuestion.h"
 #include "player/ExportJob.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
@@ -132,10 +134,11 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
     Engine_ = std::make_unique<TBufferIO>(
         &Poster_->Queue(), *timers,
         std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>()));
-    Engine_->SetOnTake([this](int32_t slot) {
-        CaptureShown(slot);
+    // The tick uses what lives until the engine's timer has been stopped (see the destructor).
+    Engine_->SetOnTake([this, engine = Engine_.get(), panels = PanelOutput_.get()](int32_t slot) {
+        CaptureShown(*engine, slot);
         View_->FrameTaken(slot);
-        FeedPanel(*Engine_, *PanelOutput_, slot);
+        FeedPanel(*engine, *panels, slot);
     });
     Engine_->SetChangeHandler([this](uint32_t changes) { EngineChanged(changes); });
     Messages_ = std::make_unique<TEngineMessages>(*Engine_, MessageHandlers());
@@ -159,6 +162,9 @@ void TStretchWindow::FormCreate() {
 }
 
 TStretchWindow::~TStretchWindow() {
+    // No tick may run past this point: it draws into the view and reads the engine, both of
+    // which go below (and Engine_ reads null while the engine's destructor runs).
+    Engine_->StopTicking();
     Presenter_->CurrentSlot = -1;
     qApp->removeEventFilter(this);
     Statistic_.reset();
@@ -177,13 +183,13 @@ void TStretchWindow::DetectPaletteDevice() {
 // --- Frame source -------------------------------------------------------------------------
 
 // The tick's taker, on the slot it owns: the picture is kept until the next one is taken.
-void TStretchWindow::CaptureShown(int32_t slot) {
+void TStretchWindow::CaptureShown(TBufferIO& engine, int32_t slot) {
     const TBitmapInfoHeader* header = nullptr;
     const uint8_t* rows = nullptr;
     TRect32 area;
     // A frame without a picture leaves the last picture on show.
-    if (!Engine_->GetFrame(slot, header, rows, area)) return;
-    const uint8_t kind = Engine_->SlotInfo(slot).Flags & sfAVI ? rkAVI : rkIMG;
+    if (!engine.GetFrame(slot, header, rows, area)) return;
+    const uint8_t kind = engine.SlotInfo(slot).Flags & sfAVI ? rkAVI : rkIMG;
     Shown_.Capture(header, rows, area, kind);
 }
 
@@ -308,6 +314,12 @@ bool TStretchWindow::TranslateKey(QObject* receiver, const QKeyEvent& key) {
     const auto* widget = qobject_cast<const QWidget*>(receiver);
     if (!widget) return false;
     int command = Keys_.VirtualKeyCommand(key);
+    // Esc in another of the player's windows (a report, the playlist, the statistic) closes that
+    // window only; the show goes on.
+    if (command == cmEscape && widget->window() != this) {
+        widget->window()->close();
+        return true;
+    }
     // Character entries act only while the player window has the focus.
     if (command == 0 && widget->window() == this) command = Keys_.CharacterCommand(key);
     if (command == 0) return false;
@@ -370,7 +382,17 @@ std::span<const TStretchWindow::TCommandRow> TStretchWindow::CommandTable() {
              if (w.Engine_->RestartShownMovie()) w.MovieChanged();
          },
          nullptr},
-        {cmNextFrame, [](W& w, int) { w.Engine_->StepFrames(false); }, nullptr},
+        {cmNextFrame,
+         [](W& w, int) {
+             // Paused, each press shows the movie's next frame, however long the frame on show
+             // is held; playing, it is one tick.
+             if (w.Engine_->IsPaused()) {
+                 w.Engine_->StepWholeFrame();
+             } else {
+                 w.Engine_->StepFrames(false);
+             }
+         },
+         nullptr},
         {cmNextKeyFrame, [](W& w, int) { w.Engine_->StepFrames(true); }, nullptr},
         {cmPauseView, [](W& w, int) { w.TogglePause(); },
          [](const W& w) { return w.Engine_->IsPaused(); }},
@@ -686,8 +708,11 @@ TStretchWindow::TShownPosition TStretchWindow::ShownPosition() {
     if (!length) return position;
     position.Measured = true;
     position.Frames = length->Frames;
+    // Frames count 1..N as users count them: an IMG movie numbers its last frame 0.
+    if (position.Frame <= 0 && position.Frames > 0) position.Frame = position.Frames;
     position.LengthUs = length->LengthUs();
-    position.StartUs = length->StartUs(position.Frame);
+    position.StartUs = std::min(
+        length->StartUs(position.Frame) + length->Rate.TicksToUs(HeldTicks_), position.LengthUs);
     return position;
 }
 
@@ -728,11 +753,14 @@ TEngineMessages::THandlers TStretchWindow::MessageHandlers() {
     TEngineMessages::THandlers handlers;
     handlers.Draw = [this](int32_t, const TBufferIO::TSlotInfo& frame) {
         ShownFrame_ = frame.FrameNumber;
+        ShownHold_ = frame.HoldCount;
+        HeldTicks_ = 0;
     };
     handlers.Delivered = [this](int32_t, const TBufferIO::TSlotInfo&) {
         if (Statistic_) Statistic_->FrameTick(true);
     };
     handlers.Ticked = [this](bool held) {
+        if (held && HeldTicks_ + 1 < ShownHold_) ++HeldTicks_;  // the clock runs through a hold
         if (held && Statistic_) Statistic_->FrameTick(false);
     };
     return handlers;  // a delivery's error goes to Guarded
@@ -846,7 +874,30 @@ void TStretchWindow::UpdateScreenSaver() {
     ScreenSaver_.SetInhibited(ScreenSaverSuppressed());
 }
 
+void TStretchWindow::EndShow() {
+    EndWithoutAsking_ = true;
+    // A box or dialog open on the window runs its own loop: it is left first (quit ends every
+    // loop of the thread), and the window closes from the main loop.
+    if (QApplication::activeModalWidget()) QCoreApplication::quit();
+    close();
+}
+
 void TStretchWindow::closeEvent(QCloseEvent* event) {
+    if (PanelOutputOn() && !EndWithoutAsking_) {
+        // One question at a time: a close asked for while it is open waits for its answer.
+        if (EndAsked_) {
+            event->ignore();
+            return;
+        }
+        EndAsked_ = true;
+        const bool end = AskEndShow(this);
+        EndAsked_ = false;
+        // A signal while the question was open ends the show whatever the answer.
+        if (!end && !EndWithoutAsking_) {
+            event->ignore();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
         // The program ends with its main window, whatever other windows are open.

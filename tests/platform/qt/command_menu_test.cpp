@@ -32,7 +32,7 @@ TEST(CommandMenu, PlayerMenuItemsTextsHintsAndMarks) {
         {105, "&Next frame\tRIGHT", false, false},
         {119, "Next &key frame\tF7", false, false},
         {106, "&Pause view\tSPACE", true, false},
-        {123, "&First movie\tCtrl+HOME", false, false},
+        {123, "&First movie\tCtrl+Home", false, false},
         {122, "Pre&vious movie\tPage Up", false, false},
         {120, "Ne&xt movie\tPage Down", false, false},
         {108, "E&xit\tESC", false, false},
