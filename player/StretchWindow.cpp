@@ -40,6 +40,7 @@
 #include "player/MakeMovieDialog.h"
 #include "player/PanelOutputDialog.h"
 #include "player/PlaylistWindow.h"
+#include "player/ShortcutsDialog.h"
 #include "player/StatisticWindow.h"
 #include "resources/Commands.h"
 #include "resources/MenuTable.h"
@@ -170,6 +171,7 @@ TStretchWindow::~TStretchWindow() {
     Statistic_.reset();
     Logbook_.reset();
     Playlist_.reset();
+    Shortcuts_.reset();
     Engine_.reset();       // the timer and the reader thread stop here
     PanelOutput_.reset();  // the panel blanked, the streams ended
     ScreenSaver_.SetInhibited(false);
@@ -433,6 +435,7 @@ std::span<const TStretchWindow::TCommandRow> TStretchWindow::CommandTable() {
         {cmLogbook, [](W& w, int) { w.ShowLogbook(); }, nullptr},
         {cmPlaylist, [](W& w, int) { w.ShowPlaylist(); }, nullptr},
         {cmAbout, [](W& w, int) { w.ShowAbout(); }, nullptr},
+        {cmShortcuts, [](W& w, int) { w.ShowShortcuts(); }, nullptr},
         {cmMinimize,
          [](W& w, int) {
              QMetaObject::invokeMethod(&w, &QWidget::showMinimized, Qt::QueuedConnection);
@@ -733,6 +736,13 @@ void TStretchWindow::UpdateStatus() {
     if (FullScreen_ || !Status_) return;
     const QString text = QString::fromStdString(StatusText());
     if (Status_->text() != text) Status_->setText(text);
+}
+
+void TStretchWindow::ShowShortcuts() {
+    if (!Shortcuts_) Shortcuts_ = std::make_unique<TShortcutsDialog>(this);
+    Shortcuts_->show();
+    Shortcuts_->raise();
+    Shortcuts_->activateWindow();
 }
 
 void TStretchWindow::ShowAbout() {

@@ -53,6 +53,7 @@ class TLogbookWindow;
 class TPanelOutput;
 class TPanelOutputDialog;
 class TPlaylistWindow;
+class TShortcutsDialog;
 class TRollsOrderLFN;
 
 struct TStretchWindowSetup {
@@ -221,6 +222,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void ShowLogbook();
     void ShowPlaylist();
     void ShowAbout();
+    void ShowShortcuts();
     void UpdateStatus();
     void PointerMoved();
     void HidePointer();
@@ -261,7 +263,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     std::vector<TOutputTarget> PanelTargets_;    // what the output was configured with last
     bool PanelsConfigured_ = false;
     std::unique_ptr<TPlaylistWindow> Playlist_;  // freed before the engine
-    QLabel* Status_ = nullptr;                   // the status line; owned by the status bar
+    std::unique_ptr<TShortcutsDialog> Shortcuts_;
+    QLabel* Status_ = nullptr;  // the status line; owned by the status bar
     QTimer StatusTimer_;
     QTimer PointerTimer_;  // full screen: hides the pointer after a while without movement
     bool FullScreen_ = false;

@@ -90,6 +90,7 @@ inline constexpr TMenuEntry MenuMIVO[] = {
     menu::End(),
     menu::End(),
     menu::Popup("&?"),
+    menu::Item(cmShortcuts, "&Keyboard shortcuts"),
     menu::Item(cmAbout, "&About"),
     menu::End(),
 };
