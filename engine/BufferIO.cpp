@@ -835,7 +835,7 @@ TTickRate TBufferIO::CurrentFrameRate() const {
 }
 
 bool TBufferIO::ChangeFrameRateLocked(TTickRate rate) {
-    if ((rate == FrameRate && TimerId != 0) || !Ring) return false;
+    if ((rate == FrameRate && TimerId != 0) || !Ring || TickingStopped_) return false;
     if (TimerId != 0) {
         Timers_.KillEvent(TimerId);
         TimerId = 0;
@@ -935,6 +935,7 @@ void TBufferIO::ReorderLocked(const std::vector<int32_t>& order) {
         Sequence->AddEntry(entry.Name, entry.Kind, entry.Time, entry.Number);
     Sequence->Index = index;
     ShownIndex_ = renumber(ShownIndex_);
+    CommandIndex_ = renumber(CommandIndex_);
     EndMovie = renumber(EndMovie.load());
     {
         std::lock_guard ringLock(Ring->Lock);
@@ -954,16 +955,20 @@ int32_t TBufferIO::RemoveEntries(const std::vector<int32_t>& positions) {
         if (!removed[static_cast<std::size_t>(position)]) order.push_back(position);
     const int32_t gone = count - static_cast<int32_t>(order.size());
     if (gone == 0) return 0;
+    const int32_t from = OnShowPosition();
     ReorderLocked(order);
     if (order.empty()) {
         Sequence->Index = 0;
         StartSequenceLocked(0);  // nothing left: the show stops
+    } else {
+        FollowEditLocked(from, order);
     }
     PendingChanges_ |= ShownMovieChanged;
     return gone;
 }
 
 bool TBufferIO::MoveEntry(int32_t from, int32_t to) {
+    TBoxDeferral boxes;
     std::lock_guard lock(EngineLock);
     const int32_t count = Sequence->Count();
     if (from < 1 || from > count || to < 1 || to > count || from == to) return false;
@@ -971,7 +976,9 @@ bool TBufferIO::MoveEntry(int32_t from, int32_t to) {
     for (int32_t position = 1; position <= count; ++position)
         if (position != from) order.push_back(position);
     order.insert(order.begin() + (to - 1), from);
+    const int32_t shown = OnShowPosition();
     ReorderLocked(order);
+    FollowEditLocked(shown, order);
     PendingChanges_ |= ShownMovieChanged;
     return true;
 }
@@ -982,6 +989,136 @@ bool TBufferIO::PlayEntry(int32_t position) {
     if (position < 1 || position > Sequence->Count()) return false;
     Sequence->Index = position;
     return StartSequenceLocked(0);
+}
+
+// --- Ending ------------------------------------------------------------------------------------
+
+void TBufferIO::StopTicking() {
+    std::lock_guard lock(EngineLock);
+    TickingStopped_ = true;
+    if (TimerId == 0) return;
+    Timers_.KillEvent(TimerId);  // waits for a tick that runs
+    TimerId = 0;
+}
+
+// --- Edits that reach the screen --------------------------------------------------------------
+
+int32_t TBufferIO::OnShowPosition() const {
+    return CommandIndex_ > 0 ? CommandIndex_ : ShownIndex_;
+}
+
+// After the list was edited (order: the old positions in their new order), what is on screen and
+// queued follows the list at once, as a user's command would: a movie on screen that was removed
+// gives way to the entry that followed it (preceded it, playing backward); otherwise the movie on
+// screen plays on and the frames queued after it, read from the entry that followed it before the
+// edit, are cut, so that the reader goes on from the entry that follows it now.
+void TBufferIO::FollowEditLocked(int32_t shown, const std::vector<int32_t>& order) {
+    if (shown <= 0 || order.empty()) return;
+    const auto place = std::find(order.begin(), order.end(), shown);
+    const auto count = static_cast<int32_t>(order.size());
+    if (place == order.end()) {
+        // The first entry that stays after (before) the removed one, round the list.
+        int32_t next = 0;
+        if (!Backward.load()) {
+            for (int32_t i = 0; i < count && next == 0; ++i)
+                if (order[static_cast<std::size_t>(i)] > shown) next = i + 1;
+            if (next == 0) next = 1;
+        } else {
+            for (int32_t i = count - 1; i >= 0 && next == 0; --i)
+                if (order[static_cast<std::size_t>(i)] < shown) next = i + 1;
+            if (next == 0) next = count;
+        }
+        Sequence->Index = next;
+        StartSequenceLocked(0);
+        return;
+    }
+    const auto now = static_cast<int32_t>(place - order.begin()) + 1;
+    if (Sequence->Index == now || CurrentKind.load() == rkNone) return;  // still on that movie
+    CutQueueAfter(now);
+    Sequence->Index = now;
+    std::string name;
+    Sequence->SelectCurrent(name);
+    if (StepMovieLocked(Backward.load())) {
+        ClearSequenceIndexes(now);
+        CommandCount_.fetch_add(1);
+    }
+    WakeReader();
+}
+
+// Keeps the queued frames of the movie at position keep that stand first in the queue, and takes
+// every frame after them out of the queue (the hold of the frame on show is kept).
+void TBufferIO::CutQueueAfter(int32_t keep) {
+    TFrameRing& ring = *Ring;
+    while (ring.Busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    std::array<int32_t, RingSlots> cut{};
+    int32_t count = 0;
+    {
+        std::lock_guard lock(ring.Lock);
+        const auto next = [](int32_t at) { return at == RingSlots - 1 ? 0 : at + 1; };
+        const int32_t queued = ring.QueueCount.load();
+        int32_t at = ring.QueueHead.load();
+        int32_t kept = 0;
+        while (kept < queued && ring.Queue[at] >= 0 &&
+               ring.Slots[ring.Queue[at]].SequenceIndex.load() == keep) {
+            ++kept;
+            at = next(at);
+        }
+        ring.QueueTail = at;
+        for (int32_t n = kept; n < queued; ++n, at = next(at)) {
+            if (const int32_t slot = ring.Queue[at]; slot >= 0) {
+                cut[count++] = slot;
+                const int32_t hold = ring.Slots[slot].HoldCount;
+                int32_t ticks = ring.QueuedTicks.load();
+                while (!ring.QueuedTicks.compare_exchange_weak(ticks, std::max(0, ticks - hold))) {
+                }
+            }
+            ring.Queue[at] = -1;
+        }
+        ring.QueueCount = kept;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        TFrameSlot& slot = ring.Slots[cut[i]];
+        Decoders[DecoderOfFlags(slot.Flags.load())]->ReleaseFrame(slot);
+        SlotNames_[cut[i]].reset();
+        slot.Flags = 0;
+    }
+    ring.Busy.clear(std::memory_order_release);
+}
+
+// The slots that are not of the movie at position keep no longer name a position (their movies
+// were cut); those of keep go on naming it.
+void TBufferIO::ClearSequenceIndexes(int32_t keep) {
+    for (TFrameSlot& slot : Ring->Slots)
+        if (slot.SequenceIndex.load() != keep) slot.SequenceIndex = 0;
+}
+
+// --- Stepping a whole frame -------------------------------------------------------------------
+
+namespace {
+
+// Lowers an atomic counter by up to n, never below 0, in one read-modify-write.
+void LowerBy(std::atomic<int32_t>& counter, int32_t n) {
+    int32_t value = counter.load();
+    while (!counter.compare_exchange_weak(value, value - std::min(value, n))) {
+    }
+}
+
+}  // namespace
+
+void TBufferIO::StepWholeFrame() {
+    TFrameRing& ring = *Ring;
+    while (ring.Busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    // The rest of the hold of the frame on show, but for the tick that takes the next frame: the
+    // tick sums run down by the same ticks, as if they had passed.
+    const int32_t rest = ring.Countdown.load() - 1;
+    if (rest > 0) {
+        ring.Countdown.fetch_sub(rest);
+        const int32_t shown = std::min(rest, ring.ShownTicks.load());
+        LowerBy(ring.ShownTicks, shown);
+        LowerBy(ring.QueuedTicks, shown);
+    }
+    ring.Busy.clear(std::memory_order_release);
+    TickStep(&ring, true);
 }
 
 }  // namespace torvane

@@ -345,17 +345,41 @@ class TBufferIO {
     // --- The sequence as a list the user edits (window thread; each takes the engine lock) ---
     // A copy of every entry, in order (position k at index k - 1).
     std::vector<TRollEntry> Entries() const;
-    // Removes the entries at the given positions (1-based; others are passed over). The movie on
-    // screen plays on when it is removed; the sequence then goes on with the entry that followed
-    // it. Removing every entry stops the show. The number of entries removed.
+    // Edits reach the screen at once, as the user's commands do (the queue is cut): a movie on
+    // screen that is removed gives way to the entry that followed it; when the movie on screen
+    // stays, the frames queued after it are read again from the entry that now follows it.
+    //
+    // Removes the entries at the given positions (1-based; others are passed over). Removing
+    // every entry stops the show. The number of entries removed.
     int32_t RemoveEntries(const std::vector<int32_t>& positions);
     // Moves the entry at position from so that it stands at position to (both 1..count); the
-    // movie on screen and the current position keep their entries. False when nothing moved.
+    // movie on screen keeps its entry. False when nothing moved.
     bool MoveEntry(int32_t from, int32_t to);
     // Starts the entry at a position from its first frame. True when it plays.
     bool PlayEntry(int32_t position);
 
+    // The next-frame command while paused: the rest of the hold of the frame on show passes at
+    // once and the next frame is taken, so each press shows the movie's next frame. Window
+    // thread.
+    void StepWholeFrame();
+
+    // --- Ending (window thread) ---
+    // Stops the tick for good and returns once a tick that was running has returned: from then
+    // on OnTake is not called again, so the host may free what OnTake uses (its window, its
+    // drawing surface, its panel output) before the engine. Later frame rate changes no longer
+    // start the timer.
+    void StopTicking();
+
   private:
+    bool TickingStopped_ = false;  // guarded by EngineLock
+
+    // The position of the movie on screen, or of the one a command opened while its first frame
+    // is still to come; 0: none. Window thread.
+    int32_t OnShowPosition() const;
+    void FollowEditLocked(int32_t shown, const std::vector<int32_t>& order);
+    void CutQueueAfter(int32_t keep);
+    void ClearSequenceIndexes(int32_t keep);
+
     // Replaces the sequence's entries by those of the old positions in order (0: none), and
     // renumbers every position the engine keeps (current, on screen, queued frames, ended movie).
     void ReorderLocked(const std::vector<int32_t>& order);

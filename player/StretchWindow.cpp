@@ -1,5 +1,6 @@
 #include "player/StretchWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -32,11 +33,13 @@
 #include "platform/audio/SdlWaveDevice.h"
 #include "player/AdditionRunner.h"
 #include "player/CheckReportWindow.h"
+#include "player/EndShowQuestion.h"
 #include "player/ExportJob.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
 #include "player/PanelOutputDialog.h"
 #include "player/PlaylistWindow.h"
+#include "player/ShortcutsDialog.h"
 #include "player/StatisticWindow.h"
 #include "resources/Commands.h"
 #include "resources/MenuTable.h"
@@ -135,8 +138,9 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
     };
     Show_ = std::make_unique<TShow>(std::move(show));
     Engine_ = &Show_->Engine();
-    Engine_->SetOnTake([this](int32_t slot) {
-        CaptureShown(slot);
+    // The tick uses what lives until the engine's timer has been stopped (see the destructor).
+    Engine_->SetOnTake([this, engine = Engine_](int32_t slot) {
+        CaptureShown(*engine, slot);
         View_->FrameTaken(slot);
     });
     Show_->SetChangeListener([this](uint32_t changes) { EngineChanged(changes); });
@@ -165,11 +169,15 @@ void TStretchWindow::FormCreate() {
 }
 
 TStretchWindow::~TStretchWindow() {
+    // No tick may run past this point: it draws into the view and reads the engine, both of
+    // which go below (and Engine_ reads null while the engine's destructor runs).
+    Engine_->StopTicking();
     Presenter_->CurrentSlot = -1;
     qApp->removeEventFilter(this);
     Statistic_.reset();
     Logbook_.reset();
     Playlist_.reset();
+    Shortcuts_.reset();
     Show_.reset();  // the timer and the reader stop, the panel is blanked, the streams end
     Engine_ = nullptr;
     ScreenSaver_.SetInhibited(false);
@@ -183,13 +191,13 @@ void TStretchWindow::DetectPaletteDevice() {
 // --- Frame source -------------------------------------------------------------------------
 
 // The tick's taker, on the slot it owns: the picture is kept until the next one is taken.
-void TStretchWindow::CaptureShown(int32_t slot) {
+void TStretchWindow::CaptureShown(TBufferIO& engine, int32_t slot) {
     const TBitmapInfoHeader* header = nullptr;
     const uint8_t* rows = nullptr;
     TRect32 area;
     // A frame without a picture leaves the last picture on show.
-    if (!Engine_->GetFrame(slot, header, rows, area)) return;
-    const uint8_t kind = Engine_->SlotInfo(slot).Flags & sfAVI ? rkAVI : rkIMG;
+    if (!engine.GetFrame(slot, header, rows, area)) return;
+    const uint8_t kind = engine.SlotInfo(slot).Flags & sfAVI ? rkAVI : rkIMG;
     Shown_.Capture(header, rows, area, kind);
 }
 
@@ -314,6 +322,12 @@ bool TStretchWindow::TranslateKey(QObject* receiver, const QKeyEvent& key) {
     const auto* widget = qobject_cast<const QWidget*>(receiver);
     if (!widget) return false;
     int command = Keys_.VirtualKeyCommand(key);
+    // Esc in another of the player's windows (a report, the playlist, the statistic) closes that
+    // window only; the show goes on.
+    if (command == cmEscape && widget->window() != this) {
+        widget->window()->close();
+        return true;
+    }
     // Character entries act only while the player window has the focus.
     if (command == 0 && widget->window() == this) command = Keys_.CharacterCommand(key);
     if (command == 0) return false;
@@ -376,7 +390,17 @@ std::span<const TStretchWindow::TCommandRow> TStretchWindow::CommandTable() {
              if (w.Engine_->RestartShownMovie()) w.MovieChanged();
          },
          nullptr},
-        {cmNextFrame, [](W& w, int) { w.Engine_->StepFrames(false); }, nullptr},
+        {cmNextFrame,
+         [](W& w, int) {
+             // Paused, each press shows the movie's next frame, however long the frame on show
+             // is held; playing, it is one tick.
+             if (w.Engine_->IsPaused()) {
+                 w.Engine_->StepWholeFrame();
+             } else {
+                 w.Engine_->StepFrames(false);
+             }
+         },
+         nullptr},
         {cmNextKeyFrame, [](W& w, int) { w.Engine_->StepFrames(true); }, nullptr},
         {cmPauseView, [](W& w, int) { w.TogglePause(); },
          [](const W& w) { return w.Engine_->IsPaused(); }},
@@ -417,6 +441,7 @@ std::span<const TStretchWindow::TCommandRow> TStretchWindow::CommandTable() {
         {cmLogbook, [](W& w, int) { w.ShowLogbook(); }, nullptr},
         {cmPlaylist, [](W& w, int) { w.ShowPlaylist(); }, nullptr},
         {cmAbout, [](W& w, int) { w.ShowAbout(); }, nullptr},
+        {cmShortcuts, [](W& w, int) { w.ShowShortcuts(); }, nullptr},
         {cmMinimize,
          [](W& w, int) {
              QMetaObject::invokeMethod(&w, &QWidget::showMinimized, Qt::QueuedConnection);
@@ -692,8 +717,11 @@ TStretchWindow::TShownPosition TStretchWindow::ShownPosition() {
     if (!length) return position;
     position.Measured = true;
     position.Frames = length->Frames;
+    // Frames count 1..N as users count them: an IMG movie numbers its last frame 0.
+    if (position.Frame <= 0 && position.Frames > 0) position.Frame = position.Frames;
     position.LengthUs = length->LengthUs();
-    position.StartUs = length->StartUs(position.Frame);
+    position.StartUs = std::min(
+        length->StartUs(position.Frame) + length->Rate.TicksToUs(HeldTicks_), position.LengthUs);
     return position;
 }
 
@@ -716,6 +744,13 @@ void TStretchWindow::UpdateStatus() {
     if (Status_->text() != text) Status_->setText(text);
 }
 
+void TStretchWindow::ShowShortcuts() {
+    if (!Shortcuts_) Shortcuts_ = std::make_unique<TShortcutsDialog>(this);
+    Shortcuts_->show();
+    Shortcuts_->raise();
+    Shortcuts_->activateWindow();
+}
+
 void TStretchWindow::ShowAbout() {
     ShowBox(std::string("Torvane Player\nVersion ") + TORVANE_VERSION +
                 "\nPreviews movies made for the 64 x 40 pixel roof display panel.",
@@ -734,11 +769,14 @@ TEngineMessages::THandlers TStretchWindow::MessageHandlers() {
     TEngineMessages::THandlers handlers;
     handlers.Draw = [this](int32_t, const TBufferIO::TSlotInfo& frame) {
         ShownFrame_ = frame.FrameNumber;
+        ShownHold_ = frame.HoldCount;
+        HeldTicks_ = 0;
     };
     handlers.Delivered = [this](int32_t, const TBufferIO::TSlotInfo&) {
         if (Statistic_) Statistic_->FrameTick(true);
     };
     handlers.Ticked = [this](bool held) {
+        if (held && HeldTicks_ + 1 < ShownHold_) ++HeldTicks_;  // the clock runs through a hold
         if (held && Statistic_) Statistic_->FrameTick(false);
     };
     return handlers;  // a delivery's error goes to Guarded
@@ -852,7 +890,30 @@ void TStretchWindow::UpdateScreenSaver() {
     ScreenSaver_.SetInhibited(ScreenSaverSuppressed());
 }
 
+void TStretchWindow::EndShow() {
+    EndWithoutAsking_ = true;
+    // A box or dialog open on the window runs its own loop: it is left first (quit ends every
+    // loop of the thread), and the window closes from the main loop.
+    if (QApplication::activeModalWidget()) QCoreApplication::quit();
+    close();
+}
+
 void TStretchWindow::closeEvent(QCloseEvent* event) {
+    if (PanelOutputOn() && !EndWithoutAsking_) {
+        // One question at a time: a close asked for while it is open waits for its answer.
+        if (EndAsked_) {
+            event->ignore();
+            return;
+        }
+        EndAsked_ = true;
+        const bool end = AskEndShow(this);
+        EndAsked_ = false;
+        // A signal while the question was open ends the show whatever the answer.
+        if (!end && !EndWithoutAsking_) {
+            event->ignore();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
         // The program ends with its main window, whatever other windows are open.

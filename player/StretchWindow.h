@@ -54,6 +54,7 @@ class TPanelOutput;
 class TShow;
 class TPanelOutputDialog;
 class TPlaylistWindow;
+class TShortcutsDialog;
 class TRollsOrderLFN;
 
 struct TStretchWindowSetup {
@@ -130,6 +131,12 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     // thread the call waits while the window thread handles the message (the window must outlive
     // the call, and the window thread must be running its event loop).
     intptr_t SendMessage(const TWindowMessage& message);
+    // Closing while the panel output is on (Esc, the close button, Exit) asks first whether to
+    // end the show (player/EndShowQuestion.h); without output the window closes at once.
+    bool PanelOutputOn() const { return PanelsConfigured_ && !PanelTargets_.empty(); }
+    // Closes the window without asking (a signal to end the program): the show ends as on any
+    // close, the panel blanked and the streams ended when the window is freed.
+    void EndShow();
     // While a movie plays and is not paused the screen saver is kept from starting.
     bool ScreenSaverSuppressed() const;
 
@@ -141,9 +148,9 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     bool FullScreen() const { return FullScreen_; }
     bool PointerHidden() const;
 
-    // Where the movie on screen stands: its frame of all frames and its time of its length at
-    // the current tick rate. Name empty: nothing on screen; Measured false: the movie's length
-    // is not known (it could not be read).
+    // Where the movie on screen stands: its frame of all frames (1..Frames) and its time of its
+    // length at the current tick rate, running on tick by tick through a held frame. Name empty:
+    // nothing on screen; Measured false: the movie's length is not known (it could not be read).
     struct TShownPosition {
         std::string Name;
         int32_t Frame = 0;
@@ -216,6 +223,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void ShowLogbook();
     void ShowPlaylist();
     void ShowAbout();
+    void ShowShortcuts();
     void UpdateStatus();
     void PointerMoved();
     void HidePointer();
@@ -231,7 +239,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
                                    int32_t maxBlocks);
     void ReportError(const std::string& text);
     void UpdateScreenSaver();
-    void CaptureShown(int32_t slot);
+    void CaptureShown(TBufferIO& engine, int32_t slot);
     // The caption of the movie on screen and the play state.
     void ShowCaption();
     // The engine's change handler (window thread).
@@ -255,7 +263,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     std::vector<TOutputTarget> PanelTargets_;    // what the output was configured with last
     bool PanelsConfigured_ = false;
     std::unique_ptr<TPlaylistWindow> Playlist_;  // freed before the engine
-    QLabel* Status_ = nullptr;                   // the status line; owned by the status bar
+    std::unique_ptr<TShortcutsDialog> Shortcuts_;
+    QLabel* Status_ = nullptr;  // the status line; owned by the status bar
     QTimer StatusTimer_;
     QTimer PointerTimer_;  // full screen: hides the pointer after a while without movement
     bool FullScreen_ = false;
@@ -263,10 +272,14 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     bool WasMaximized_ = false;  // the window's state before full screen
     QRect NormalGeometry_;       // and its place and size
     int32_t ShownFrame_ = 0;     // the frame number of the slot delivered last
+    int32_t ShownHold_ = 0;      // and its hold (ticks)
+    int32_t HeldTicks_ = 0;      // ticks it has been held since
     TMovieLengths Lengths_;
     TScreenSaverInhibitor ScreenSaver_;
     QTimer ScreenSaverTimer_;
     bool ErrorBoxOpen_ = false;  // ReportError's box is open
+    bool EndAsked_ = false;      // the end-of-show question is open
+    bool EndWithoutAsking_ = false;
     TShownPicture Shown_;        // the picture on show; outlives the engine
     // The show: engine, panel output and their wiring, composed as every program composes it.
     std::unique_ptr<TShow> Show_;

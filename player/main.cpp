@@ -6,6 +6,9 @@
 // --open-movie go to that player over the session bus instead (player/SingleInstance.h); the
 // window offers itself on the bus (player/RemoteBridge.h).
 //
+// SIGTERM, SIGINT and SIGHUP close the window without the end-of-show question and end the
+// program as closing does (the panel blanked, the streams ended, the logbook closed; status 0).
+//
 // Exit status: 0 after the window was closed (or after --help, --version, or when a running
 // player took all the work), 1 when a running player could not add a name or show an
 // --open-movie (each said on standard error), 2 for a mistake on the command line, 3 when no
@@ -34,6 +37,7 @@
 #include "platform/qt/SessionBus.h"
 #include "player/CommandLine.h"
 #include "player/RemoteBridge.h"
+#include "player/SignalCloser.h"
 #include "player/SingleInstance.h"
 #include "player/StretchWindow.h"
 
@@ -155,8 +159,15 @@ int main(int argc, char** argv) {
     // Boxes asked for by the engine's threads are answered before those threads are joined.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&boxes] { boxes.Shutdown(); });
     int status = 0;
+    // SIGTERM, SIGINT and SIGHUP end the show as closing does; one that comes while the window
+    // is being freed is taken by the closer and goes no further.
+    torvane::TStretchWindow* running = nullptr;
+    const torvane::TSignalCloser signalCloser([&running](int) {
+        if (running) running->EndShow();
+    });
     {
         torvane::TStretchWindow window;
+        running = &window;
         boxes.SetOwner(&window);
         window.SetPanelOutput(panel, panelConfig);
         const torvane::TRemoteBridge remote(window, torvane::SessionBus());
@@ -168,6 +179,7 @@ int main(int argc, char** argv) {
             window.show();
         QTimer::singleShot(0, &window, [&window, &line] { OpenRequested(window, line); });
         status = QApplication::exec();
+        running = nullptr;
         boxes.Shutdown();
     }
     torvane::SetMessageBoxService(nullptr);

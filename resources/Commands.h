@@ -42,6 +42,7 @@ constexpr int cmPanelOutput = 148;  // Options > Panel output...: the roof's pan
 constexpr int cmMakeMovie = 134;    // File > Make IMG movie...: encode a video into an IMG movie
 constexpr int cmFullScreen = 146;   // Options > Window > Full screen (F11)
 constexpr int cmPlaylist = 147;     // Options > View > Playlist (Q)
+constexpr int cmShortcuts = 149;    // ? > Keyboard shortcuts: every key of the key table
 
 // The statistic window.
 constexpr int cmStatUpdateNow = 118;

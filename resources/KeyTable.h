@@ -76,6 +76,7 @@ inline constexpr TKeyEntry KeyTableMIVO[] = {
     keys::Virtual(VK_F11, cmFullScreen),
     keys::Char('q', cmPlaylist),
     keys::Char('Q', cmPlaylist),
+    keys::Char(17, cmExit),  // Ctrl+Q
 };
 
 }  // namespace torvane

@@ -60,6 +60,7 @@ TEST(KeyTranslator, TableOfKeyEvents) {
         {Qt::Key_F11, Qt::ShiftModifier, "", 0, 0},
         {Qt::Key_Q, none, "q", 0, cmPlaylist},
         {Qt::Key_Q, Qt::ShiftModifier, "Q", 0, cmPlaylist},
+        {Qt::Key_Q, Qt::ControlModifier, "", 0, cmExit},
         {Qt::Key_X, none, "x", 0, 0},
         {Qt::Key_Left, none, "", 0, 0},
     };
@@ -75,8 +76,8 @@ TEST(KeyTranslator, TableOfKeyEvents) {
 
 TEST(KeyTranslator, TableFollowsTheKeyTableOrder) {
     // Esc is the first entry and Home the last of the original table, followed by F11 (full
-    // screen) and Q (playlist); F8 and Ctrl+Right both step to the key frame.
-    ASSERT_EQ(std::size(KeyTableMIVO), 28u);
+    // screen), Q (playlist) and Ctrl+Q (exit); F8 and Ctrl+Right both step to the key frame.
+    ASSERT_EQ(std::size(KeyTableMIVO), 29u);
     EXPECT_EQ(KeyTableMIVO[0].Command, cmEscape);
     EXPECT_EQ(KeyTableMIVO[24].Command, cmFirstFrame);
     EXPECT_EQ(KeyTableMIVO[25].Command, cmFullScreen);

@@ -28,14 +28,14 @@ TEST(CommandMenu, PlayerMenuItemsTextsHintsAndMarks) {
     };
     const TExpected items[] = {
         {104, "&Open...\tCtrl+O", false, false},
-        {124, "&First frame\tHOME", false, false},
-        {105, "&Next frame\tRIGHT", false, false},
+        {124, "&First frame\tHome", false, false},
+        {105, "&Next frame\tRight", false, false},
         {119, "Next &key frame\tF7", false, false},
-        {106, "&Pause view\tSPACE", true, false},
-        {123, "&First movie\tCtrl+HOME", false, false},
+        {106, "&Pause view\tSpace", true, false},
+        {123, "&First movie\tCtrl+Home", false, false},
         {122, "Pre&vious movie\tPage Up", false, false},
         {120, "Ne&xt movie\tPage Down", false, false},
-        {108, "E&xit\tESC", false, false},
+        {108, "E&xit\tCtrl+Q", false, false},
         {112, "&Sleep when idle time", true, true},
         {125, "Write &log to file", true, false},
         {121, "&Forward", true, true},
@@ -53,6 +53,7 @@ TEST(CommandMenu, PlayerMenuItemsTextsHintsAndMarks) {
         {115, "&Statistic\tS", false, false},
         {116, "&Logbook\tL", false, false},
         {147, "&Playlist\tQ", false, false},
+        {149, "&Keyboard shortcuts", false, false},
         {103, "&About", false, false},
     };
     for (const auto& item : items) {
