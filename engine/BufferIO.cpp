@@ -1033,7 +1033,11 @@ void TBufferIO::FollowEditLocked(int32_t shown, const std::vector<int32_t>& orde
         return;
     }
     const auto now = static_cast<int32_t>(place - order.begin()) + 1;
-    if (Sequence->Index == now || CurrentKind.load() == rkNone) return;  // still on that movie
+    if (CurrentKind.load() == rkNone) return;
+    // The reader still on the movie on screen, in the same pass: nothing of another entry is
+    // queued yet. Once it has gone round the list and back, frames of other entries stand in
+    // the queue and are cut like any others.
+    if (Sequence->Index == now && QueueHoldsOnly(now)) return;
     CutQueueAfter(now);
     Sequence->Index = now;
     std::string name;
@@ -1043,6 +1047,18 @@ void TBufferIO::FollowEditLocked(int32_t shown, const std::vector<int32_t>& orde
         CommandCount_.fetch_add(1);
     }
     WakeReader();
+}
+
+// Every frame in the play queue belongs to the movie at position keep.
+bool TBufferIO::QueueHoldsOnly(int32_t keep) const {
+    TFrameRing& ring = *Ring;
+    std::lock_guard lock(ring.Lock);
+    int32_t at = ring.QueueHead.load();
+    for (int32_t n = ring.QueueCount.load(); n > 0; --n, at = at == RingSlots - 1 ? 0 : at + 1)
+        if (const int32_t slot = ring.Queue[at];
+            slot >= 0 && ring.Slots[slot].SequenceIndex.load() != keep)
+            return false;
+    return true;
 }
 
 // Keeps the queued frames of the movie at position keep that stand first in the queue, and takes

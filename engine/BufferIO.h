@@ -378,6 +378,7 @@ class TBufferIO {
     int32_t OnShowPosition() const;
     void FollowEditLocked(int32_t shown, const std::vector<int32_t>& order);
     void CutQueueAfter(int32_t keep);
+    bool QueueHoldsOnly(int32_t keep) const;
     void ClearSequenceIndexes(int32_t keep);
 
     // Replaces the sequence's entries by those of the old positions in order (0: none), and

@@ -57,7 +57,7 @@ TEST_F(PlaylistEditsTest, EditsChangeWhatIsOnScreenAndWhatFollowsAtOnce) {
         Stills();
         ASSERT_TRUE(c.Edit(Engine()));
         // The still that comes next is the one the edited list names; no other comes between.
-        ASSERT_TRUE(TickUntilCaption(c.Next, c.Ticks));
+        ASSERT_TRUE(TickUntilCaption(c.Next, c.Ticks)) << Caption();
         EXPECT_EQ(Engine().ShownIndex(), c.Position);
         EXPECT_EQ(Engine().EntryAt(c.Position)->Name,
                   Folder.Prefix() + std::string(c.Next).substr(0, 5));

@@ -166,14 +166,15 @@ TEST(HostileInputs, AviMovieEndsWhereItsFramesEnd) {
         EXPECT_NE(frames.Out.find("frame " + std::to_string(c.RealFrames) + " hold 2 flags 28"),
                   std::string::npos);
 
-        // check, as shown: the ticks of the real frames (25 frames a second: 2 ticks each at 50);
-        // from the source pictures: one step per real frame.
+        // check counts ticks at its rate either way (25 frames a second: 2 ticks each at 50), as
+        // shown and from the source pictures.
         const TToolRun shown = Tool(folder.Path(), "check --rate 50 --as-shown bad.avi");
         EXPECT_NE(shown.Out.find(" ticks " + std::to_string(2 * c.RealFrames) + " "),
                   std::string::npos)
             << shown.Out << shown.Err;
         const TToolRun check = Tool(folder.Path(), "check --rate 50 bad.avi");
-        EXPECT_NE(check.Out.find(" ticks " + std::to_string(c.RealFrames) + " "), std::string::npos)
+        EXPECT_NE(check.Out.find(" ticks " + std::to_string(2 * c.RealFrames) + " "),
+                  std::string::npos)
             << check.Out << check.Err;
 
         // play: the second movie comes after the first's real frames.
