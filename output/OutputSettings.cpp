@@ -53,10 +53,15 @@ bool TOutputSettings::Read(const std::string& path, bool missingIsEmpty, TOutput
         if (text.empty() || text[0] == '#' || text[0] == ';') continue;
         if (text.front() == '[' && text.back() == ']') {
             section = Trim(text.substr(1, text.size() - 2));
-            if (section != "output") {
-                error = where + "unknown section [" + section + "] (only [output])";
+            if (section != "output" && section != "http") {
+                error = where + "unknown section [" + section + "] (only [output] and [http])";
                 return false;
             }
+            if (section == "http") read.OtherSections += text + "\n";
+            continue;
+        }
+        if (section == "http") {  // the web page reads it
+            read.OtherSections += text + "\n";
             continue;
         }
         const size_t equals = text.find('=');
@@ -106,6 +111,7 @@ bool TOutputSettings::Write(const std::string& path, std::string& error) const {
         out << "# Torvane Player: the roof panel's network output\n[output]\n";
         out << "enabled = " << (Enabled ? "yes" : "no") << "\n";
         for (const TOutputTarget& t : Targets) out << "target = " << t.Url() << "\n";
+        out << OtherSections;
         if (!out.flush()) {
             error = temporary + ": " + std::strerror(errno);
             std::filesystem::remove(temporary, code);

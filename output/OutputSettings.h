@@ -18,6 +18,9 @@ namespace torvane {
 struct TOutputSettings {
     bool Enabled = true;
     std::vector<TOutputTarget> Targets;
+    // The lines of the file's other sections that the output does not read ([http], for the
+    // show's web page), kept as they were so that Write gives them back.
+    std::string OtherSections;
 
     // The targets to feed now: none while disabled.
     std::vector<TOutputTarget> Active() const {

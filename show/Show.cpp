@@ -54,12 +54,16 @@ TShow::~TShow() {
     End();
 }
 
-void TShow::End() {
+void TShow::RefuseCalls() {
     {
         std::lock_guard lock(CallsLock_);
         Closing_ = true;
     }
     RunCalls();  // refused: the show is closing
+}
+
+void TShow::End() {
+    RefuseCalls();
     if (!Engine_) return;
     Engine_.reset();
     Output_->Stop();

@@ -62,6 +62,9 @@ class TShow : public TRemoteTarget, public TShowControl {
     ~TShow() override;  // End
     // Ends the show: the same steps, after which only the output's counters are read. Idempotent.
     void End();
+    // From here on, calls from other threads are refused ("the show is closing"), those waiting
+    // included; a front end that waits for its calls can then be stopped. End does it first.
+    void RefuseCalls();
     TShow(const TShow&) = delete;
     TShow& operator=(const TShow&) = delete;
 

@@ -40,12 +40,17 @@
 #include "tools/torvane-tool/OutputOptions.h"
 #include "tools/torvane-tool/Subcommands.h"
 #include "tools/torvane-tool/ToolOptions.h"
+#ifdef TORVANE_WEB
+#include "web/HttpSettings.h"
+#include "web/WebServer.h"
+#endif
 
 namespace torvane::tool {
 namespace {
 
 constexpr const char* ShowUsage =
-    "show [--output URL]... [--output-config FILE] [--rate 50|55] NAME...";
+    "show [--output URL]... [--output-config FILE] [--rate 50|55] [--http [ADDR:]PORT]\n"
+    "     [--http-token-file FILE] NAME...";
 
 volatile std::sig_atomic_t StopSignal = 0;
 
@@ -57,17 +62,45 @@ struct TShowOptions {
     TOutputOptions Output;
     TTickRate Rate = TTickRate::Rate50();
     std::vector<std::string> Names;
+#ifdef TORVANE_WEB
+    bool Http = false;  // --http given, or the output config's [http] section
+    TWebOptions Web;
+#endif
 };
 
 // The options into `options`; the exit status 2 when the line is wrong, or 0.
 int ParseShowOptions(const TArgs& args, TShowOptions& options) {
     TToolOptions line("show", ShowUsage);
+    std::string http, tokenFile;
     line.Texts("--output", options.Output.Urls, "a URL")
         .Text("--output-config", options.Output.ConfigFile, "a file")
+        .Text("--http", http, "[ADDR:]PORT")
+        .Text("--http-token-file", tokenFile, "a file")
         .Rate(options.Rate);
     if (!line.Parse(args)) return line.Refuse();
     options.Names = line.Names();
     if (options.Names.empty()) return line.Refuse({});
+#ifdef TORVANE_WEB
+    std::string error;
+    if (!options.Output.ConfigFile.empty() &&
+        !ReadHttpSettings(options.Output.ConfigFile, options.Web, options.Http, error)) {
+        std::fprintf(stderr, "torvane-tool show: %s\n", EscapeName(error).c_str());
+        return 2;
+    }
+    if (!http.empty()) {
+        if (const std::string why = ParseHttpEndpoint(http, options.Web); !why.empty()) {
+            std::fprintf(stderr, "torvane-tool show: --http: %s\n", EscapeName(why).c_str());
+            return 2;
+        }
+        options.Http = true;
+    }
+    if (!tokenFile.empty()) options.Web.TokenFile = tokenFile;
+#else
+    if (!http.empty() || !tokenFile.empty()) {
+        std::fprintf(stderr, "torvane-tool show: built without the web page\n");
+        return 2;
+    }
+#endif
     return 0;
 }
 
@@ -133,6 +166,19 @@ int RunShow(const TArgs& args) {
     Say("no session bus; no remote control");
     const auto events = [] {};
 #endif
+#ifdef TORVANE_WEB
+    std::unique_ptr<TWebServer> web;
+    if (options.Http) {
+        std::string error;
+        web = StartWebServer(show, options.Web, error);
+        if (!web) {
+            std::fprintf(stderr, "torvane-tool show: web page: %s\n", EscapeName(error).c_str());
+            show.End();
+            return 2;
+        }
+        Say("web page at " + web->Url() + "; token in " + web->TokenFile());
+    }
+#endif
 
     while (!StopSignal && !show.QuitAsked()) {
         if (auto message = window.WaitTake(std::chrono::milliseconds(20))) show.Handle(*message);
@@ -140,6 +186,10 @@ int RunShow(const TArgs& args) {
         events();
         show.Poll();
     }
+    show.RefuseCalls();  // a front end waiting for the show learns that it ends
+#ifdef TORVANE_WEB
+    web.reset();
+#endif
 #ifdef TORVANE_REMOTE
     remote.reset();  // off the bus before the show ends
 #endif
