@@ -258,8 +258,11 @@ TShowStatus TShow::Status() const {
         std::lock_guard lock(SnapshotLock_);
         status = Status_;
     }
+    for (const TPanelHealth& panel : Output_->Health())
+        status.Outputs.push_back({panel.Url, panel.State, panel.FramesPerSecond, panel.Packets,
+                                  panel.Errors, panel.LastError, panel.StateSeconds});
     std::lock_guard lock(PictureLock_);
-    if (PictureMovie_ && *PictureMovie_ == status.Movie) status.Frame = PictureFrame_;
+    if (PictureMovie_ && Absolute(*PictureMovie_, "") == status.Movie) status.Frame = PictureFrame_;
     return status;
 }
 

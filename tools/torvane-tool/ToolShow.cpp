@@ -49,8 +49,8 @@ namespace torvane::tool {
 namespace {
 
 constexpr const char* ShowUsage =
-    "show [--output URL]... [--output-config FILE] [--rate 50|55] [--http [ADDR:]PORT]\n"
-    "     [--http-token-file FILE] NAME...";
+    "show [--output URL]... [--output-config FILE] [--rate 50|55] [--http [ADDR:]PORT] "
+    "[--http-token-file FILE] NAME...";
 
 volatile std::sig_atomic_t StopSignal = 0;
 
@@ -81,12 +81,6 @@ int ParseShowOptions(const TArgs& args, TShowOptions& options) {
     options.Names = line.Names();
     if (options.Names.empty()) return line.Refuse({});
 #ifdef TORVANE_WEB
-    std::string error;
-    if (!options.Output.ConfigFile.empty() &&
-        !ReadHttpSettings(options.Output.ConfigFile, options.Web, options.Http, error)) {
-        std::fprintf(stderr, "torvane-tool show: %s\n", EscapeName(error).c_str());
-        return 2;
-    }
     if (!http.empty()) {
         if (const std::string why = ParseHttpEndpoint(http, options.Web); !why.empty()) {
             std::fprintf(stderr, "torvane-tool show: --http: %s\n", EscapeName(why).c_str());
@@ -117,6 +111,20 @@ int RunShow(const TArgs& args) {
         std::fprintf(stderr, "torvane-tool show: %s\n", EscapeName(error).c_str());
         return 2;
     }
+#ifdef TORVANE_WEB
+    // The output config (a regular file: Resolve has read it) may ask for the web page too;
+    // --http on the command line wins.
+    if (!options.Http && !options.Output.ConfigFile.empty()) {
+        TWebOptions web = options.Web;
+        if (!ReadHttpSettings(options.Output.ConfigFile, web, options.Http, error)) {
+            std::fprintf(stderr, "torvane-tool show: %s\n", EscapeName(error).c_str());
+            return 2;
+        }
+        if (options.Http)
+            web.TokenFile = options.Web.TokenFile.empty() ? web.TokenFile : options.Web.TokenFile;
+        options.Web = web;
+    }
+#endif
 
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
