@@ -280,7 +280,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     bool ErrorBoxOpen_ = false;  // ReportError's box is open
     bool EndAsked_ = false;      // the end-of-show question is open
     bool EndWithoutAsking_ = false;
-    TShownPicture Shown_;        // the picture on show; outlives the engine
+    TShownPicture Shown_;  // the picture on show; outlives the engine
     // The show: engine, panel output and their wiring, composed as every program composes it.
     std::unique_ptr<TShow> Show_;
     TBufferIO* Engine_ = nullptr;  // the show's
