@@ -10,9 +10,14 @@ packages=(
   libsdl2-dev zlib1g-dev
   xvfb xauth xdotool imagemagick
   dbus dbus-bin playerctl ffmpeg
-  ola iproute2 tshark nodejs npm
-  chromium chromium-driver python3-selenium curl
+  ola iproute2 tshark
+  chromium chromium-driver python3-selenium curl jq
 )
+
+# Node.js and npm, for the npm receivers some output tests judge against: Debian's packages only
+# where the machine has no node of its own (another node's package conflicts with Debian's npm).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -6,6 +6,8 @@ set -euo pipefail
 dir=${1:?usage: npm-peers.sh DIR}
 [ -f "$dir/node_modules/sacn/package.json" ] && [ -f "$dir/node_modules/dmxnet/package.json" ] &&
   exit 0
-command -v npm >/dev/null || { echo "npm-peers: npm is not installed" >&2; exit 1; }
+# Without npm or its registry the tests that need these receivers skip and say so; the rest run.
+command -v npm >/dev/null || { echo "npm-peers: npm is not installed" >&2; exit 0; }
 mkdir -p "$dir"
-npm install --prefix "$dir" --no-audit --no-fund --no-save sacn@4.6.2 dmxnet@0.9.0
+npm install --prefix "$dir" --no-audit --no-fund --no-save sacn@4.6.2 dmxnet@0.9.0 ||
+  echo "npm-peers: the npm receivers could not be installed; their tests skip" >&2
