@@ -50,8 +50,9 @@ std::size_t BuildSacnData(const TSacnData& data, uint8_t* out) {
     PutFlagsLength(out + 38, size - 38);
     Put32(out + 40, VectorE131DataPacket);
     std::memset(out + 44, 0, 64);
-    std::memcpy(out + 44, data.SourceName.data(),
-                std::min<std::size_t>(data.SourceName.size(), 63));
+    if (!data.SourceName.empty())  // an empty view may have no data at all
+        std::memcpy(out + 44, data.SourceName.data(),
+                    std::min<std::size_t>(data.SourceName.size(), 63));
     out[108] = data.Priority;
     Put16(out + 109, data.SyncUniverse);
     out[111] = data.Sequence;
@@ -93,7 +94,8 @@ std::size_t BuildSacnDiscovery(const TCid& cid, std::string_view sourceName, uin
     PutFlagsLength(out + 38, size - 38);
     Put32(out + 40, VectorE131ExtendedDiscovery);
     std::memset(out + 44, 0, 64);
-    std::memcpy(out + 44, sourceName.data(), std::min<std::size_t>(sourceName.size(), 63));
+    if (!sourceName.empty())
+        std::memcpy(out + 44, sourceName.data(), std::min<std::size_t>(sourceName.size(), 63));
     Put32(out + 108, 0);
     // Universe discovery layer.
     PutFlagsLength(out + 112, size - 112);
