@@ -37,8 +37,8 @@ class TMovieChecker {
                                     const TCheckOptions& options,
                                     const TCheckProgress& progress = {});
     // Measures any video the encoder reads from its source pictures, from `start` seconds for
-    // `duration` (0: to the end), as Check measures an AVI movie. Throws TEncodeError when the
-    // input cannot be read.
+    // `duration` (0: to the end), as Check measures an AVI movie. Throws TMediaError
+    // (media/MediaError.h) when the input cannot be read.
     static TMovieCheckOutcome CheckVideo(const std::string& file, double start, double duration,
                                          const TCheckOptions& options,
                                          const TCheckProgress& progress = {});

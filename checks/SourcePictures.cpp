@@ -4,114 +4,125 @@
 #include <cmath>
 
 #include "checks/PanelMeasure.h"
-#include "encoder/VideoSource.h"
-#include "platform/avi/AviInput.h"
+#include "media/MediaError.h"
+#include "media/TimedVideo.h"
+#include "media/VideoInput.h"
 
 namespace torvane {
+namespace {
+
+constexpr AVRational Nanoseconds{1, 1'000'000'000};
+
+}  // namespace
+
+// An AVI file's pictures with their times from the first picture in nanoseconds; times never go
+// back, whatever the file says. Runs on the reading thread.
+class TSourcePictures::TAviTimes : public TFrameSource {
+  public:
+    TAviTimes(const std::string& path, int64_t& frameNs, int64_t& frameCount) {
+        Input_.OpenAvi(path);
+        const AVStream& stream = Input_.Stream();
+        TimeBase_ = stream.time_base;
+        frameCount = std::max<int64_t>(stream.nb_frames, 0);
+        const AVRational rate =
+            stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+        if (rate.num > 0 && rate.den > 0) frameNs = av_rescale(1'000'000'000, rate.den, rate.num);
+        FrameNs_ = frameNs;
+    }
+
+    bool Next(const AVFrame*& frame, int64_t& timeNs, int64_t& lengthNs) override {
+        if (!Input_.Next()) return false;
+        const AVFrame& got = *Input_.Frame();
+        const int64_t pts = got.best_effort_timestamp;
+        if (pts != AV_NOPTS_VALUE && FirstPts_ == AV_NOPTS_VALUE) FirstPts_ = pts;
+        if (pts == AV_NOPTS_VALUE)
+            timeNs = LastTime_ < 0 ? 0 : LastTime_ + FrameNs_;
+        else
+            timeNs = av_rescale_q(pts - FirstPts_, TimeBase_, Nanoseconds);
+        if (LastTime_ >= 0 && timeNs <= LastTime_) timeNs = LastTime_ + 1;
+        LastTime_ = timeNs;
+#if LIBAVUTIL_VERSION_MAJOR >= 58
+        const int64_t own = got.duration;
+#else
+        const int64_t own = got.pkt_duration;
+#endif
+        lengthNs = own > 0 ? av_rescale_q(own, TimeBase_, Nanoseconds) : 0;
+        frame = &got;
+        return true;
+    }
+
+  private:
+    TVideoInput Input_;
+    AVRational TimeBase_{1, 1};
+    int64_t FirstPts_ = AV_NOPTS_VALUE;
+    int64_t LastTime_ = -1;
+    int64_t FrameNs_ = 0;
+};
+
+// A part of any video, its times in nanoseconds from the part's start; times never go back.
+// Runs on the reading thread.
+class TSourcePictures::TVideoPart : public TFrameSource {
+  public:
+    TVideoPart(const std::string& path, double start, double duration, int64_t& frameCount) {
+        Video_.Open(path, 25, start, AVRational{1'000'000'000, 1});
+        StartNs_ = static_cast<int64_t>(std::llround(start * 1e9));
+        EndNs_ = duration > 0 ? StartNs_ + static_cast<int64_t>(std::llround(duration * 1e9))
+                              : INT64_MAX;
+        if (Video_.Duration() > 0) {
+            const double seconds = (duration > 0 ? duration : Video_.Duration() - start);
+            frameCount = static_cast<int64_t>(seconds * 25);  // for the progress only
+        }
+    }
+
+    bool Next(const AVFrame*& frame, int64_t& timeNs, int64_t& lengthNs) override {
+        int64_t tick = 0, length = 0;
+        do {
+            if (!Video_.Next(frame, tick, length)) return false;
+        } while (length > 0 && tick + length <= StartNs_);  // before the start
+        if (tick >= EndNs_) return false;
+        timeNs = std::max<int64_t>(tick - StartNs_, 0);
+        if (LastTime_ >= 0 && timeNs <= LastTime_) timeNs = LastTime_ + 1;
+        LastTime_ = timeNs;
+        lengthNs = std::max<int64_t>(length, 0);
+        return true;
+    }
+
+  private:
+    TTimedVideo Video_;
+    int64_t StartNs_ = 0, EndNs_ = INT64_MAX;
+    int64_t LastTime_ = -1;
+};
 
 TSourcePictures::TSourcePictures() = default;
-TSourcePictures::~TSourcePictures() {
-    // The decoder before the input that feeds it.
-    Codec_.reset();
-    Input_.reset();
-}
 
-void TSourcePictures::OpenVideo(const std::string& path, double start, double duration) {
-    Video_ = std::make_unique<TVideoSource>();
-    Video_->Open(path, 25, start, AVRational{1'000'000'000, 1});
-    VideoStartNs_ = static_cast<int64_t>(std::llround(start * 1e9));
-    VideoEndNs_ = duration > 0 ? VideoStartNs_ + static_cast<int64_t>(std::llround(duration * 1e9))
-                               : INT64_MAX;
-    if (Video_->Duration() > 0) {
-        const double seconds = (duration > 0 ? duration : Video_->Duration() - start);
-        FrameCount_ = static_cast<int64_t>(seconds * 25);  // for the progress only
-    }
+TSourcePictures::~TSourcePictures() {
+    Ahead_.reset();  // the reading thread before the input it reads
 }
 
 int TSourcePictures::Open(const std::string& path) {
-    int result = TAviInput::Open(path, Input_);
-    if (result < 0) return result;
-    AVFormatContext* format = Input_->Context();
-    result = avformat_find_stream_info(format, nullptr);
-    if (result < 0) return result;
-    const AVCodec* codec = nullptr;
-    Stream_ = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (Stream_ < 0) return Stream_;
-    if (!codec) return AVERROR_DECODER_NOT_FOUND;
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        format->streams[i]->discard =
-            static_cast<int>(i) == Stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    const AVStream* stream = format->streams[Stream_];
-    TimeBase_ = stream->time_base;
-    FrameCount_ = std::max<int64_t>(stream->nb_frames, 0);
-    const AVRational rate =
-        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0) FrameNs_ = av_rescale(1'000'000'000, rate.den, rate.num);
-    Codec_.reset(avcodec_alloc_context3(codec));
-    if (!Codec_) return AVERROR(ENOMEM);
-    result = avcodec_parameters_to_context(Codec_.get(), stream->codecpar);
-    if (result < 0) return result;
-    Codec_->thread_count = 0;
-    result = avcodec_open2(Codec_.get(), codec, nullptr);
-    if (result < 0) return result;
-    Packet_.reset(av_packet_alloc());
-    Frame_.reset(av_frame_alloc());
-    if (!Packet_ || !Frame_) return AVERROR(ENOMEM);
+    try {
+        Source_ = std::make_unique<TAviTimes>(path, FrameNs_, FrameCount_);
+    } catch (const TMediaError& error) {
+        return error.AvError < 0 ? error.AvError : AVERROR(EINVAL);
+    }
+    Ahead_ = std::make_unique<TFrameAhead>(*Source_);
     return 0;
 }
 
-bool TSourcePictures::Receive() {
-    for (;;) {
-        const int got = avcodec_receive_frame(Codec_.get(), Frame_.get());
-        if (got == 0) return true;
-        if (got == AVERROR_EOF || Draining_) return false;
-        av_packet_unref(Packet_.get());
-        if (av_read_frame(Input_->Context(), Packet_.get()) < 0) {
-            Draining_ = true;
-            avcodec_send_packet(Codec_.get(), nullptr);
-            continue;
-        }
-        // A packet of another stream, or one the decoder refuses, is passed over.
-        if (Packet_->stream_index == Stream_) avcodec_send_packet(Codec_.get(), Packet_.get());
-    }
+void TSourcePictures::OpenVideo(const std::string& path, double start, double duration) {
+    Source_ = std::make_unique<TVideoPart>(path, start, duration, FrameCount_);
+    LengthIsNominal_ = true;
+    Ahead_ = std::make_unique<TFrameAhead>(*Source_);
 }
 
 bool TSourcePictures::Next(TPanelLight& picture, int64_t& timeNs) {
-    if (Video_) {
-        const AVFrame* frame = nullptr;
-        int64_t tick = 0, length = 0;
-        do {
-            if (!Video_->Next(frame, tick, length)) return false;
-        } while (length > 0 && tick + length <= VideoStartNs_);  // before the start
-        if (tick >= VideoEndNs_) return false;
-        timeNs = std::max<int64_t>(tick - VideoStartNs_, 0);
-        if (LastTime_ >= 0 && timeNs <= LastTime_) timeNs = LastTime_ + 1;
-        LastTime_ = timeNs;
-        LastDurationNs_ = std::max<int64_t>(length, 0);
-        if (length > 0) FrameNs_ = length;
-        Convert(*frame, picture);
-        ++Given_;
-        return true;
-    }
-    if (!Codec_) return false;
-    av_frame_unref(Frame_.get());
-    if (!Receive()) return false;
-    const int64_t pts = Frame_->best_effort_timestamp;
-    if (pts != AV_NOPTS_VALUE && FirstPts_ == AV_NOPTS_VALUE) FirstPts_ = pts;
-    if (pts == AV_NOPTS_VALUE)
-        timeNs = LastTime_ < 0 ? 0 : LastTime_ + FrameNs_;
-    else
-        timeNs = av_rescale_q(pts - FirstPts_, TimeBase_, AVRational{1, 1'000'000'000});
-    // Times never go back, whatever the file says.
-    if (LastTime_ >= 0 && timeNs <= LastTime_) timeNs = LastTime_ + 1;
-    LastTime_ = timeNs;
-#if LIBAVUTIL_VERSION_MAJOR >= 58
-    const int64_t own = Frame_->duration;
-#else
-    const int64_t own = Frame_->pkt_duration;
-#endif
-    LastDurationNs_ = own > 0 ? av_rescale_q(own, TimeBase_, AVRational{1, 1'000'000'000}) : 0;
-    Convert(*Frame_, picture);
+    if (!Ahead_) return false;
+    const AVFrame* frame = nullptr;
+    int64_t lengthNs = 0;
+    if (!Ahead_->Next(frame, timeNs, lengthNs)) return false;
+    LastDurationNs_ = lengthNs;
+    if (LengthIsNominal_ && lengthNs > 0) FrameNs_ = lengthNs;
+    Convert(*frame, picture);
     ++Given_;
     return true;
 }

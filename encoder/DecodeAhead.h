@@ -1,22 +1,14 @@
 #pragma once
-// Reads a video source's pictures on a thread of its own, a few pictures ahead of the caller, so
-// that decoding goes on while the caller scales and quantizes the picture before.
+// The encoder's input read a few pictures ahead on a thread of its own (media/FrameAhead.h), so
+// that decoding goes on while the caller scales and quantizes the picture before. Its errors are
+// the encoder's (TEncodeError).
 //
-// Threads: the constructor, Next and the destructor on the caller's thread; the source is used
-// only by the reading thread from construction until the end of the stream, a failure or the
-// destructor. Blocking: Next waits for the next picture; the reading thread waits while Depth
-// pictures are ready. The destructor stops the reading thread (after the picture it is decoding)
-// and joins it. Ownership: owns the thread and the pictures handed over; borrows the source,
-// which must be open and outlive this object.
+// Threads, blocking and ownership as TFrameAhead: constructor, Next and destructor on the
+// caller's thread; borrows the source, which must be open and outlive this object.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 
-#include "platform/avi/AvHandles.h"
+#include "media/FrameAhead.h"
 
 namespace torvane {
 
@@ -24,35 +16,14 @@ class TVideoSource;
 
 class TDecodeAhead {
   public:
-    static constexpr size_t Depth = 4;
-
     explicit TDecodeAhead(TVideoSource& source);
-    ~TDecodeAhead();
-    TDecodeAhead(const TDecodeAhead&) = delete;
-    TDecodeAhead& operator=(const TDecodeAhead&) = delete;
 
     // As TVideoSource::Next, in the same order with the same values; the frame stays valid until
     // the next call. Throws what the source threw (after the pictures read before the failure).
     bool Next(const AVFrame*& frame, int64_t& tick, int64_t& length);
 
   private:
-    struct TPicture {
-        TFramePtr Frame;
-        int64_t Tick = 0;
-        int64_t Length = 0;
-    };
-
-    void Read();
-
-    TVideoSource& Source_;
-    std::mutex Lock_;
-    std::condition_variable Changed_;
-    std::deque<TPicture> Ready_;  // under Lock_
-    bool Ended_ = false;          // under Lock_: the source has no more pictures (or failed)
-    bool Stopping_ = false;       // under Lock_: the caller wants no more
-    std::exception_ptr Error_;    // under Lock_: what the source threw
-    TPicture Current_;            // the caller's picture
-    std::thread Thread_;
+    TFrameAhead Ahead_;
 };
 
 }  // namespace torvane

@@ -16,7 +16,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "checks/EncodeGuard.h"
+#include "workflow/EncodeGuard.h"
 #include "encoder/EncodeOptions.h"
 
 class QCheckBox;

@@ -14,6 +14,7 @@ platform/avi 15
 platform/audio 15
 platform/qt 15
 logs 20
+media 25
 decoders 30
 sequence 30
 presentation 35
@@ -24,6 +25,7 @@ show 48
 checks 50
 checks/plot 55
 export 50
+workflow 52
 remote 60
 web 65
 player 70
@@ -54,7 +56,7 @@ while IFS= read -r -d '' file; do
       failures=$((failures + 1))
     fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done < <(find common resources platform logs decoders sequence engine presentation encoder output show checks export remote web player tools \
+done < <(find common resources platform logs media decoders sequence engine presentation encoder output show checks export workflow remote web player tools \
               \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null)
 
 if [ "$failures" -gt 0 ]; then

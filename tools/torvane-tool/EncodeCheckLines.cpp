@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "checks/CheckReport.h"
-#include "checks/EncodeGuard.h"
+#include "workflow/EncodeGuard.h"
 #include "tools/torvane-tool/EscapeName.h"
 
 namespace torvane::tool {

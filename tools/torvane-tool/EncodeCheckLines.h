@@ -1,7 +1,7 @@
 #pragma once
 // encode's guard: after the summary, the check lines of the made movie at both rates
 // (checks/CheckReport.h), and on standard error, when the made movie fails where its source
-// passes, which --dither avoids that (checks/EncodeGuard.h). Main thread; blocks.
+// passes, which --dither avoids that (workflow/EncodeGuard.h). Main thread; blocks.
 
 #include "encoder/EncodeOptions.h"
 

@@ -1,4 +1,4 @@
-#include "checks/EncodeGuard.h"
+#include "workflow/EncodeGuard.h"
 
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include "common/MovieKind.h"
 #include "encoder/EncodeError.h"
 #include "encoder/MovieMaker.h"
+#include "media/MediaError.h"
 
 namespace torvane {
 namespace {
@@ -67,7 +68,7 @@ TEncodeVerdict TEncodeGuard::Check(const TEncodeOptions& made, const std::atomic
             TMovieChecker::CheckVideo(made.Input, made.Start, made.Duration, options,
                                       [cancel](double) { return !(cancel && cancel->load()); });
         if (source.Result) verdict.SourcePasses = source.Result->Passes();
-    } catch (const TEncodeError&) {
+    } catch (const TMediaError&) {
         return verdict;  // the source cannot be measured: nothing to compare with
     }
     if (!verdict.NewFailure()) return verdict;

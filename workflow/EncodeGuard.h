@@ -5,6 +5,8 @@
 // dithering made the flashes: the guard then makes the movie again with each other dithering
 // (into a temporary file, removed afterwards) and names the first that passes at both rates.
 //
+// It sits above the checks and the encoder, which know nothing of each other.
+//
 // Threads: the caller's (a worker, for a window); blocks for the checks and encodes. `cancel`
 // may be set from any thread; it stops the search for a remedy (checks already made stay).
 
