@@ -184,10 +184,18 @@ bool TCellLight::MeasureYuv8(const AVFrame& frame, TCells& cells) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
     const int sw = desc->log2_chroma_w, sh = desc->log2_chroma_h;
     const TYuvTables& t = Tables(SwsColourSpace(frame), FullRange(frame));
-    const std::vector<float>& linear = LinearTable();
+    const float* linear = LinearTable().data();
     const int width = frame.width, height = frame.height;
     std::array<int, W + 1> x0{}, x1{};
     for (int px = 0; px < W; ++px) Span(px, W, width, x0[px], x1[px]);
+    // What each chroma sample of the current chroma row gives every pixel that shares it: its
+    // rows of the red and blue tables and its part of the green sum (a chroma row serves up to
+    // two picture rows).
+    const int chromaWidth = width >> sw;
+    ChromaRed_.resize(chromaWidth);
+    ChromaBlue_.resize(chromaWidth);
+    ChromaGreen_.resize(chromaWidth);
+    int chromaRow = -1;
     std::array<float, W * 3> sums{};
     for (int py = 0; py < H; ++py) {
         int y0 = 0, y1 = 0;
@@ -195,8 +203,21 @@ bool TCellLight::MeasureYuv8(const AVFrame& frame, TCells& cells) {
         sums.fill(0.0f);
         for (int y = y0; y < y1; ++y) {
             const uint8_t* luma = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0];
-            const uint8_t* u = frame.data[1] + static_cast<ptrdiff_t>(y >> sh) * frame.linesize[1];
-            const uint8_t* v = frame.data[2] + static_cast<ptrdiff_t>(y >> sh) * frame.linesize[2];
+            if ((y >> sh) != chromaRow) {
+                chromaRow = y >> sh;
+                const uint8_t* u =
+                    frame.data[1] + static_cast<ptrdiff_t>(chromaRow) * frame.linesize[1];
+                const uint8_t* v =
+                    frame.data[2] + static_cast<ptrdiff_t>(chromaRow) * frame.linesize[2];
+                for (int j = 0; j < chromaWidth; ++j) {
+                    ChromaRed_[j] = t.RedLight.data() + v[j] * 256;
+                    ChromaBlue_[j] = t.BlueLight.data() + u[j] * 256;
+                    ChromaGreen_[j] = t.GreenU[u[j]] + t.GreenV[v[j]];
+                }
+            }
+            const float* const* red = ChromaRed_.data();
+            const float* const* blue = ChromaBlue_.data();
+            const int64_t* green = ChromaGreen_.data();
             // Cells a group at a time, so that their sums (each in its own order) run side by
             // side.
             for (int first = 0; first < W; first += Group) {
@@ -209,14 +230,14 @@ bool TCellLight::MeasureYuv8(const AVFrame& frame, TCells& cells) {
                     longest = std::max(longest, x1[first + c] - x0[first + c]);
                 }
                 for (int k = 0; k < longest; ++k) {
+#pragma GCC unroll 4
                     for (int c = 0; c < Group; ++c) {
                         const int x = x0[first + c] + k;
                         if (x >= x1[first + c]) continue;
-                        const int cu = u[x >> sw], cv = v[x >> sw], l = luma[x];
-                        r[c] += t.RedLight[cv * 256 + l];
-                        g[c] +=
-                            linear[TYuvTables::Channel(t.Luma[l] + t.GreenU[cu] + t.GreenV[cv])];
-                        b[c] += t.BlueLight[cu * 256 + l];
+                        const int l = luma[x], j = x >> sw;
+                        r[c] += red[j][l];
+                        g[c] += linear[TYuvTables::Channel(t.Luma[l] + green[j])];
+                        b[c] += blue[j][l];
                     }
                 }
                 for (int c = 0; c < Group; ++c) {

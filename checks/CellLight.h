@@ -47,6 +47,9 @@ class TCellLight {
     TSwsContextPtr Sws_;
     int SwsWidth_ = 0, SwsHeight_ = 0, SwsFormat_ = -1, SwsSpace_ = -1, SwsRange_ = -1;
     std::vector<uint16_t> Rgb_;  // a converted picture, 3 channels a pixel
+    // Per chroma sample of the row being measured: its red and blue table rows, its green part.
+    std::vector<const float*> ChromaRed_, ChromaBlue_;
+    std::vector<int64_t> ChromaGreen_;
 };
 
 }  // namespace torvane
