@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "tests/support/AviWriter.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/PanelMovieBuilder.h"
 #include "tests/tools/ToolRun.h"
@@ -101,6 +103,21 @@ TEST(ToolCheck, TheDemoMoviesPassAtBothRates) {
          ++at)
         ++passes;
     EXPECT_EQ(passes, 8) << run.Out;  // four movies, two rates
+}
+
+// An AVI measured from its source pictures counts its length in ticks at each line's rate, not its
+// frames: 60 frames at 30 a second are 2 s, 100 ticks at 50 and 111 at 55.5.
+TEST(ToolCheck, AnAvisTicksAreItsLengthAtTheRate) {
+    const std::string avi = test::TempPath("ticks.avi");
+    test::TAviSpec spec;
+    spec.Video.Rate = 30;
+    spec.Video.Frames = 60;
+    test::WriteAvi(avi, spec);
+    const TToolRun run = Check("'" + avi + "'");
+    std::remove(avi.c_str());
+    EXPECT_NE(run.Out.find(" rate 50 ticks 100 "), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find(" rate 55.5 ticks 111 "), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("measured source"), std::string::npos) << run.Out;
 }
 
 TEST_F(ToolCheckTest, UsageErrors) {
