@@ -16,8 +16,8 @@
 #include <QDialog>
 #include <QString>
 
-#include "workflow/EncodeGuard.h"
 #include "encoder/EncodeOptions.h"
+#include "workflow/EncodeGuard.h"
 
 class QCheckBox;
 class QComboBox;

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "checks/CheckReport.h"
-#include "workflow/EncodeGuard.h"
 #include "tools/torvane-tool/EscapeName.h"
+#include "workflow/EncodeGuard.h"
 
 namespace torvane::tool {
 
