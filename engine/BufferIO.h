@@ -14,9 +14,14 @@
 // - window thread: every other public operation and the destructor, unless its comment says
 //   "any thread".
 // Locks: EngineLock is taken by each reader iteration and by the window thread's movie operations
-// and every use of the sequence. No lock is held while a message box is open: boxes asked for
-// inside are shown after the lock is released. Lock order: EngineLock before Ring.Lock; the lock
-// of WaitForFrame's wake-ups is taken last and never held while another is taken.
+// and every use of the sequence.
+// Failures: the engine shows nothing. A failure met inside an operation (a movie that does not
+// open, a timer that does not start) is kept and told to the events (engine/EngineEvents.h) by the
+// same thread right after the engine lock is released, before the operation returns; one the
+// reader meets is posted to the window (WM_ENGINEFAILED) and told when the window thread hands
+// the message back (DeliverFailures), while the reader goes on. Lock order: EngineLock before
+// Ring.Lock; the lock of WaitForFrame's wake-ups is taken last and never held while another is
+// taken.
 //
 // Every driver of the engine (the window, the export, the headless tools) handles its messages
 // with TEngineMessages (engine/EngineMessages.h): deliver each WM_FRAMEREADY (DeliverFrame), hand
@@ -43,6 +48,7 @@
 #include "common/TickPicture.h"
 #include "common/WaveTypes.h"
 #include "decoders/DecoderMovie.h"
+#include "engine/EngineFailure.h"
 #include "engine/EngineStatistics.h"
 #include "engine/FrameRing.h"
 #include "platform/MessagePoster.h"
@@ -53,6 +59,7 @@ namespace torvane {
 class TRollsOrderLFN;
 class TLogBook;
 class TAudioPlayWave;
+class TEngineEvents;
 
 class TBufferIO {
   public:
@@ -80,6 +87,9 @@ class TBufferIO {
     struct TRefusedName {
         std::string Name;
         std::string Reason;
+        // The engine has told its events of it (a movie that did not open); false: the name
+        // matched nothing, and only this result says so.
+        bool Reported = false;
     };
     // The result of adding names and starting.
     struct TOpened {
@@ -108,6 +118,10 @@ class TBufferIO {
     using TPictureListener = std::function<void(const TTickPicture& picture)>;
     void AddPictureListener(TPictureListener listener);
     void SetChangeHandler(TChangeHandler handler);
+    // Where failures go (null: to the diagnostic output); it must outlive the engine.
+    void SetEvents(TEngineEvents* events);
+    // WM_ENGINEFAILED: tells the events the failures the reader has met. Window thread.
+    void DeliverFailures();
 
     // --- Movies (window thread; each selects and starts under one hold of the engine lock) ---
     // A movie the user's command opens (all of these but the end of a movie in ordinary play)
@@ -256,7 +270,23 @@ class TBufferIO {
 
     void Execute();
     void RunReader();
-    void ReportReaderBoxes();
+    void PostReaderFailures();
+    void Fail(TEngineFailure failure);
+    void FailMovie(const TDecodeError& error, uint8_t kind);
+    std::vector<TEngineFailure> TakeOwnFailures();
+    void Tell(const std::vector<TEngineFailure>& failures);
+    // Declared before an operation takes the engine lock: when it ends, after the lock is
+    // released, the failures the operation met go to the events.
+    class TFailureScope {
+      public:
+        explicit TFailureScope(TBufferIO& engine) : Engine_(engine) {}
+        ~TFailureScope();
+        TFailureScope(const TFailureScope&) = delete;
+        TFailureScope& operator=(const TFailureScope&) = delete;
+
+      private:
+        TBufferIO& Engine_;
+    };
     void ReportReaderFailure(const char* what);
     bool FillStep();
     bool FillOnce();
@@ -328,9 +358,20 @@ class TBufferIO {
     std::atomic<bool> Nudged_{false};  // ends the reader's idle sleep early
     // Raised by each movie a user's command opens; the reader then reports anew.
     std::atomic<uint32_t> CommandCount_{0};
-    // Reader thread: the errors it has reported since the last user's command. A movie that
+    // Reader thread: the failures it has reported since the last user's command. A movie that
     // cannot be read is passed over on every round through the sequence, but reported once.
-    std::vector<std::string> ReaderReported_;
+    std::vector<TEngineFailure> ReaderReported_;
+    // Failures not yet told: those met inside an operation, by the thread that met them, and
+    // those the reader posted to the window. The lock is taken last and never held while
+    // another is taken or an event is told.
+    struct TPendingFailure {
+        std::thread::id Thread;
+        TEngineFailure Failure;
+    };
+    std::mutex FailuresLock_;
+    std::vector<TPendingFailure> Pending_;  // guarded by FailuresLock_
+    std::vector<TEngineFailure> Posted_;    // guarded by FailuresLock_
+    TEngineEvents* Events_ = nullptr;       // set before the first movie
     uint32_t ReaderCommandCount_ = 0;
     std::mutex SleepLock_;
     std::condition_variable WakeReader_;  // ends an idle sleep early (destruction, a new movie)

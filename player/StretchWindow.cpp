@@ -35,6 +35,7 @@
 #include "player/CheckReportWindow.h"
 #include "player/EndShowQuestion.h"
 #include "player/ExportJob.h"
+#include "player/FailureBox.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
 #include "player/PanelOutputDialog.h"
@@ -145,6 +146,7 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
     });
     Show_->SetChangeListener([this](uint32_t changes) { EngineChanged(changes); });
     Show_->SetMessageHandlers(MessageHandlers());
+    Show_->SetFailureListener(ShowFailureBox);
 }
 
 TPanelOutput& TStretchWindow::PanelOutput() {

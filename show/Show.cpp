@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/DiagnosticOutput.h"
 #include "common/MovieKind.h"
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
@@ -46,6 +47,7 @@ TShow::TShow(TSetup setup)
     Feed_ = std::make_unique<TPanelFeed>(*Output_);
     Engine_->AddPictureListener([this](const TTickPicture& picture) { ShowPicture(picture); });
     Engine_->SetChangeHandler([this](uint32_t changes) { Changed(changes); });
+    Engine_->SetEvents(this);
     SetMessageHandlers({});
     TakeSnapshot();
 }
@@ -135,6 +137,19 @@ void TShow::SetMessageHandlers(TEngineMessages::THandlers handlers) {
     if (!handlers.Error && Say_)
         handlers.Error = [this](const std::exception& error) { Say(error.what()); };
     Messages_ = std::make_unique<TEngineMessages>(*Engine_, std::move(handlers));
+}
+
+void TShow::SetFailureListener(std::function<void(const TEngineFailure&)> listener) {
+    OnFailed_ = std::move(listener);
+}
+
+void TShow::Failed(const TEngineFailure& failure) {
+    if (OnFailed_)
+        OnFailed_(failure);
+    else if (Say_)
+        Say(FailureLine(failure));
+    else
+        DiagWriteLine(FailureLine(failure));
 }
 
 void TShow::Changed(uint32_t changes) {

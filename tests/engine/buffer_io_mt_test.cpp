@@ -22,7 +22,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
-#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/RecordingEngineEvents.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace torvane {
@@ -56,6 +56,7 @@ test::TBytes Movie(const std::vector<uint8_t>& holds, int blocks = 1) {
 class BufferIOTest : public ::testing::Test {
   protected:
     BufferIOTest() {
+        Engine.SetEvents(&Events);
         Folder.Write("a.img", AsText(Movie({1, 2, 1})));
         Folder.Write("b.img", AsText(Movie({3, 1})));
         Folder.Write("c.img", AsText(Movie({1}, 3)));
@@ -145,7 +146,7 @@ class BufferIOTest : public ::testing::Test {
     test::TScratchFolder Folder;
     test::TCurrentDirectory InFolder{Folder.Path()};
     test::TExecutableFolderOverride NoProgramFolder;
-    test::TRecordingMessageBox Boxes;
+    test::TRecordingEngineEvents Events;
     TMessageQueue Window{1000};
     test::TManualTimerService Timers;
     TBufferIO Engine{&Window, Timers};
@@ -161,7 +162,7 @@ TEST_F(BufferIOTest, PlaysTheSequenceInOrderAndMovesOnAtEachEnd) {
     const std::vector<TShown> expected = {{1, 1, 1}, {1, 2, 2}, {1, 0, 1}, {2, 1, 3},
                                           {2, 0, 1}, {1, 1, 1}, {1, 2, 2}};
     EXPECT_EQ(Play(expected.size()), expected);
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_TRUE(Events.Failures().empty());
 }
 
 TEST_F(BufferIOTest, PlaysBackwardWhenAsked) {
@@ -241,14 +242,13 @@ TEST_F(BufferIOTest, FrameRateChangesRestartTheTimerAndRateTheDecoders) {
     for (auto& decoder : Decoders()) EXPECT_FLOAT_EQ(decoder->EngineRate, 50.0f);
 }
 
-TEST_F(BufferIOTest, NoFreeTimerShowsTheBoxAndTheNextChangeTriesAgain) {
+TEST_F(BufferIOTest, NoFreeTimerIsToldAsAFailureAndTheNextChangeTriesAgain) {
     Open({"a.img"});
     Timers.FailNext();
-    ASSERT_TRUE(Engine.StartSequence(0));  // the movie opens; the timer does not start
-    ASSERT_EQ(Boxes.Boxes().size(), 1u);
-    EXPECT_EQ(Boxes.Boxes()[0].Text, "In system of no more free timers");
-    EXPECT_EQ(Boxes.Boxes()[0].Caption, "System Error");
-    EXPECT_EQ(Boxes.Boxes()[0].Type, 48u);
+    ASSERT_TRUE(Engine.StartSequence(0));     // the movie opens; the timer does not start
+    ASSERT_EQ(Events.Failures().size(), 1u);  // told before the start returned
+    EXPECT_EQ(Events.Failures()[0].Kind, TEngineFailure::TKind::NoTimer);
+    EXPECT_FALSE(Events.Failures()[0].DuringShow);
     EXPECT_EQ(TBufferIOTestAccess::TimerId(Engine), 0u);
     EXPECT_TRUE(Engine.ChangeFrameRate(TTickRate::Rate50()));
     EXPECT_EQ(Timers.LiveTimers(), 1);
@@ -424,9 +424,10 @@ TEST_F(BufferIOTest, AMovieThatFailsToOpenLeavesTheEngineIdleWithTheTimerTicking
     EXPECT_FALSE(Engine.StartSequence(0));
     EXPECT_EQ(Engine.MovieKind(), rkNone);
     EXPECT_EQ(Timers.LiveTimers(), 1);
-    ASSERT_EQ(Boxes.Boxes().size(), 1u);
-    EXPECT_EQ(Boxes.Boxes()[0].Caption, "#4");  // the empty file
-    EXPECT_FALSE(Engine.StepMovie(false));      // idle: no movie to step from
+    ASSERT_EQ(Events.Failures().size(), 1u);
+    EXPECT_EQ(Events.Failures()[0].Error.Code, 4);  // the empty file
+    EXPECT_EQ(Events.Failures()[0].Kind, TEngineFailure::TKind::BadMovie);
+    EXPECT_FALSE(Engine.StepMovie(false));  // idle: no movie to step from
     // Queued frames of long.img play out; then every tick is a miss.
     for (int i = 0; i < 80; ++i) Tick();
     EXPECT_GT(Misses, 0);
@@ -504,7 +505,7 @@ TEST_F(BufferIOTest, StressOfWindowOperationsWhilePlaying) {
                 engine.DeliverFrame(static_cast<int32_t>(message->LParam));
         }
     }
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_TRUE(Events.Failures().empty());
     EXPECT_NE(engine.MovieKind(), rkNone);
 }
 

@@ -357,6 +357,7 @@ TEST_F(StretchWindowTest, FrameRateCommandsMoveTheMarkOnlyWhenTheRateChanges) {
     EXPECT_FALSE(Checked(cm55Fps));
     ASSERT_EQ(Boxes.Boxes().size(), 1u);
     EXPECT_EQ(Boxes.Boxes()[0].Text, strings::NoMoreTimers);
+    EXPECT_EQ(Boxes.Boxes()[0].Caption, "Cannot start the timer");
 }
 
 TEST_F(StretchWindowTest, MovieCommandsMoveThroughTheSequence) {

@@ -230,6 +230,9 @@ int RunPlay(const TArgs& args) {
     setup.Timers = options.Av ? static_cast<TTimerService*>(&timers) : &posixTimers;
     setup.Audio = std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>());
     TShow show(std::move(setup));
+    show.SetFailureListener([](const TEngineFailure& failure) {
+        std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(FailureLine(failure)).c_str());
+    });
     TBufferIO& engine = show.Engine();
     if (options.Av) timers.Attach(engine);
     engine.SetBackward(options.Backward);
