@@ -637,9 +637,12 @@ uint8_t TBufferIO::MovieKind() const {
     return CurrentKind.load();
 }
 
-bool TBufferIO::MovieOpen() const {
-    std::lock_guard lock(EngineLock);
-    return CurrentKind.load() != rkNone;
+TPlayState TBufferIO::State() const {
+    {
+        std::lock_guard lock(EngineLock);
+        if (CurrentKind.load() == rkNone) return TPlayState::Idle;
+    }
+    return IsPaused() ? TPlayState::Paused : TPlayState::Playing;
 }
 
 bool TBufferIO::DecoderOpen() const {
@@ -650,39 +653,6 @@ bool TBufferIO::DecoderOpen() const {
 
 uint32_t TBufferIO::PlayState() const {
     return (IsPaused() ? 1u : 0u) | (CurrentKind.load() != rkNone ? 2u : 0u);
-}
-
-// --- Options -------------------------------------------------------------------------------
-
-bool TBufferIO::IsBackward() const {
-    return Backward.load();
-}
-
-bool TBufferIO::ToggleBackward() {
-    bool value = Backward.load();
-    while (!Backward.compare_exchange_weak(value, !value)) {
-    }
-    return !value;
-}
-
-void TBufferIO::SetBackward(bool backward) {
-    Backward = backward;
-}
-
-bool TBufferIO::ReplaceOnOpen() const {
-    std::lock_guard lock(EngineLock);
-    return Sequence->AutoClear;
-}
-
-bool TBufferIO::ToggleReplaceOnOpen() {
-    std::lock_guard lock(EngineLock);
-    Sequence->AutoClear = !Sequence->AutoClear;
-    return Sequence->AutoClear;
-}
-
-void TBufferIO::SetReplaceOnOpen(bool on) {
-    std::lock_guard lock(EngineLock);
-    Sequence->AutoClear = on;
 }
 
 // --- The sequence and the movie on screen --------------------------------------------------
@@ -891,17 +861,31 @@ TBufferIO::TFrameWait TBufferIO::WaitForFrame(std::chrono::milliseconds timeout)
     }
 }
 
-// --- Frame rate and toggles ----------------------------------------------------------------
+// --- Options ----------------------------------------------------------------------------------
 
-bool TBufferIO::ChangeFrameRate(TTickRate rate) {
-    TFailureScope failures(*this);
+TEngineOptions TBufferIO::Options() const {
     std::lock_guard lock(EngineLock);
-    return ChangeFrameRateLocked(rate);
+    TEngineOptions options;
+    options.Rate = FrameRate;
+    options.Gamma = Decoders[rkIMG]->GammaCorrection;
+    options.FileBuffering = Decoders[rkIMG]->FileBuffering;
+    options.Backward = Backward.load();
+    options.ReplaceOnOpen = Sequence->AutoClear;
+    return options;
 }
 
-TTickRate TBufferIO::CurrentFrameRate() const {
+bool TBufferIO::SetOptions(const TEngineOptions& options) {
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
-    return FrameRate;
+    // The IMG decoder's colour table follows gamma correction: its toggle rebuilds it.
+    for (auto& decoder : Decoders) {
+        if (decoder->GammaCorrection != options.Gamma) decoder->ToggleGamma();
+        decoder->FileBuffering = options.FileBuffering;
+    }
+    Backward = options.Backward;
+    Sequence->AutoClear = options.ReplaceOnOpen;
+    if (options.Rate == FrameRate && (TimerId != 0 || CurrentKind.load() == rkNone)) return false;
+    return ChangeFrameRateLocked(options.Rate);
 }
 
 bool TBufferIO::ChangeFrameRateLocked(TTickRate rate) {
@@ -933,43 +917,6 @@ void TBufferIO::UpdateDecoderRates() {
     for (auto& decoder : Decoders) {
         if (decoder) decoder->SetFrameRate(rate);
     }
-}
-
-bool TBufferIO::GammaCorrection() const {
-    std::lock_guard lock(EngineLock);
-    return Decoders[rkIMG]->GammaCorrection;
-}
-
-// The IMG decoder's colour table follows gamma correction: its toggle rebuilds it.
-void TBufferIO::SetGammaCorrection(bool on) {
-    std::lock_guard lock(EngineLock);
-    for (auto& decoder : Decoders) {
-        if (decoder && decoder->GammaCorrection != on) decoder->ToggleGamma();
-    }
-}
-
-bool TBufferIO::ToggleGammaCorrection() {
-    const bool on = !GammaCorrection();
-    SetGammaCorrection(on);
-    return on;
-}
-
-bool TBufferIO::FileBuffering() const {
-    std::lock_guard lock(EngineLock);
-    return Decoders[rkIMG]->FileBuffering;
-}
-
-void TBufferIO::SetFileBuffering(bool on) {
-    std::lock_guard lock(EngineLock);
-    for (auto& decoder : Decoders) {
-        if (decoder) decoder->FileBuffering = on;
-    }
-}
-
-bool TBufferIO::ToggleFileBuffering() {
-    const bool on = !FileBuffering();
-    SetFileBuffering(on);
-    return on;
 }
 
 // --- The sequence as a list the user edits ----------------------------------------------------

@@ -49,6 +49,7 @@
 #include "common/WaveTypes.h"
 #include "decoders/DecoderMovie.h"
 #include "engine/EngineFailure.h"
+#include "engine/EngineOptions.h"
 #include "engine/EngineStatistics.h"
 #include "engine/FrameRing.h"
 #include "platform/MessagePoster.h"
@@ -175,32 +176,20 @@ class TBufferIO {
     void StepFrames(bool keyFrame);
     // 0 IMG, 1 AVI, 4 none: the kind of the movie the reader is on. Any thread.
     uint8_t MovieKind() const;
-    // A movie is open (read under the engine lock).
-    bool MovieOpen() const;
+    // Idle (no movie open, read under the engine lock), Playing or Paused.
+    TPlayState State() const;
     // The reader's decoder has a movie open: false once a read error has closed it (read under
     // the engine lock), so a caller waiting for frames learns of the error at once.
     bool DecoderOpen() const;
 
-    // --- Options ---
-    // Each option has a getter, a setter (from either state to the one asked for) and a toggle
-    // (the menu's command; returns the new state). Gamma correction and file buffering are set
-    // on both decoders alike.
-    // ChangeFrameRate restarts the tick timer at the rate and paces the decoders by it; false
-    // when the timer already runs at that rate, or cannot be started (the box has been shown).
-    bool ChangeFrameRate(TTickRate rate);
-    TTickRate CurrentFrameRate() const;
-    bool GammaCorrection() const;
-    void SetGammaCorrection(bool on);
-    bool ToggleGammaCorrection();
-    bool FileBuffering() const;
-    void SetFileBuffering(bool on);
-    bool ToggleFileBuffering();
-    bool IsBackward() const;  // any thread
-    bool ToggleBackward();    // true when now backward
-    void SetBackward(bool backward);
-    bool ReplaceOnOpen() const;
-    void SetReplaceOnOpen(bool on);
-    bool ToggleReplaceOnOpen();  // true when now on
+    // --- Options (window thread) ---
+    TEngineOptions Options() const;
+    // Sets every option to the value given, each from either state. A rate other than the one
+    // the tick timer runs at restarts the timer at it and paces the decoders by it; so does any
+    // rate when a movie is open and its timer did not start. Gamma correction and file buffering
+    // are set on both decoders alike. True when the timer was started anew; false when it was
+    // left as it was or could not be started (the failure has been told to the events).
+    bool SetOptions(const TEngineOptions& options);
 
     // The logbook the engine writes its movie records and the sequence its list sources to;
     // logging is switched on and off there (TLogBook::SetLogging). Window thread, as every use

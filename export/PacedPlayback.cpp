@@ -57,11 +57,13 @@ void TPacedPlayback::Start(const std::vector<std::string>& names, TTickRate rate
         for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
         throw TExportError("no movie found in " + list);
     }
-    Engine().SetGammaCorrection(gamma);
-    Engine().ChangeFrameRate(rate);
+    TEngineOptions options = Engine().Options();
+    options.Gamma = gamma;
+    options.Rate = rate;
+    Engine().SetOptions(options);
+    if (!Engine().StartSequence(0)) throw TExportError(CannotPlay());
     if (Timers_.PeriodMs() != static_cast<unsigned>(rate.TickMs()))
         throw TExportError("the engine did not start its ticks");
-    if (!Engine().StartSequence(0)) throw TExportError(CannotPlay());
 }
 
 int32_t TPacedPlayback::Movies() {

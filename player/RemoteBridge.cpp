@@ -146,14 +146,14 @@ TRemoteState TRemoteBridge::State() const {
         state.MoviePath = AbsoluteInPlayerFolder(name);
         // Length and position as the status line shows them (at the current tick rate).
         if (const auto& length =
-                Window_.Lengths().Get(name, KindOfName(name), engine.CurrentFrameRate()))
+                Window_.Lengths().Get(name, KindOfName(name), engine.Options().Rate))
             state.LengthUs = length->LengthUs();
         const TStretchWindow::TShownPosition shown = Window_.ShownPosition();
         if (shown.Measured && shown.Name == name) state.PositionUs = shown.StartUs;
     }
     state.Open = engine.MovieKind() != rkNone;
     state.Paused = engine.IsPaused();
-    state.FrameRate = engine.CurrentFrameRate();
+    state.FrameRate = engine.Options().Rate;
     const TEngineStatistics statistics = engine.Statistics();
     state.Statistics = {statistics.QueueCount, statistics.MissCount, statistics.FailCount};
     return state;

@@ -79,7 +79,7 @@ class EngineFaultsTest : public ::testing::Test {
 
     void Open(const std::vector<std::string>& names) { Engine->AddDropped(names); }
 
-    bool Playing() { return Engine->MovieOpen(); }
+    bool Playing() { return (Engine->State() != TPlayState::Idle); }
 
     TFrameRing& Ring() { return TBufferIOTestAccess::Ring(*Engine); }
 

@@ -111,7 +111,7 @@ TEST_F(FailureBoxTest, AMovieGoneWhileTheShowPlaysShowsItsBoxAndTheShowGoesOn) {
     EXPECT_EQ(box.Title, "Cannot open movie");
     EXPECT_EQ(box.Text, "Cannot open " + gone + ".\nThe file does not exist.");
     EXPECT_EQ(box.Detail, "Error #1");
-    EXPECT_TRUE(Window->Engine()->MovieOpen()) << "first.img plays on";
+    EXPECT_NE(Window->Engine()->State(), TPlayState::Idle) << "first.img plays on";
     // Reported once, though the reader passes gone.img over on every round.
     for (int i = 0; i < 20; ++i) {
         Timers.Tick();

@@ -235,7 +235,6 @@ int RunPlay(const TArgs& args) {
     });
     TBufferIO& engine = show.Engine();
     if (options.Av) timers.Attach(engine);
-    engine.SetBackward(options.Backward);
     if (options.Log && !engine.LogBook().SetLogging(true)) {
         std::fprintf(stderr, "torvane-tool play: %s; logging stays off\n",
                      EscapeName(engine.LogBook().OpenError()).c_str());
@@ -247,7 +246,10 @@ int RunPlay(const TArgs& args) {
         std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(error.what()).c_str());
     }
     // As every show: the rate first, then the start.
-    if (options.Rate != TTickRate::Rate50()) engine.ChangeFrameRate(options.Rate);
+    TEngineOptions engineOptions = engine.Options();
+    engineOptions.Backward = options.Backward;
+    engineOptions.Rate = options.Rate;
+    engine.SetOptions(engineOptions);
     if (!engine.StartSequence(options.MaxBlocks)) {
         std::fprintf(stderr, "torvane-tool play: nothing could be started\n");
         return 2;
