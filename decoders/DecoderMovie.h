@@ -13,8 +13,8 @@
 //   CommitFrame that filled the slot to its ReleaseFrame.
 //
 // Errors are values: Open gives its error as its result, and a read error while playing closes
-// the movie and is kept for TakeError. A decoder shows no box; the programs do (engine/
-// DecodeErrorBox.h).
+// the movie and is kept for TakeError. A decoder shows no box: the engine hands the error on as a
+// value (engine/EngineFailure.h) and the programs say it.
 
 #include <cstdint>
 #include <optional>

@@ -14,11 +14,9 @@
 #include "decoders/DecoderIMG.h"
 #include "engine/AudioPlayWave.h"
 #include "engine/BitmapPicture.h"
-#include "engine/DecodeErrorBox.h"
+#include "engine/EngineEvents.h"
 #include "logs/LogBook.h"
-#include "platform/BoxDeferral.h"
 #include "platform/Clock.h"
-#include "platform/MessageBoxService.h"
 #include "platform/WaveDevice.h"
 #include "resources/StringTable.h"
 #include "sequence/AdditionReport.h"
@@ -31,6 +29,9 @@ constexpr int32_t QueuedTicksForReadAhead = 22;  // 0.44 s at 50 ticks per secon
 constexpr int32_t WindowSlotLimit = 24;
 constexpr int FirstBlockSlots = 25;   // slots 10..34
 constexpr int SecondBlockSlots = 10;  // slots 0..9
+
+// Set on the reader thread: the failures it meets are handed to the show's thread by message.
+thread_local bool OnReaderThread = false;
 
 bool IsDecoderKind(uint8_t kind) {
     return kind == rkIMG || kind == rkAVI;
@@ -132,6 +133,7 @@ void TBufferIO::SetChangeHandler(TChangeHandler handler) {
 // The reader loop. An exception that escapes an iteration ends the thread: it is reported first
 // (diagnostic output and a box); the timer keeps ticking and counts misses.
 void TBufferIO::Execute() {
+    OnReaderThread = true;
     try {
         RunReader();
     } catch (const std::exception& error) {
@@ -145,40 +147,101 @@ void TBufferIO::RunReader() {
     while (!Stop_.load()) {
         bool progress;
         {
-            // A decoder's error box opens after the lock is released, and the reader does not
-            // wait for it to be dismissed: the show goes on with the next readable movie.
-            TBoxDeferral boxes;
-            {
-                std::lock_guard lock(EngineLock);
-                progress = FillStep();
-            }
-            ReportReaderBoxes();
+            std::lock_guard lock(EngineLock);
+            progress = FillStep();
         }
+        // A decoder's failure goes to the show's thread, and the reader does not wait for it to
+        // be seen: the show goes on with the next readable movie.
+        PostReaderFailures();
         if (!progress) SleepIdle();
     }
 }
 
-void TBufferIO::ReportReaderBoxes() {
-    const std::vector<TBoxDeferral::TKeptBox> boxes = TBoxDeferral::Take();
-    if (boxes.empty()) return;
+// The reader's failures since the last user's command, each once: a movie that cannot be read
+// is passed over on every round through the sequence, but reported once.
+void TBufferIO::PostReaderFailures() {
+    std::vector<TEngineFailure> met = TakeOwnFailures();
+    if (met.empty()) return;
     if (const uint32_t commands = CommandCount_.load(); commands != ReaderCommandCount_) {
         ReaderCommandCount_ = commands;
         ReaderReported_.clear();
     }
-    for (const TBoxDeferral::TKeptBox& box : boxes) {
-        std::string cause = box.Caption + '\n' + box.Text + '\n' + box.Detail;
-        if (std::find(ReaderReported_.begin(), ReaderReported_.end(), cause) !=
+    bool posted = false;
+    for (TEngineFailure& failure : met) {
+        if (std::find(ReaderReported_.begin(), ReaderReported_.end(), failure) !=
             ReaderReported_.end())
             continue;
-        ReaderReported_.push_back(std::move(cause));
-        ShowBoxLater(box.Text, box.Caption, box.Type, box.Detail);
+        ReaderReported_.push_back(failure);
+        {
+            std::lock_guard lock(FailuresLock_);
+            Posted_.push_back(std::move(failure));
+        }
+        posted = true;
     }
+    if (posted && Window_) Window_->PostAlways(WM_ENGINEFAILED, 0, 0);
 }
 
 void TBufferIO::ReportReaderFailure(const char* what) {
-    const std::string text = std::string(strings::ReaderStopped) + what;
-    DiagWriteLine(text);
-    if (!Stop_.load()) ShowBox(text, strings::SystemError, MB_OK | MB_ICONERROR);
+    DiagWriteLine(std::string(strings::ReaderStopped) + what);
+    if (Stop_.load()) return;
+    TEngineFailure failure;
+    failure.Kind = TEngineFailure::TKind::ReaderStopped;
+    failure.Error.Reason = what;
+    failure.DuringShow = true;
+    Fail(std::move(failure));
+    PostReaderFailures();
+}
+
+void TBufferIO::SetEvents(TEngineEvents* events) {
+    Events_ = events;
+}
+
+void TBufferIO::Fail(TEngineFailure failure) {
+    std::lock_guard lock(FailuresLock_);
+    Pending_.push_back({std::this_thread::get_id(), std::move(failure)});
+}
+
+void TBufferIO::FailMovie(const TDecodeError& error, uint8_t kind) {
+    if (error.Code == 0) return;  // the decoder got no memory and opened nothing: no report
+    Fail(TEngineFailure::OfMovie(error, kind, OnReaderThread));
+}
+
+std::vector<TEngineFailure> TBufferIO::TakeOwnFailures() {
+    std::vector<TEngineFailure> own;
+    std::lock_guard lock(FailuresLock_);
+    const std::thread::id self = std::this_thread::get_id();
+    std::erase_if(Pending_, [&](TPendingFailure& pending) {
+        if (pending.Thread != self) return false;
+        own.push_back(std::move(pending.Failure));
+        return true;
+    });
+    return own;
+}
+
+void TBufferIO::Tell(const std::vector<TEngineFailure>& failures) {
+    for (const TEngineFailure& failure : failures) {
+        if (Events_)
+            Events_->Failed(failure);
+        else
+            DiagWriteLine(FailureLine(failure));
+    }
+}
+
+void TBufferIO::DeliverFailures() {
+    std::vector<TEngineFailure> posted;
+    {
+        std::lock_guard lock(FailuresLock_);
+        posted.swap(Posted_);
+    }
+    Tell(posted);
+}
+
+TBufferIO::TFailureScope::~TFailureScope() {
+    try {
+        Engine_.Tell(Engine_.TakeOwnFailures());
+    } catch (const std::exception& error) {
+        DiagWriteLine(std::string("a failure could not be told: ") + error.what());
+    }
 }
 
 void TBufferIO::SleepIdle() {
@@ -222,7 +285,8 @@ bool TBufferIO::FillOnce() {
     if (decoder) {
         const bool ready = decoder->FramePrepared || decoder->PrepareFrame(0);
         // A read error has closed the movie: its box opens when the lock is released.
-        if (std::optional<TDecodeError> error = decoder->TakeError()) ShowDecodeError(*error);
+        if (std::optional<TDecodeError> error = decoder->TakeError())
+            FailMovie(*error, CurrentKind.load());
         if (ready && CommitPending()) StepMovieLocked(Backward.load());
     }
     decoder = Current();
@@ -272,7 +336,7 @@ void TBufferIO::ClearSequenceIndexes() {
 bool TBufferIO::OpenCurrent(uint8_t kind, const std::string& name, int32_t maxBlocks) {
     if (!IsDecoderKind(kind)) return false;
     if (const TDecodeResult opened = Decoders[kind]->Open(name, maxBlocks); !opened) {
-        ShowDecodeError(opened.Error());
+        FailMovie(opened.Error(), kind);
         return false;
     }
     OpenName_ = std::make_shared<const std::string>(name);
@@ -282,20 +346,20 @@ bool TBufferIO::OpenCurrent(uint8_t kind, const std::string& name, int32_t maxBl
 // --- Movies --------------------------------------------------------------------------------
 
 bool TBufferIO::StartSequence(int32_t maxBlocks) {
-    TBoxDeferral boxes;
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
     return StartSequenceLocked(maxBlocks);
 }
 
 bool TBufferIO::StartFirstMovie() {
-    TBoxDeferral boxes;
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
     Sequence->Index = 0;  // the selection then takes position 1
     return StartSequenceLocked(0);
 }
 
 bool TBufferIO::RestartShownMovie() {
-    TBoxDeferral boxes;
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
     const int32_t from = CommandIndex_ > 0 ? CommandIndex_ : ShownIndex_;
     if (from > 0 && from <= Sequence->Count()) Sequence->Index = from;
@@ -370,7 +434,7 @@ void TBufferIO::CutQueue() {
 bool TBufferIO::StepMovie(bool backward) {
     bool moved;
     {
-        TBoxDeferral boxes;
+        TFailureScope failures(*this);
         std::lock_guard lock(EngineLock);
         // The reader runs ahead of the screen: the step goes from the movie on screen, or from
         // the one the last command opened while its first frame is still to come.
@@ -420,14 +484,14 @@ int32_t TBufferIO::AddDropped(const std::vector<std::string>& names) {
 }
 
 TBufferIO::TOpened TBufferIO::OpenDropped(const std::vector<std::string>& names) {
-    TBoxDeferral boxes;
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
     return OpenAddition([&](TRollsOrderLFN& order) { order.AddDropped(names); }, 0);
 }
 
 TBufferIO::TOpened TBufferIO::OpenNames(std::string_view buffer, unsigned fileOffset,
                                         int32_t maxBlocks) {
-    TBoxDeferral boxes;
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
     return OpenAddition([&](TRollsOrderLFN& order) { order.AddNames(buffer, fileOffset); },
                         maxBlocks);
@@ -435,27 +499,33 @@ TBufferIO::TOpened TBufferIO::OpenNames(std::string_view buffer, unsigned fileOf
 
 namespace {
 
-// Opens the movie with a decoder of its own: true when it opens; otherwise its error box is
-// shown and its reason given.
+// Opens the movie with a decoder of its own: true when it opens; otherwise its error is given.
 template <typename TDecoder>
-bool Probe(float rate, const std::string& name, int32_t maxBlocks, std::string& reason) {
+bool Probe(float rate, const std::string& name, int32_t maxBlocks, TDecodeError& error) {
     TDecoder probe(rate);
     const TDecodeResult opened = probe.Open(name, maxBlocks);
     if (opened) return true;
-    ShowDecodeError(opened.Error());
-    reason = opened.Error().Reason;
+    error = opened.Error();
     return false;
 }
 
 }  // namespace
 
-// Opens the movie with a decoder of its own; a movie that does not open shows its error box.
+// Opens the movie with a decoder of its own; a movie that does not open is reported as a failure.
 bool TBufferIO::ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBlocks,
                           std::string& reason) {
     const float rate = FrameRate.DecoderRate();
-    if (kind == rkIMG) return Probe<TDecoderIMG>(rate, name, maxBlocks, reason);
-    if (kind == rkAVI) return Probe<TDecoderAVI>(rate, name, maxBlocks, reason);
-    reason = "It is not a movie.";
+    TDecodeError error;
+    bool opened = false;
+    if (kind == rkIMG) opened = Probe<TDecoderIMG>(rate, name, maxBlocks, error);
+    if (kind == rkAVI) opened = Probe<TDecoderAVI>(rate, name, maxBlocks, error);
+    if (opened) return true;
+    if (!IsDecoderKind(kind)) {
+        reason = "It is not a movie.";
+        return false;
+    }
+    FailMovie(error, kind);
+    reason = error.Reason;
     return false;
 }
 
@@ -474,7 +544,7 @@ std::unique_ptr<TRollsOrderLFN> TBufferIO::NewAddition() const {
 TBufferIO::TOpened TBufferIO::TakeAddition(
     TRollsOrderLFN& addition, std::exception_ptr error, int32_t maxBlocks,
     const std::vector<std::pair<int32_t, std::string>>& listSources) {
-    TBoxDeferral boxes;
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
     try {
         for (const auto& [depth, name] : listSources) Sequence->WriteSourceRecord(depth, name);
@@ -523,7 +593,7 @@ TBufferIO::TOpened TBufferIO::TakeAdditionLocked(TRollsOrderLFN& addition, std::
             Sequence->TakeOver(addition);
             opened.Started = StartSequenceLocked(maxBlocks);
         } else {
-            opened.Refused.push_back({name, reason});
+            opened.Refused.push_back({name, reason, IsDecoderKind(kind)});
         }
     }
     if (error) std::rethrow_exception(error);
@@ -567,9 +637,12 @@ uint8_t TBufferIO::MovieKind() const {
     return CurrentKind.load();
 }
 
-bool TBufferIO::MovieOpen() const {
-    std::lock_guard lock(EngineLock);
-    return CurrentKind.load() != rkNone;
+TPlayState TBufferIO::State() const {
+    {
+        std::lock_guard lock(EngineLock);
+        if (CurrentKind.load() == rkNone) return TPlayState::Idle;
+    }
+    return IsPaused() ? TPlayState::Paused : TPlayState::Playing;
 }
 
 bool TBufferIO::DecoderOpen() const {
@@ -580,39 +653,6 @@ bool TBufferIO::DecoderOpen() const {
 
 uint32_t TBufferIO::PlayState() const {
     return (IsPaused() ? 1u : 0u) | (CurrentKind.load() != rkNone ? 2u : 0u);
-}
-
-// --- Options -------------------------------------------------------------------------------
-
-bool TBufferIO::IsBackward() const {
-    return Backward.load();
-}
-
-bool TBufferIO::ToggleBackward() {
-    bool value = Backward.load();
-    while (!Backward.compare_exchange_weak(value, !value)) {
-    }
-    return !value;
-}
-
-void TBufferIO::SetBackward(bool backward) {
-    Backward = backward;
-}
-
-bool TBufferIO::ReplaceOnOpen() const {
-    std::lock_guard lock(EngineLock);
-    return Sequence->AutoClear;
-}
-
-bool TBufferIO::ToggleReplaceOnOpen() {
-    std::lock_guard lock(EngineLock);
-    Sequence->AutoClear = !Sequence->AutoClear;
-    return Sequence->AutoClear;
-}
-
-void TBufferIO::SetReplaceOnOpen(bool on) {
-    std::lock_guard lock(EngineLock);
-    Sequence->AutoClear = on;
 }
 
 // --- The sequence and the movie on screen --------------------------------------------------
@@ -821,17 +861,31 @@ TBufferIO::TFrameWait TBufferIO::WaitForFrame(std::chrono::milliseconds timeout)
     }
 }
 
-// --- Frame rate and toggles ----------------------------------------------------------------
+// --- Options ----------------------------------------------------------------------------------
 
-bool TBufferIO::ChangeFrameRate(TTickRate rate) {
-    TBoxDeferral boxes;
+TEngineOptions TBufferIO::Options() const {
     std::lock_guard lock(EngineLock);
-    return ChangeFrameRateLocked(rate);
+    TEngineOptions options;
+    options.Rate = FrameRate;
+    options.Gamma = Decoders[rkIMG]->GammaCorrection;
+    options.FileBuffering = Decoders[rkIMG]->FileBuffering;
+    options.Backward = Backward.load();
+    options.ReplaceOnOpen = Sequence->AutoClear;
+    return options;
 }
 
-TTickRate TBufferIO::CurrentFrameRate() const {
+bool TBufferIO::SetOptions(const TEngineOptions& options) {
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
-    return FrameRate;
+    // The IMG decoder's colour table follows gamma correction: its toggle rebuilds it.
+    for (auto& decoder : Decoders) {
+        if (decoder->GammaCorrection != options.Gamma) decoder->ToggleGamma();
+        decoder->FileBuffering = options.FileBuffering;
+    }
+    Backward = options.Backward;
+    Sequence->AutoClear = options.ReplaceOnOpen;
+    if (options.Rate == FrameRate && (TimerId != 0 || CurrentKind.load() == rkNone)) return false;
+    return ChangeFrameRateLocked(options.Rate);
 }
 
 bool TBufferIO::ChangeFrameRateLocked(TTickRate rate) {
@@ -849,7 +903,10 @@ bool TBufferIO::ChangeFrameRateLocked(TTickRate rate) {
     if (result) {
         RaiseProcessPriority();
     } else {
-        ShowBox(strings::NoMoreTimers, strings::SystemError, MB_OK | MB_ICONEXCLAMATION);
+        TEngineFailure failure;
+        failure.Kind = TEngineFailure::TKind::NoTimer;
+        failure.Error.Reason = strings::NoMoreTimers;
+        Fail(std::move(failure));
     }
     UpdateDecoderRates();
     return result;
@@ -860,43 +917,6 @@ void TBufferIO::UpdateDecoderRates() {
     for (auto& decoder : Decoders) {
         if (decoder) decoder->SetFrameRate(rate);
     }
-}
-
-bool TBufferIO::GammaCorrection() const {
-    std::lock_guard lock(EngineLock);
-    return Decoders[rkIMG]->GammaCorrection;
-}
-
-// The IMG decoder's colour table follows gamma correction: its toggle rebuilds it.
-void TBufferIO::SetGammaCorrection(bool on) {
-    std::lock_guard lock(EngineLock);
-    for (auto& decoder : Decoders) {
-        if (decoder && decoder->GammaCorrection != on) decoder->ToggleGamma();
-    }
-}
-
-bool TBufferIO::ToggleGammaCorrection() {
-    const bool on = !GammaCorrection();
-    SetGammaCorrection(on);
-    return on;
-}
-
-bool TBufferIO::FileBuffering() const {
-    std::lock_guard lock(EngineLock);
-    return Decoders[rkIMG]->FileBuffering;
-}
-
-void TBufferIO::SetFileBuffering(bool on) {
-    std::lock_guard lock(EngineLock);
-    for (auto& decoder : Decoders) {
-        if (decoder) decoder->FileBuffering = on;
-    }
-}
-
-bool TBufferIO::ToggleFileBuffering() {
-    const bool on = !FileBuffering();
-    SetFileBuffering(on);
-    return on;
 }
 
 // --- The sequence as a list the user edits ----------------------------------------------------
@@ -944,7 +964,7 @@ void TBufferIO::ReorderLocked(const std::vector<int32_t>& order) {
 }
 
 int32_t TBufferIO::RemoveEntries(const std::vector<int32_t>& positions) {
-    TBoxDeferral boxes;
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
     const int32_t count = Sequence->Count();
     std::vector<bool> removed(static_cast<std::size_t>(count) + 1, false);
@@ -968,7 +988,7 @@ int32_t TBufferIO::RemoveEntries(const std::vector<int32_t>& positions) {
 }
 
 bool TBufferIO::MoveEntry(int32_t from, int32_t to) {
-    TBoxDeferral boxes;
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
     const int32_t count = Sequence->Count();
     if (from < 1 || from > count || to < 1 || to > count || from == to) return false;
@@ -984,7 +1004,7 @@ bool TBufferIO::MoveEntry(int32_t from, int32_t to) {
 }
 
 bool TBufferIO::PlayEntry(int32_t position) {
-    TBoxDeferral boxes;
+    TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
     if (position < 1 || position > Sequence->Count()) return false;
     Sequence->Index = position;

@@ -14,9 +14,14 @@
 // - window thread: every other public operation and the destructor, unless its comment says
 //   "any thread".
 // Locks: EngineLock is taken by each reader iteration and by the window thread's movie operations
-// and every use of the sequence. No lock is held while a message box is open: boxes asked for
-// inside are shown after the lock is released. Lock order: EngineLock before Ring.Lock; the lock
-// of WaitForFrame's wake-ups is taken last and never held while another is taken.
+// and every use of the sequence.
+// Failures: the engine shows nothing. A failure met inside an operation (a movie that does not
+// open, a timer that does not start) is kept and told to the events (engine/EngineEvents.h) by the
+// same thread right after the engine lock is released, before the operation returns; one the
+// reader meets is posted to the window (WM_ENGINEFAILED) and told when the window thread hands
+// the message back (DeliverFailures), while the reader goes on. Lock order: EngineLock before
+// Ring.Lock; the lock of WaitForFrame's wake-ups is taken last and never held while another is
+// taken.
 //
 // Every driver of the engine (the window, the export, the headless tools) handles its messages
 // with TEngineMessages (engine/EngineMessages.h): deliver each WM_FRAMEREADY (DeliverFrame), hand
@@ -43,6 +48,8 @@
 #include "common/TickPicture.h"
 #include "common/WaveTypes.h"
 #include "decoders/DecoderMovie.h"
+#include "engine/EngineFailure.h"
+#include "engine/EngineOptions.h"
 #include "engine/EngineStatistics.h"
 #include "engine/FrameRing.h"
 #include "platform/MessagePoster.h"
@@ -53,6 +60,7 @@ namespace torvane {
 class TRollsOrderLFN;
 class TLogBook;
 class TAudioPlayWave;
+class TEngineEvents;
 
 class TBufferIO {
   public:
@@ -80,6 +88,9 @@ class TBufferIO {
     struct TRefusedName {
         std::string Name;
         std::string Reason;
+        // The engine has told its events of it (a movie that did not open); false: the name
+        // matched nothing, and only this result says so.
+        bool Reported = false;
     };
     // The result of adding names and starting.
     struct TOpened {
@@ -108,6 +119,10 @@ class TBufferIO {
     using TPictureListener = std::function<void(const TTickPicture& picture)>;
     void AddPictureListener(TPictureListener listener);
     void SetChangeHandler(TChangeHandler handler);
+    // Where failures go (null: to the diagnostic output); it must outlive the engine.
+    void SetEvents(TEngineEvents* events);
+    // WM_ENGINEFAILED: tells the events the failures the reader has met. Window thread.
+    void DeliverFailures();
 
     // --- Movies (window thread; each selects and starts under one hold of the engine lock) ---
     // A movie the user's command opens (all of these but the end of a movie in ordinary play)
@@ -161,32 +176,20 @@ class TBufferIO {
     void StepFrames(bool keyFrame);
     // 0 IMG, 1 AVI, 4 none: the kind of the movie the reader is on. Any thread.
     uint8_t MovieKind() const;
-    // A movie is open (read under the engine lock).
-    bool MovieOpen() const;
+    // Idle (no movie open, read under the engine lock), Playing or Paused.
+    TPlayState State() const;
     // The reader's decoder has a movie open: false once a read error has closed it (read under
     // the engine lock), so a caller waiting for frames learns of the error at once.
     bool DecoderOpen() const;
 
-    // --- Options ---
-    // Each option has a getter, a setter (from either state to the one asked for) and a toggle
-    // (the menu's command; returns the new state). Gamma correction and file buffering are set
-    // on both decoders alike.
-    // ChangeFrameRate restarts the tick timer at the rate and paces the decoders by it; false
-    // when the timer already runs at that rate, or cannot be started (the box has been shown).
-    bool ChangeFrameRate(TTickRate rate);
-    TTickRate CurrentFrameRate() const;
-    bool GammaCorrection() const;
-    void SetGammaCorrection(bool on);
-    bool ToggleGammaCorrection();
-    bool FileBuffering() const;
-    void SetFileBuffering(bool on);
-    bool ToggleFileBuffering();
-    bool IsBackward() const;  // any thread
-    bool ToggleBackward();    // true when now backward
-    void SetBackward(bool backward);
-    bool ReplaceOnOpen() const;
-    void SetReplaceOnOpen(bool on);
-    bool ToggleReplaceOnOpen();  // true when now on
+    // --- Options (window thread) ---
+    TEngineOptions Options() const;
+    // Sets every option to the value given, each from either state. A rate other than the one
+    // the tick timer runs at restarts the timer at it and paces the decoders by it; so does any
+    // rate when a movie is open and its timer did not start. Gamma correction and file buffering
+    // are set on both decoders alike. True when the timer was started anew; false when it was
+    // left as it was or could not be started (the failure has been told to the events).
+    bool SetOptions(const TEngineOptions& options);
 
     // The logbook the engine writes its movie records and the sequence its list sources to;
     // logging is switched on and off there (TLogBook::SetLogging). Window thread, as every use
@@ -256,7 +259,23 @@ class TBufferIO {
 
     void Execute();
     void RunReader();
-    void ReportReaderBoxes();
+    void PostReaderFailures();
+    void Fail(TEngineFailure failure);
+    void FailMovie(const TDecodeError& error, uint8_t kind);
+    std::vector<TEngineFailure> TakeOwnFailures();
+    void Tell(const std::vector<TEngineFailure>& failures);
+    // Declared before an operation takes the engine lock: when it ends, after the lock is
+    // released, the failures the operation met go to the events.
+    class TFailureScope {
+      public:
+        explicit TFailureScope(TBufferIO& engine) : Engine_(engine) {}
+        ~TFailureScope();
+        TFailureScope(const TFailureScope&) = delete;
+        TFailureScope& operator=(const TFailureScope&) = delete;
+
+      private:
+        TBufferIO& Engine_;
+    };
     void ReportReaderFailure(const char* what);
     bool FillStep();
     bool FillOnce();
@@ -328,9 +347,20 @@ class TBufferIO {
     std::atomic<bool> Nudged_{false};  // ends the reader's idle sleep early
     // Raised by each movie a user's command opens; the reader then reports anew.
     std::atomic<uint32_t> CommandCount_{0};
-    // Reader thread: the errors it has reported since the last user's command. A movie that
+    // Reader thread: the failures it has reported since the last user's command. A movie that
     // cannot be read is passed over on every round through the sequence, but reported once.
-    std::vector<std::string> ReaderReported_;
+    std::vector<TEngineFailure> ReaderReported_;
+    // Failures not yet told: those met inside an operation, by the thread that met them, and
+    // those the reader posted to the window. The lock is taken last and never held while
+    // another is taken or an event is told.
+    struct TPendingFailure {
+        std::thread::id Thread;
+        TEngineFailure Failure;
+    };
+    std::mutex FailuresLock_;
+    std::vector<TPendingFailure> Pending_;  // guarded by FailuresLock_
+    std::vector<TEngineFailure> Posted_;    // guarded by FailuresLock_
+    TEngineEvents* Events_ = nullptr;       // set before the first movie
     uint32_t ReaderCommandCount_ = 0;
     std::mutex SleepLock_;
     std::condition_variable WakeReader_;  // ends an idle sleep early (destruction, a new movie)

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/EngineEvents.h"
 #include "platform/WindowMessages.h"
 
 namespace torvane {
@@ -17,6 +18,9 @@ bool TEngineMessages::Handle(const TWindowMessage& message) {
         case WM_FRAMETICK:
             Engine_.CheckChanges();
             if (Handlers_.Ticked) Handlers_.Ticked(message.WParam != 0);
+            return true;
+        case WM_ENGINEFAILED:
+            Engine_.DeliverFailures();
             return true;
         case MM_WOM_DONE:
             Engine_.WaveBlockDone(reinterpret_cast<TWaveHdr*>(message.LParam));

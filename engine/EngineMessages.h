@@ -7,6 +7,8 @@
 // - WM_FRAMETICK: the engine compares the movie on screen and the play state with what its change
 //   handler was told (TBufferIO::CheckChanges), then the Ticked handler learns whether the frame
 //   on show holds on or the tick missed (nothing was due);
+// - WM_ENGINEFAILED: the failures the reader met go to the engine's events
+//   (TBufferIO::DeliverFailures);
 // - MM_WOM_DONE: the finished wave block goes back to the engine's wave output.
 // Every handler may be empty.
 //

@@ -35,6 +35,9 @@ TPacedPlayback::TPacedPlayback(std::unique_ptr<TWaveDevice> device,
         Draw_(slot);
     };
     Show_->SetMessageHandlers(std::move(handlers));
+    Show_->SetFailureListener([this](const TEngineFailure& failure) {
+        if (FirstFailure_.empty()) FirstFailure_ = FailureLine(failure);
+    });
 }
 
 TPacedPlayback::~TPacedPlayback() {
@@ -54,11 +57,13 @@ void TPacedPlayback::Start(const std::vector<std::string>& names, TTickRate rate
         for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
         throw TExportError("no movie found in " + list);
     }
-    Engine().SetGammaCorrection(gamma);
-    Engine().ChangeFrameRate(rate);
+    TEngineOptions options = Engine().Options();
+    options.Gamma = gamma;
+    options.Rate = rate;
+    Engine().SetOptions(options);
+    if (!Engine().StartSequence(0)) throw TExportError(CannotPlay());
     if (Timers_.PeriodMs() != static_cast<unsigned>(rate.TickMs()))
         throw TExportError("the engine did not start its ticks");
-    if (!Engine().StartSequence(0)) throw TExportError("cannot play " + CurrentName());
 }
 
 int32_t TPacedPlayback::Movies() {
@@ -69,6 +74,11 @@ std::string TPacedPlayback::CurrentName() {
     std::string name;
     Engine().CurrentName(name);
     return name;
+}
+
+std::string TPacedPlayback::CannotPlay() {
+    std::string text = "cannot play " + CurrentName();
+    return FirstFailure_.empty() ? text : text + " (" + FirstFailure_ + ")";
 }
 
 // Waits until the reader has queued the next frame. (A frame still on show for this tick needs
@@ -82,7 +92,8 @@ bool TPacedPlayback::WaitForReader() {
             case TBufferIO::TFrameWait::Queued:
                 return true;
             case TBufferIO::TFrameWait::NothingToRead:
-                throw TExportError("cannot play " + CurrentName());
+                Pump();  // the reader's failure, when it posted one
+                throw TExportError(CannotPlay());
             case TBufferIO::TFrameWait::TimedOut:
                 break;
         }

@@ -59,13 +59,16 @@ class TPacedPlayback {
   private:
     bool WaitForReader();
     std::string CurrentName();
+    // "cannot play NAME", with the engine's first failure when it told one.
+    std::string CannotPlay();
 
     TMessageQueue Window_{100000};
     TSteppedTimerService Timers_;
     std::unique_ptr<TShow> Show_;  // the engine and the handling of its messages
     std::function<void(int32_t)> Draw_;
     std::function<bool()> Stop_;
-    TTick Last_;  // the tick being stepped
+    TTick Last_;                // the tick being stepped
+    std::string FirstFailure_;  // the engine's first failure, on one line; empty: none
 };
 
 }  // namespace torvane

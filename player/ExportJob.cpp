@@ -56,8 +56,8 @@ void ExportVideo(TStretchWindow& window) {
         ShowBox("There is nothing to export: open a movie first.", Caption, MB_ICONINFORMATION);
         return;
     }
-    initial.Rate = engine.CurrentFrameRate();
-    initial.Gamma = engine.GammaCorrection();
+    initial.Rate = engine.Options().Rate;
+    initial.Gamma = engine.Options().Gamma;
     const std::string stem = std::filesystem::path(initial.Names.front()).stem().string();
     initial.Output = QDir::home().filePath(QString::fromStdString(stem + ".mp4")).toStdString();
 

@@ -111,7 +111,7 @@ void TPlaylistWindow::Rebuild(const std::vector<TRollEntry>& entries) {
     Rebuilding_ = true;
     const int current = List_->currentIndex().row();
     List_->clear();
-    const TTickRate rate = Player_.Engine()->CurrentFrameRate();
+    const TTickRate rate = Player_.Engine()->Options().Rate;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const TRollEntry& entry = entries[i];
         auto* item = new QTreeWidgetItem;
@@ -162,7 +162,7 @@ void TPlaylistWindow::MarkShown() {
 }
 
 void TPlaylistWindow::MeasureNext() {
-    const TTickRate rate = Player_.Engine()->CurrentFrameRate();
+    const TTickRate rate = Player_.Engine()->Options().Rate;
     for (int row = 0; row < List_->topLevelItemCount() && row < int(Shown_.size()); ++row) {
         QTreeWidgetItem* item = List_->topLevelItem(row);
         if (!item->text(colLength).isEmpty()) continue;

@@ -10,6 +10,7 @@
 #include "engine/BufferIO.h"
 #include "platform/BoxDeferral.h"
 #include "platform/MessageBoxService.h"
+#include "player/FailureBox.h"
 #include "player/StretchWindow.h"
 #include "remote/RemoteNames.h"
 #include "resources/Commands.h"
@@ -93,11 +94,23 @@ TRemoteTarget::TNamesOpened TRemoteBridge::OpenNames(const std::vector<std::stri
         opened = Window_.DropFiles(names);
         boxes = TBoxDeferral::Take();
     }
-    if (!boxes.empty()) {
-        QTimer::singleShot(0, Context_.get(), [boxes = std::move(boxes)] {
-            for (const TBoxDeferral::TKeptBox& box : boxes)
-                ShowBox(box.Text, box.Caption, box.Type, box.Detail);
-        });
+    // A name that matched nothing gets the box a movie that does not open gets.
+    std::vector<TEngineFailure> unmatched;
+    for (const TBufferIO::TRefusedName& refused : opened.Refused) {
+        if (refused.Reported) continue;
+        TEngineFailure failure;
+        failure.Kind = TEngineFailure::TKind::CannotOpen;
+        failure.Error = {0, refused.Name, refused.Reason};
+        unmatched.push_back(std::move(failure));
+    }
+    if (!boxes.empty() || !unmatched.empty()) {
+        QTimer::singleShot(0, Context_.get(),
+                           [boxes = std::move(boxes), unmatched = std::move(unmatched)] {
+                               for (const TBoxDeferral::TKeptBox& box : boxes)
+                                   ShowBox(box.Text, box.Caption, box.Type, box.Detail);
+                               for (const TEngineFailure& failure : unmatched)
+                                   ShowFailureBox(failure);
+                           });
     }
     TNamesOpened answer;
     answer.Added = opened.Added;
@@ -133,14 +146,14 @@ TRemoteState TRemoteBridge::State() const {
         state.MoviePath = AbsoluteInPlayerFolder(name);
         // Length and position as the status line shows them (at the current tick rate).
         if (const auto& length =
-                Window_.Lengths().Get(name, KindOfName(name), engine.CurrentFrameRate()))
+                Window_.Lengths().Get(name, KindOfName(name), engine.Options().Rate))
             state.LengthUs = length->LengthUs();
         const TStretchWindow::TShownPosition shown = Window_.ShownPosition();
         if (shown.Measured && shown.Name == name) state.PositionUs = shown.StartUs;
     }
     state.Open = engine.MovieKind() != rkNone;
     state.Paused = engine.IsPaused();
-    state.FrameRate = engine.CurrentFrameRate();
+    state.FrameRate = engine.Options().Rate;
     const TEngineStatistics statistics = engine.Statistics();
     state.Statistics = {statistics.QueueCount, statistics.MissCount, statistics.FailCount};
     return state;

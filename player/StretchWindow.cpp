@@ -35,6 +35,7 @@
 #include "player/CheckReportWindow.h"
 #include "player/EndShowQuestion.h"
 #include "player/ExportJob.h"
+#include "player/FailureBox.h"
 #include "player/LogbookWindow.h"
 #include "player/MakeMovieDialog.h"
 #include "player/PanelOutputDialog.h"
@@ -50,6 +51,13 @@
 
 namespace torvane {
 namespace {
+
+// A menu's option toggle: the engine's option flips, the others stay.
+void ToggleOption(TBufferIO& engine, bool TEngineOptions::*option) {
+    TEngineOptions options = engine.Options();
+    options.*option = !(options.*option);
+    engine.SetOptions(options);
+}
 
 constexpr std::size_t MaxStateWord = 14;
 constexpr std::size_t MaxNamePart = 126;
@@ -145,6 +153,7 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
     });
     Show_->SetChangeListener([this](uint32_t changes) { EngineChanged(changes); });
     Show_->SetMessageHandlers(MessageHandlers());
+    Show_->SetFailureListener(ShowFailureBox);
 }
 
 TPanelOutput& TStretchWindow::PanelOutput() {
@@ -417,16 +426,18 @@ std::span<const TStretchWindow::TCommandRow> TStretchWindow::CommandTable() {
         {cmWriteLog, [](W& w, int) { w.ToggleLogging(); },
          [](const W& w) { return w.Engine_->LogBook().IsOpen(); }},
         {cmPanelOutput, [](W& w, int) { w.ShowPanelOutputDialog(); }, nullptr},
-        {cmForward, [](W& w, int) { w.Engine_->ToggleBackward(); },
-         [](const W& w) { return !w.Engine_->IsBackward(); }},
-        {cmReplaceOnOpen, [](W& w, int) { w.Engine_->ToggleReplaceOnOpen(); },
-         [](const W& w) { return w.Engine_->ReplaceOnOpen(); }},
+        {cmForward, [](W& w, int) { ToggleOption(*w.Engine_, &TEngineOptions::Backward); },
+         [](const W& w) { return !w.Engine_->Options().Backward; }},
+        {cmReplaceOnOpen,
+         [](W& w, int) { ToggleOption(*w.Engine_, &TEngineOptions::ReplaceOnOpen); },
+         [](const W& w) { return w.Engine_->Options().ReplaceOnOpen; }},
         {cm50Fps, [](W& w, int command) { w.ChangeFrameRate(command); }, nullptr},
         {cm55Fps, [](W& w, int command) { w.ChangeFrameRate(command); }, nullptr},
-        {cmFileBuffering, [](W& w, int) { w.Engine_->ToggleFileBuffering(); },
-         [](const W& w) { return w.Engine_->FileBuffering(); }},
+        {cmFileBuffering,
+         [](W& w, int) { ToggleOption(*w.Engine_, &TEngineOptions::FileBuffering); },
+         [](const W& w) { return w.Engine_->Options().FileBuffering; }},
         {cmGammaCorrection, [](W& w, int) { w.ToggleGamma(); },
-         [](const W& w) { return w.Engine_->GammaCorrection(); }},
+         [](const W& w) { return w.Engine_->Options().Gamma; }},
         {cmRefresh, [](W& w, int) { w.View_->Invalidate(true); }, nullptr},
         {cmBackgroundPicture, [](W& w, int) { w.ToggleBackground(); },
          [](const W& w) { return w.Presenter_->ShowBackground.load(); }},
@@ -474,7 +485,7 @@ void TStretchWindow::MakeMovie() {
 }
 
 void TStretchWindow::ToggleGamma() {
-    Engine_->ToggleGammaCorrection();
+    ToggleOption(*Engine_, &TEngineOptions::Gamma);
     if (const std::vector<uint8_t> header = Engine_->ImgPictureHeader(); !header.empty())
         Shown_.ReplaceColours(rkIMG, *reinterpret_cast<const TBitmapInfoHeader*>(header.data()));
     View_->Invalidate(true);
@@ -494,12 +505,12 @@ void TStretchWindow::CheckMovie() {
     for (int32_t i = 1; i <= engine.MovieCount(); ++i)
         if (auto entry = engine.EntryAt(i)) movies.push_back(*entry);
     if (movies.size() > 1) {
-        TCheckReportWindow::ShowForSequence(this, movies, engine.GammaCorrection());
+        TCheckReportWindow::ShowForSequence(this, movies, engine.Options().Gamma);
         return;
     }
     std::string name = engine.ShownName();
     if (name.empty()) engine.CurrentName(name);
-    TCheckReportWindow::ShowFor(this, name, engine.GammaCorrection());
+    TCheckReportWindow::ShowFor(this, name, engine.Options().Gamma);
 }
 
 void TStretchWindow::SetPanelOutput(const TOutputSettings& settings,
@@ -567,8 +578,9 @@ void TStretchWindow::ChangeMovie(int command) {
 }
 
 void TStretchWindow::ChangeFrameRate(int command) {
-    if (!Engine_->ChangeFrameRate(command == cm50Fps ? TTickRate::Rate50() : TTickRate::Rate55()))
-        return;
+    TEngineOptions options = Engine_->Options();
+    options.Rate = command == cm50Fps ? TTickRate::Rate50() : TTickRate::Rate55();
+    if (!Engine_->SetOptions(options)) return;
     CheckItem(cm50Fps, command == cm50Fps);
     CheckItem(cm55Fps, command == cm55Fps);
 }
@@ -713,7 +725,7 @@ TStretchWindow::TShownPosition TStretchWindow::ShownPosition() {
     if (position.Name.empty()) return position;
     position.Frame = ShownFrame_;
     const std::optional<TMovieLength>& length =
-        Lengths_.Get(position.Name, KindOfName(position.Name), Engine_->CurrentFrameRate());
+        Lengths_.Get(position.Name, KindOfName(position.Name), Engine_->Options().Rate);
     if (!length) return position;
     position.Measured = true;
     position.Frames = length->Frames;
@@ -734,7 +746,7 @@ std::string TStretchWindow::StatusText() {
     text += "   frame " + std::to_string(position.Frame) + " of " +
             std::to_string(position.Frames) + "   " + MinutesText(position.StartUs) + " of " +
             MinutesText(position.LengthUs) + "   at " +
-            std::string(Engine_->CurrentFrameRate().Name()) + " fps";
+            std::string(Engine_->Options().Rate.Name()) + " fps";
     return text;
 }
 

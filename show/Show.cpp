@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/DiagnosticOutput.h"
 #include "common/MovieKind.h"
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
@@ -30,6 +31,14 @@ std::string Absolute(const std::string& name, const std::string& folder) {
     return error ? name : (base / name).lexically_normal().string();
 }
 
+// A rate other than the engine's restarts its tick timer at it.
+void SetRate(TBufferIO& engine, TTickRate rate) {
+    TEngineOptions options = engine.Options();
+    if (options.Rate == rate) return;
+    options.Rate = rate;
+    engine.SetOptions(options);
+}
+
 TShowReply Refused(const std::string& reason) {
     return TShowReply::Refused(reason);
 }
@@ -46,6 +55,7 @@ TShow::TShow(TSetup setup)
     Feed_ = std::make_unique<TPanelFeed>(*Output_);
     Engine_->AddPictureListener([this](const TTickPicture& picture) { ShowPicture(picture); });
     Engine_->SetChangeHandler([this](uint32_t changes) { Changed(changes); });
+    Engine_->SetEvents(this);
     SetMessageHandlers({});
     TakeSnapshot();
 }
@@ -77,7 +87,7 @@ void TShow::Say(const std::string& line) const {
 
 bool TShow::Start(const std::vector<std::string>& names, TTickRate rate) {
     Names_ = names;
-    if (rate != Engine_->CurrentFrameRate()) Engine_->ChangeFrameRate(rate);
+    SetRate(*Engine_, rate);
     if (TryStart()) return true;
     NothingToShow_ = true;
     NextTry_ = std::chrono::steady_clock::now() + RetryInterval;
@@ -135,6 +145,19 @@ void TShow::SetMessageHandlers(TEngineMessages::THandlers handlers) {
     if (!handlers.Error && Say_)
         handlers.Error = [this](const std::exception& error) { Say(error.what()); };
     Messages_ = std::make_unique<TEngineMessages>(*Engine_, std::move(handlers));
+}
+
+void TShow::SetFailureListener(std::function<void(const TEngineFailure&)> listener) {
+    OnFailed_ = std::move(listener);
+}
+
+void TShow::Failed(const TEngineFailure& failure) {
+    if (OnFailed_)
+        OnFailed_(failure);
+    else if (Say_)
+        Say(FailureLine(failure));
+    else
+        DiagWriteLine(FailureLine(failure));
 }
 
 void TShow::Changed(uint32_t changes) {
@@ -227,7 +250,7 @@ void TShow::TakeSnapshot() {
     status.Entries = static_cast<int32_t>(entries.size());
     status.Entry = engine.ShownIndex();
     status.Movie = engine.ShownName().empty() ? std::string() : Absolute(engine.ShownName(), "");
-    status.Rate = engine.CurrentFrameRate();
+    status.Rate = engine.Options().Rate;
     status.TestPattern = Output_->TestPattern();
     if (engine.MovieKind() == rkNone)
         status.State = TShowState::Idle;
@@ -345,7 +368,7 @@ TShowReply TShow::Carry(TShowCommand command, double value) {
                               : value == 55 ? TTickRate::Rate55()
                                             : std::optional<TTickRate>();
             if (!rate) return Refused("the rate is 50 or 55");
-            if (*rate != Engine_->CurrentFrameRate()) Engine_->ChangeFrameRate(*rate);
+            SetRate(*Engine_, *rate);
             return {};
         }
         case TShowCommand::Blank:
@@ -424,7 +447,7 @@ TRemoteState TShow::State() const {
     if (!name.empty()) state.MoviePath = Absolute(name, "");
     state.Open = engine.MovieKind() != rkNone;
     state.Paused = engine.IsPaused();
-    state.FrameRate = engine.CurrentFrameRate();
+    state.FrameRate = engine.Options().Rate;
     const TEngineStatistics statistics = engine.Statistics();
     state.Statistics = {statistics.QueueCount, statistics.MissCount, statistics.FailCount};
     return state;

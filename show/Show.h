@@ -28,6 +28,7 @@
 
 #include "common/TickPicture.h"
 #include "engine/BufferIO.h"
+#include "engine/EngineEvents.h"
 #include "engine/EngineMessages.h"
 #include "output/PanelOutput.h"
 #include "platform/WindowMessages.h"
@@ -44,7 +45,7 @@ class TTimerService;
 // A message of the show's own: calls from other threads wait in the show to be carried out.
 constexpr uint32_t WM_SHOWCALL = WM_USER + 210;
 
-class TShow : public TRemoteTarget, public TShowControl {
+class TShow : public TRemoteTarget, public TShowControl, private TEngineEvents {
   public:
     struct TSetup {
         TMessagePoster* Window = nullptr;  // the show thread's message queue
@@ -91,6 +92,10 @@ class TShow : public TRemoteTarget, public TShowControl {
     // the Error handler, when empty, says the error (without Say: Handle throws it on). Show's
     // thread, before the first movie.
     void SetMessageHandlers(TEngineMessages::THandlers handlers);
+    // Where the engine's failures go (a bad movie, the reader's end, a timer that did not start),
+    // on the show's thread: the window shows a box. Without a listener the show says the failure
+    // on one line (FailureLine), or writes it to the diagnostic output without Say.
+    void SetFailureListener(std::function<void(const TEngineFailure& failure)> listener);
     // The show was asked to end (the bus's Quit); the host ends it as for a signal.
     bool QuitAsked() const { return QuitAsked_; }
 
@@ -133,6 +138,7 @@ class TShow : public TRemoteTarget, public TShowControl {
     void Say(const std::string& line) const;
     bool TryStart();
     TShowReply Carry(TShowCommand command, double value);
+    void Failed(const TEngineFailure& failure) override;  // TEngineEvents
 
     std::thread::id ShowThread_;
     TMessagePoster* Window_;
@@ -144,6 +150,7 @@ class TShow : public TRemoteTarget, public TShowControl {
     std::unique_ptr<TPanelFeed> Feed_;  // tick's thread
     TPanelFrame Frame_;                 // tick's thread
     std::function<void(uint32_t)> OnChanged_;
+    std::function<void(const TEngineFailure&)> OnFailed_;
     bool QuitAsked_ = false;
 
     // Show's thread: the names to try again while none is readable, and the day of the log.

@@ -22,7 +22,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
-#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/RecordingEngineEvents.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace torvane {
@@ -53,9 +53,18 @@ test::TBytes Movie(const std::vector<uint8_t>& holds, int blocks = 1) {
     return builder.Bytes();
 }
 
+// Sets one option, the others as they are; true when the tick timer was started anew.
+template <typename T>
+bool SetOption(TBufferIO& engine, T TEngineOptions::*option, T value) {
+    TEngineOptions options = engine.Options();
+    options.*option = value;
+    return engine.SetOptions(options);
+}
+
 class BufferIOTest : public ::testing::Test {
   protected:
     BufferIOTest() {
+        Engine.SetEvents(&Events);
         Folder.Write("a.img", AsText(Movie({1, 2, 1})));
         Folder.Write("b.img", AsText(Movie({3, 1})));
         Folder.Write("c.img", AsText(Movie({1}, 3)));
@@ -109,7 +118,7 @@ class BufferIOTest : public ::testing::Test {
 
     // Whether a movie is open. Read under the engine's lock: while the reader moves from one
     // movie to the next, CurrentKind is none for a moment inside that lock.
-    bool Playing() { return Engine.MovieOpen(); }
+    bool Playing() { return (Engine.State() != TPlayState::Idle); }
 
     // Ticks until count frames have been shown.
     std::vector<TShown> Play(size_t count) {
@@ -145,7 +154,7 @@ class BufferIOTest : public ::testing::Test {
     test::TScratchFolder Folder;
     test::TCurrentDirectory InFolder{Folder.Path()};
     test::TExecutableFolderOverride NoProgramFolder;
-    test::TRecordingMessageBox Boxes;
+    test::TRecordingEngineEvents Events;
     TMessageQueue Window{1000};
     test::TManualTimerService Timers;
     TBufferIO Engine{&Window, Timers};
@@ -161,12 +170,12 @@ TEST_F(BufferIOTest, PlaysTheSequenceInOrderAndMovesOnAtEachEnd) {
     const std::vector<TShown> expected = {{1, 1, 1}, {1, 2, 2}, {1, 0, 1}, {2, 1, 3},
                                           {2, 0, 1}, {1, 1, 1}, {1, 2, 2}};
     EXPECT_EQ(Play(expected.size()), expected);
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_TRUE(Events.Failures().empty());
 }
 
 TEST_F(BufferIOTest, PlaysBackwardWhenAsked) {
     Open({"a.img", "b.img", "c.img"});
-    Engine.SetBackward(true);
+    SetOption(Engine, &TEngineOptions::Backward, true);
     ASSERT_TRUE(Engine.StartSequence(0));
     const auto shown = Play(9);
     std::vector<int32_t> movies;
@@ -229,41 +238,41 @@ TEST_F(BufferIOTest, LogbookNamesEveryPassOfAOneFrameMovieFirst) {
 TEST_F(BufferIOTest, FrameRateChangesRestartTheTimerAndRateTheDecoders) {
     Open({"a.img"});
     ASSERT_TRUE(Engine.StartSequence(0));
-    EXPECT_FALSE(Engine.ChangeFrameRate(TTickRate::Rate50()));  // already running at 50
+    EXPECT_FALSE(SetOption(Engine, &TEngineOptions::Rate, TTickRate::Rate50()));  // running at 50
     EXPECT_EQ(Timers.Starts(), 1);
-    EXPECT_TRUE(Engine.ChangeFrameRate(TTickRate::Rate55()));
-    EXPECT_EQ(Engine.CurrentFrameRate(), TTickRate::Rate55());
+    EXPECT_TRUE(SetOption(Engine, &TEngineOptions::Rate, TTickRate::Rate55()));
+    EXPECT_EQ(Engine.Options().Rate, TTickRate::Rate55());
     EXPECT_EQ(Timers.Period(), 18u);
     EXPECT_EQ(Timers.LiveTimers(), 1);
     for (auto& decoder : Decoders()) EXPECT_FLOAT_EQ(decoder->EngineRate, 1000.0f / 18);
-    EXPECT_TRUE(Engine.ChangeFrameRate(TTickRate::Rate50()));
+    EXPECT_TRUE(SetOption(Engine, &TEngineOptions::Rate, TTickRate::Rate50()));
     EXPECT_EQ(Timers.Period(), 20u);
     for (auto& decoder : Decoders()) EXPECT_FLOAT_EQ(decoder->EngineRate, 50.0f);
 }
 
-TEST_F(BufferIOTest, NoFreeTimerShowsTheBoxAndTheNextChangeTriesAgain) {
+TEST_F(BufferIOTest, NoFreeTimerIsToldAsAFailureAndTheNextChangeTriesAgain) {
     Open({"a.img"});
     Timers.FailNext();
-    ASSERT_TRUE(Engine.StartSequence(0));  // the movie opens; the timer does not start
-    ASSERT_EQ(Boxes.Boxes().size(), 1u);
-    EXPECT_EQ(Boxes.Boxes()[0].Text, "In system of no more free timers");
-    EXPECT_EQ(Boxes.Boxes()[0].Caption, "System Error");
-    EXPECT_EQ(Boxes.Boxes()[0].Type, 48u);
+    ASSERT_TRUE(Engine.StartSequence(0));     // the movie opens; the timer does not start
+    ASSERT_EQ(Events.Failures().size(), 1u);  // told before the start returned
+    EXPECT_EQ(Events.Failures()[0].Kind, TEngineFailure::TKind::NoTimer);
+    EXPECT_FALSE(Events.Failures()[0].DuringShow);
     EXPECT_EQ(TBufferIOTestAccess::TimerId(Engine), 0u);
-    EXPECT_TRUE(Engine.ChangeFrameRate(TTickRate::Rate50()));
+    EXPECT_TRUE(SetOption(Engine, &TEngineOptions::Rate, TTickRate::Rate50()));
     EXPECT_EQ(Timers.LiveTimers(), 1);
 }
 
-TEST_F(BufferIOTest, TogglesAgreeAcrossBothDecoders) {
-    EXPECT_FALSE(Engine.ToggleGammaCorrection());
+TEST_F(BufferIOTest, OptionsAgreeAcrossBothDecodersAndLeaveTheOthersAlone) {
+    EXPECT_EQ(Engine.Options(), TEngineOptions{});                   // the defaults
+    EXPECT_FALSE(SetOption(Engine, &TEngineOptions::Gamma, false));  // no timer restart
     EXPECT_FALSE(Decoders()[0]->GammaCorrection);
     EXPECT_FALSE(Decoders()[1]->GammaCorrection);
-    EXPECT_TRUE(Engine.ToggleGammaCorrection());
-    EXPECT_FALSE(Engine.ToggleFileBuffering());
+    SetOption(Engine, &TEngineOptions::Gamma, true);
+    SetOption(Engine, &TEngineOptions::FileBuffering, false);
     EXPECT_FALSE(Decoders()[0]->FileBuffering);
     EXPECT_FALSE(Decoders()[1]->FileBuffering);
-    EXPECT_TRUE(Engine.ToggleFileBuffering());
     EXPECT_TRUE(Decoders()[0]->GammaCorrection);  // buffering leaves gamma alone
+    EXPECT_EQ(Timers.Starts(), 0) << "no movie: the options start no timer";
 }
 
 // Each option's setter reaches the state asked for from either state, on both decoders alike;
@@ -280,23 +289,23 @@ TEST_F(BufferIOTest, OptionSettersReachTheAskedStateFromEitherState) {
         return (*Decoders()[0]).*field == (*Decoders()[1]).*field;
     };
     const std::vector<uint8_t> colours[2] = {
-        (Engine.SetGammaCorrection(false), Engine.ImgPictureHeader()),
-        (Engine.SetGammaCorrection(true), Engine.ImgPictureHeader())};
+        (SetOption(Engine, &TEngineOptions::Gamma, false), Engine.ImgPictureHeader()),
+        (SetOption(Engine, &TEngineOptions::Gamma, true), Engine.ImgPictureHeader())};
     ASSERT_NE(colours[0], colours[1]);
     const TOption options[] = {
-        {"gamma correction", [&](bool on) { Engine.SetGammaCorrection(on); },
-         [&] { return Engine.GammaCorrection(); },
+        {"gamma correction", [&](bool on) { SetOption(Engine, &TEngineOptions::Gamma, on); },
+         [&] { return Engine.Options().Gamma; },
          [&] {
              return decodersAgree(&TDecoderMovie::GammaCorrection) &&
-                    Engine.ImgPictureHeader() == colours[Engine.GammaCorrection() ? 1 : 0];
+                    Engine.ImgPictureHeader() == colours[Engine.Options().Gamma ? 1 : 0];
          }},
-        {"file buffering", [&](bool on) { Engine.SetFileBuffering(on); },
-         [&] { return Engine.FileBuffering(); },
+        {"file buffering", [&](bool on) { SetOption(Engine, &TEngineOptions::FileBuffering, on); },
+         [&] { return Engine.Options().FileBuffering; },
          [&] { return decodersAgree(&TDecoderMovie::FileBuffering); }},
-        {"replace on open", [&](bool on) { Engine.SetReplaceOnOpen(on); },
-         [&] { return Engine.ReplaceOnOpen(); }, [] { return true; }},
-        {"backward", [&](bool on) { Engine.SetBackward(on); }, [&] { return Engine.IsBackward(); },
-         [] { return true; }},
+        {"replace on open", [&](bool on) { SetOption(Engine, &TEngineOptions::ReplaceOnOpen, on); },
+         [&] { return Engine.Options().ReplaceOnOpen; }, [] { return true; }},
+        {"backward", [&](bool on) { SetOption(Engine, &TEngineOptions::Backward, on); },
+         [&] { return Engine.Options().Backward; }, [] { return true; }},
         {"logging", [&](bool on) { log.SetLogging(on); }, [&] { return log.IsOpen(); },
          [&] { return log.FileName().empty() != log.IsOpen(); }},
     };
@@ -424,9 +433,10 @@ TEST_F(BufferIOTest, AMovieThatFailsToOpenLeavesTheEngineIdleWithTheTimerTicking
     EXPECT_FALSE(Engine.StartSequence(0));
     EXPECT_EQ(Engine.MovieKind(), rkNone);
     EXPECT_EQ(Timers.LiveTimers(), 1);
-    ASSERT_EQ(Boxes.Boxes().size(), 1u);
-    EXPECT_EQ(Boxes.Boxes()[0].Caption, "#4");  // the empty file
-    EXPECT_FALSE(Engine.StepMovie(false));      // idle: no movie to step from
+    ASSERT_EQ(Events.Failures().size(), 1u);
+    EXPECT_EQ(Events.Failures()[0].Error.Code, 4);  // the empty file
+    EXPECT_EQ(Events.Failures()[0].Kind, TEngineFailure::TKind::BadMovie);
+    EXPECT_FALSE(Engine.StepMovie(false));  // idle: no movie to step from
     // Queued frames of long.img play out; then every tick is a miss.
     for (int i = 0; i < 80; ++i) Tick();
     EXPECT_GT(Misses, 0);
@@ -484,13 +494,14 @@ TEST_F(BufferIOTest, StressOfWindowOperationsWhilePlaying) {
                 engine.StepMovie(true);
                 break;
             case 2:
-                engine.ToggleGammaCorrection();
+                SetOption(engine, &TEngineOptions::Gamma, !engine.Options().Gamma);
                 break;
             case 3:
-                engine.ToggleFileBuffering();
+                SetOption(engine, &TEngineOptions::FileBuffering, !engine.Options().FileBuffering);
                 break;
             case 4:
-                engine.ChangeFrameRate(random() % 2 ? TTickRate::Rate50() : TTickRate::Rate55());
+                SetOption(engine, &TEngineOptions::Rate,
+                          random() % 2 ? TTickRate::Rate50() : TTickRate::Rate55());
                 break;
             case 5:
                 engine.StartSequence(0);
@@ -504,7 +515,7 @@ TEST_F(BufferIOTest, StressOfWindowOperationsWhilePlaying) {
                 engine.DeliverFrame(static_cast<int32_t>(message->LParam));
         }
     }
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_TRUE(Events.Failures().empty());
     EXPECT_NE(engine.MovieKind(), rkNone);
 }
 

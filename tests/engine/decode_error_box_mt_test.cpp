@@ -1,9 +1,11 @@
-// Bad movies: the decoder's error value (code, file, reason) and the box the engine shows for it,
-// which keeps the system's texts: "Bad IMG file", "#" and the code, the error sign, and under it
-// the file's full name and the reason. Multi-threaded: the engine runs its reader.
+// Bad movies: the decoder's error value (code, file, reason), the failure the engine tells its
+// events for it (it shows no box itself), and the box text a window makes of it: a title that
+// says what happened, the file's full name and the reason in the text, the code in the detail.
+// Multi-threaded: the engine runs its reader.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +25,7 @@ extern "C" {
 #include "tests/support/AviWriter.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
+#include "tests/support/RecordingEngineEvents.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -33,7 +36,9 @@ struct TBadMovie {
     const char* Name;
     std::function<void(const std::string& path)> Write;  // null: the file is missing
     int32_t Code;
-    const char* Caption;
+    TEngineFailure::TKind Kind;
+    const char* Title;
+    const char* Detail;
     const char* Reason;
 };
 
@@ -46,19 +51,21 @@ std::unique_ptr<TDecoderMovie> DecoderFor(const std::string& name) {
     return std::make_unique<TDecoderIMG>(50.0f);
 }
 
-TEST(DecodeErrorBoxTest, EachBadMovieGivesItsErrorAndTheEngineShowsItsBox) {
+TEST(DecodeErrorBoxTest, EachBadMovieGivesItsErrorAndTheEngineTellsItAsAFailure) {
     const test::TBytes movie = test::TImgBuilder().Frame(1, 0, test::RunCodes(1, 64)).Bytes();
     const TBadMovie cases[] = {
-        {"missing.img", nullptr, 1, "#1", "The file does not exist."},
+        {"missing.img", nullptr, 1, TEngineFailure::TKind::CannotOpen, "Cannot open movie",
+         "Error #1", "The file does not exist."},
         {"cut.img",
          [&](const std::string& path) {
              WriteBytes(path, std::string(movie.begin(), movie.begin() + 2));
          },
-         7, "#7",
+         7, TEngineFailure::TKind::BadMovie, "Bad IMG file", "Error #7",
          "The file ends inside a block's size field: it is cut short or not an IMG movie."},
         {"notes.img",
          [](const std::string& path) { WriteBytes(path, "Torvane notes: plain text.\n"); }, 10,
-         "#10", "The file ends before a block's data does: it is cut short or not an IMG movie."},
+         TEngineFailure::TKind::BadMovie, "Bad IMG file", "Error #10",
+         "The file ends before a block's data does: it is cut short or not an IMG movie."},
         {"sound.avi",
          [](const std::string& path) {
              test::TAviSpec spec;
@@ -66,8 +73,8 @@ TEST(DecodeErrorBoxTest, EachBadMovieGivesItsErrorAndTheEngineShowsItsBox) {
              spec.Audio = test::TAviAudioSpec{};
              test::WriteAvi(path, spec);
          },
-         AVERROR_STREAM_NOT_FOUND, "#-1381258232",
-         "The AVI file cannot be read (error -1381258232)."},
+         AVERROR_STREAM_NOT_FOUND, TEngineFailure::TKind::BadMovie, "Bad AVI file",
+         "Error #-1381258232", "The AVI file cannot be read (error -1381258232)."},
     };
     for (const TBadMovie& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -81,21 +88,37 @@ TEST(DecodeErrorBoxTest, EachBadMovieGivesItsErrorAndTheEngineShowsItsBox) {
         ASSERT_TRUE(frames.Error());
         EXPECT_EQ(*frames.Error(), (TDecodeError{c.Code, path, c.Reason}));
 
-        // The engine's box. A missing movie is one that went after it was added.
+        // The engine's failure, told before the start returns; no box of its own.
         test::TRecordingMessageBox boxes;
+        test::TRecordingEngineEvents events;
         TMessageQueue window{1000};
         test::TManualTimerService timers;
         TBufferIO engine{&window, timers};
+        engine.SetEvents(&events);
         if (!c.Write) folder.Touch(c.Name);
         ASSERT_EQ(engine.AddDropped({path}), 1);
         if (!c.Write) std::filesystem::remove(path);
         EXPECT_FALSE(engine.StartSequence(0));
-        const auto shown = boxes.Boxes();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].Text, "Bad IMG file");
-        EXPECT_EQ(shown[0].Caption, c.Caption);
-        EXPECT_EQ(shown[0].Type, 0x10u);  // MB_OK | MB_ICONERROR
-        EXPECT_EQ(shown[0].Detail, path + "\n" + c.Reason);
+        const auto failures = events.Failures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].Kind, c.Kind);
+        EXPECT_EQ(failures[0].Error, (TDecodeError{c.Code, path, c.Reason}));
+        EXPECT_EQ(failures[0].MovieKind, path.ends_with(".avi") ? rkAVI : rkIMG);
+        EXPECT_FALSE(failures[0].DuringShow);
+        EXPECT_TRUE(boxes.Boxes().empty());
+
+        // What a window's box says.
+        const TFailureText text = FailureText(failures[0]);
+        EXPECT_EQ(text.Title, c.Title);
+        const std::string verb = c.Kind == TEngineFailure::TKind::CannotOpen ? "open " : "play ";
+        EXPECT_EQ(text.Text, "Cannot " + verb + path + ".\n" + c.Reason);
+        EXPECT_EQ(text.Detail, c.Detail);
+        EXPECT_FALSE(text.Warning);
+        // And a tool's line.
+        std::string title = c.Title;
+        title[0] = static_cast<char>(std::tolower(title[0]));
+        EXPECT_EQ(FailureLine(failures[0]),
+                  title + ": " + path + ": " + c.Reason + " (#" + std::to_string(c.Code) + ")");
     }
 }
 

@@ -28,7 +28,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
-#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/RecordingEngineEvents.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace torvane {
@@ -74,11 +74,12 @@ class EngineFaultsTest : public ::testing::Test {
                 ADD_FAILURE() << error.what();
         };
         Messages = std::make_unique<TEngineMessages>(*Engine, std::move(handlers));
+        Engine->SetEvents(&Events);
     }
 
     void Open(const std::vector<std::string>& names) { Engine->AddDropped(names); }
 
-    bool Playing() { return Engine->MovieOpen(); }
+    bool Playing() { return (Engine->State() != TPlayState::Idle); }
 
     TFrameRing& Ring() { return TBufferIOTestAccess::Ring(*Engine); }
 
@@ -112,13 +113,15 @@ class EngineFaultsTest : public ::testing::Test {
         for (int i = 0; i < count; ++i) Tick();
     }
 
-    // The reader shows its boxes after leaving the engine's lock, so the engine may already be
-    // idle a moment before the box is up: waits (at most 2 s) for `count` boxes.
-    void AwaitBoxes(std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (Boxes.Boxes().size() < count && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+    // The reader posts its failures after leaving the engine's lock, so the engine may already
+    // be idle a moment before the message comes: handles the window's messages until `count`
+    // failures were told (at most 5 s).
+    void AwaitFailures(std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (Events.Failures().size() < count && std::chrono::steady_clock::now() < deadline)
+            if (auto message = Window.WaitTake(10ms)) Messages->Handle(*message);
     }
+    std::vector<TEngineFailure> Failures() const { return Events.Failures(); }
 
     // Frames shown of the movie at a sequence position from index `from` of Shown on.
     int ShownOf(int32_t sequence, std::size_t from = 0) const {
@@ -128,7 +131,7 @@ class EngineFaultsTest : public ::testing::Test {
     }
 
     test::TScratchFolder Folder;
-    test::TRecordingMessageBox Boxes;
+    test::TRecordingEngineEvents Events;
     TMessageQueue Window{1000};
     test::TManualTimerService Timers;
     std::unique_ptr<TBufferIO> Engine;
@@ -148,8 +151,8 @@ TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceShowsWhatWasQue
     ASSERT_TRUE(Engine->StartSequence(0));
     AwaitFullRing();  // blocks 1..4 are read; the cut falls after block 8
     std::filesystem::resize_file(Folder.Path() / "t.img", 1 + 8 * (2 + 10 * (5 + 22)));
-    for (int i = 0; i < 300 && Boxes.Boxes().empty(); ++i) Tick();
-    AwaitBoxes(1);
+    for (int i = 0; i < 300 && Failures().empty(); ++i) Tick();
+    AwaitFailures(1);
     // The frames of the blocks before the cut, but for the last one decoded (the failed change
     // to the next block closes the decoder, which drops its prepared frame), then a.img.
     Ticks(120 - static_cast<int>(Shown.size()));
@@ -161,16 +164,18 @@ TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceShowsWhatWasQue
     }
     EXPECT_EQ(Shown[79].Sequence, 2) << "a.img follows at once";
     EXPECT_EQ(Shown[79].Frame, 1);
-    ASSERT_GE(Boxes.Boxes().size(), 1u);
-    EXPECT_EQ(Boxes.Boxes()[0].Text, "Bad IMG file");
-    EXPECT_EQ(Boxes.Boxes()[0].Caption, "#7");  // the file ends where block 9's size would be
-    EXPECT_EQ(Boxes.Boxes()[0].Detail, Folder.Prefix() + "t.img\n" +
+    ASSERT_GE(Failures().size(), 1u);
+    // The file ends where block 9's size would be.
+    EXPECT_EQ(Failures()[0],
+              (TEngineFailure{TEngineFailure::TKind::BadMovie, rkIMG,
+                              TDecodeError{7, Folder.Prefix() + "t.img",
                                            "The file ends inside a block's size field: it is cut "
-                                           "short or not an IMG movie.");
+                                           "short or not an IMG movie."},
+                              true}));
     // The show goes round: t.img plays to its cut each time, reported only the first time.
     Ticks(300);
     EXPECT_GE(ShownOf(2), 9);
-    EXPECT_EQ(Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(Failures().size(), 1u);
     EXPECT_TRUE(Playing());
 }
 
@@ -191,8 +196,8 @@ TEST_F(EngineFaultsTest, AWaitForFramesEndsAfterAReadErrorInTheOnlyMovie) {
     }
     EXPECT_EQ(found, TBufferIO::TFrameWait::NothingToRead);
     EXPECT_EQ(Shown.size(), 79u) << "the frames before the cut, then nothing";
-    AwaitBoxes(1);
-    EXPECT_EQ(Boxes.Boxes().size(), 1u);
+    AwaitFailures(1);
+    EXPECT_EQ(Failures().size(), 1u);
 }
 
 TEST_F(EngineFaultsTest, MovieDeletedWhilePlayingIsPassedOverAndReportedOnce) {
@@ -204,13 +209,15 @@ TEST_F(EngineFaultsTest, MovieDeletedWhilePlayingIsPassedOverAndReportedOnce) {
     AwaitFullRing();  // 35 of x.img's 50 frames
     std::filesystem::remove(Folder.Path() / "x.img");
     Ticks(100);
-    AwaitBoxes(1);
+    AwaitFailures(1);
     Ticks(50);
     EXPECT_EQ(ShownOf(1), 50) << "the open file still plays to its end";
     EXPECT_GE(ShownOf(2), 30) << "a.img plays on, x.img passed over each round";
-    ASSERT_EQ(Boxes.Boxes().size(), 1u) << "x.img cannot be opened again: reported once";
-    EXPECT_EQ(Boxes.Boxes()[0].Caption, "#1");
-    EXPECT_EQ(Boxes.Boxes()[0].Detail, Folder.Prefix() + "x.img\nThe file does not exist.");
+    ASSERT_EQ(Failures().size(), 1u) << "x.img cannot be opened again: reported once";
+    EXPECT_EQ(Failures()[0],
+              (TEngineFailure{
+                  TEngineFailure::TKind::CannotOpen, rkIMG,
+                  TDecodeError{1, Folder.Prefix() + "x.img", "The file does not exist."}, true}));
     EXPECT_TRUE(Playing());
 }
 
@@ -225,12 +232,12 @@ TEST_F(EngineFaultsTest, ASequenceWithoutAReadableMovieIdlesWithoutSpinning) {
     std::filesystem::remove(Folder.Path() / "y.img");
     ReaderDone = true;
     Ticks(60);
-    AwaitBoxes(2);
+    AwaitFailures(2);
     EXPECT_FALSE(Playing()) << "idle";
     const double cpuBefore = ProcessCpuMs();
     std::this_thread::sleep_for(300ms);
     EXPECT_LT(ProcessCpuMs() - cpuBefore, 100.0) << "the reader sleeps while idle";
-    EXPECT_EQ(Boxes.Boxes().size(), 2u) << "each movie reported once";
+    EXPECT_EQ(Failures().size(), 2u) << "each movie reported once";
 }
 
 TEST_F(EngineFaultsTest, AviMovieTruncatedWhilePlayingEndsEachPassWhereItsFramesEnd) {
@@ -261,7 +268,7 @@ TEST_F(EngineFaultsTest, AviMovieTruncatedWhilePlayingEndsEachPassWhereItsFrames
     ASSERT_GE(passLengths.size(), 3u);
     for (std::size_t pass = 1; pass + 1 < passLengths.size(); ++pass)
         EXPECT_LT(passLengths[pass], 60) << "pass " << pass << " ends where the frames end";
-    EXPECT_TRUE(Boxes.Boxes().empty()) << "passed over as the decoder documents";
+    EXPECT_TRUE(Failures().empty()) << "passed over as the decoder documents";
     EXPECT_TRUE(Playing());
 }
 
@@ -286,7 +293,7 @@ TEST_F(EngineFaultsTest, AviFramesThatFailToDecodeInTheMiddleArePassedOver) {
         EXPECT_EQ(Shown[i].Frame, frame + 1) << i;
         EXPECT_EQ(Shown[i].Picture, frame < 10 || frame >= 30) << i;
     }
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_TRUE(Failures().empty());
     // The sound goes on through the frames without pictures: every frame's share was queued.
     EXPECT_GE(fake->WrittenBytes, uint64_t(2 * 40 * 8000 / 25) - 1024);
 }
@@ -341,7 +348,7 @@ TEST_F(EngineFaultsTest, LogFolderThatCannotBeWrittenLeavesLoggingOff) {
     Ticks(20);
     EXPECT_EQ(IOErrors, 0);
     EXPECT_GE(Shown.size(), 18u);
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_TRUE(Failures().empty());
 }
 
 TEST_F(EngineFaultsTest, NoSoundDeviceLetsTheAviPlaySilently) {
@@ -368,7 +375,7 @@ TEST_F(EngineFaultsTest, NoSoundDeviceLetsTheAviPlaySilently) {
     }
     EXPECT_FALSE(Engine->WaveOutput().Active);
     EXPECT_EQ(Engine->WaveOutput().HeldBlocks(), 0u) << "blocks that cannot be played are freed";
-    EXPECT_TRUE(Boxes.Boxes().empty());
+    EXPECT_TRUE(Failures().empty());
 }
 
 }  // namespace

@@ -368,8 +368,10 @@ TEST_F(OpenMoviesTest, OpenMovieOfAnInvalidMovieKeepsTheOptionChanges) {
     const std::string bad = Write("bad.img", {0, 0, 0});  // a block count of 0
     EXPECT_FALSE(Window->OpenMovie(bad, 3));
     ASSERT_EQ(Boxes.Boxes().size(), 1u);
-    EXPECT_EQ(Boxes.Boxes()[0].Text, strings::BadImgFile);
-    EXPECT_EQ(Boxes.Boxes()[0].Caption, "#5");
+    EXPECT_EQ(Boxes.Boxes()[0].Caption, strings::BadImgFile);
+    EXPECT_EQ(Boxes.Boxes()[0].Text.rfind("Cannot play " + bad + ".\n", 0), 0u)
+        << Boxes.Boxes()[0].Text;
+    EXPECT_EQ(Boxes.Boxes()[0].Detail, "Error #5");
     EXPECT_TRUE(Checked(cmAlwaysOnTop));
     EXPECT_FALSE(Checked(cmBackgroundPicture));
     EXPECT_EQ(Engine().MovieKind(), rkNone);

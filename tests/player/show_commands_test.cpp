@@ -162,15 +162,25 @@ TEST_F(HandOverTest, AMovieReplacesAStillAtOnceAndUnplayableNamesLeaveTheShowAlo
     EXPECT_EQ(Engine().ShownName(), Folder.Prefix() + "green.img");
     EXPECT_FALSE(Engine().IsPaused());
 
-    // The box of the file that did not open keeps the system's text and adds the file's full
-    // name and the reason; the missing name gets none (names that match nothing pass silently).
-    ASSERT_TRUE(WaitFor([&] { return !Boxes.Boxes().empty(); }));
-    ASSERT_EQ(Boxes.Boxes().size(), 1u);
-    const test::TShownBox box = Boxes.Boxes()[0];
-    EXPECT_EQ(box.Text, strings::BadImgFile);
-    EXPECT_EQ(box.Caption.front(), '#');
-    EXPECT_EQ(box.Detail.rfind(Folder.Prefix() + "notes.img\n", 0), 0u) << box.Detail;
-    EXPECT_GT(box.Detail.size(), Folder.Prefix().size() + 11) << "a reason follows the name";
+    // Each name that brought nothing gets a box that says what happened, names the file and
+    // gives the reason, the code in the detail: the text file is a bad movie, the missing name
+    // cannot be opened.
+    ASSERT_TRUE(WaitFor([&] { return Boxes.Boxes().size() >= 2; }));
+    ASSERT_EQ(Boxes.Boxes().size(), 2u);
+    const auto boxOf = [&](const std::string& title) {
+        for (const test::TShownBox& box : Boxes.Boxes())
+            if (box.Caption == title) return box;
+        ADD_FAILURE() << "no box titled " << title;
+        return test::TShownBox{};
+    };
+    const test::TShownBox notes = boxOf("Bad IMG file");
+    EXPECT_EQ(notes.Text.rfind("Cannot play " + Folder.Prefix() + "notes.img.\n", 0), 0u)
+        << notes.Text;
+    EXPECT_GT(notes.Text.size(), Folder.Prefix().size() + 24) << "a reason follows the name";
+    EXPECT_EQ(notes.Detail.rfind("Error #", 0), 0u) << notes.Detail;
+    const test::TShownBox missing = boxOf("Cannot open movie");
+    EXPECT_NE(missing.Text.find("missing.img"), std::string::npos) << missing.Text;
+    EXPECT_NE(missing.Text.find("The file does not exist."), std::string::npos) << missing.Text;
 }
 
 // --- Keys ------------------------------------------------------------------------------------

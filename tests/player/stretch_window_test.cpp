@@ -139,12 +139,12 @@ TEST_F(StretchWindowTest, OptionCommandsFlipTheirOptionAndMark) {
 
     Window->DispatchCommand(cmReplaceOnOpen);
     EXPECT_FALSE(Checked(cmReplaceOnOpen));
-    EXPECT_FALSE(Engine().ReplaceOnOpen());
+    EXPECT_FALSE(Engine().Options().ReplaceOnOpen);
     Window->DispatchCommand(cmForward);  // Backward on, the item loses its mark
-    EXPECT_TRUE(Engine().IsBackward());
+    EXPECT_TRUE(Engine().Options().Backward);
     EXPECT_FALSE(Checked(cmForward));
     Window->DispatchCommand(cmForward);
-    EXPECT_FALSE(Engine().IsBackward());
+    EXPECT_FALSE(Engine().Options().Backward);
     EXPECT_TRUE(Checked(cmForward));
 
     Window->DispatchCommand(cmSleepWhenIdle);
@@ -178,11 +178,18 @@ TEST_F(StretchWindowTest, CheckMarksFollowTheEngineStateSetElsewhere) {
         std::function<void(bool)> Set;
         bool Inverted;  // the mark shows the opposite of the state set
     };
+    const auto setter = [&](bool TEngineOptions::*option) {
+        return [&, option](bool on) {
+            TEngineOptions options = Engine().Options();
+            options.*option = on;
+            Engine().SetOptions(options);
+        };
+    };
     const TCase cases[] = {
-        {cmGammaCorrection, [&](bool on) { Engine().SetGammaCorrection(on); }, false},
-        {cmFileBuffering, [&](bool on) { Engine().SetFileBuffering(on); }, false},
-        {cmReplaceOnOpen, [&](bool on) { Engine().SetReplaceOnOpen(on); }, false},
-        {cmForward, [&](bool on) { Engine().SetBackward(on); }, true},
+        {cmGammaCorrection, setter(&TEngineOptions::Gamma), false},
+        {cmFileBuffering, setter(&TEngineOptions::FileBuffering), false},
+        {cmReplaceOnOpen, setter(&TEngineOptions::ReplaceOnOpen), false},
+        {cmForward, setter(&TEngineOptions::Backward), true},
         {cmWriteLog, [&](bool on) { Engine().LogBook().SetLogging(on); }, false},
     };
     for (const TCase& item : cases) {
@@ -357,6 +364,7 @@ TEST_F(StretchWindowTest, FrameRateCommandsMoveTheMarkOnlyWhenTheRateChanges) {
     EXPECT_FALSE(Checked(cm55Fps));
     ASSERT_EQ(Boxes.Boxes().size(), 1u);
     EXPECT_EQ(Boxes.Boxes()[0].Text, strings::NoMoreTimers);
+    EXPECT_EQ(Boxes.Boxes()[0].Caption, "Cannot start the timer");
 }
 
 TEST_F(StretchWindowTest, MovieCommandsMoveThroughTheSequence) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "resources/StringTable.h"
 #include "tools/torvane-tool/EscapeName.h"
 
 namespace torvane::tool {
@@ -16,6 +17,11 @@ int TToolErrorBox::Show(const std::string& text, const std::string& caption, uns
 int TToolErrorBox::PrintError() const {
     std::printf("error %s\n", Code_.value_or("").c_str());
     return 2;
+}
+
+void ShowDecodeError(const TDecodeError& error) {
+    if (error.Code == 0) return;
+    ShowBox(strings::BadImgFile, ErrorCaption(error.Code), MB_OK | MB_ICONERROR, error.Detail());
 }
 
 }  // namespace torvane::tool

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "decoders/DecodeError.h"
 #include "platform/MessageBoxService.h"
 
 namespace torvane::tool {
@@ -28,5 +29,10 @@ class TToolErrorBox : public TMessageBoxService {
   private:
     std::optional<std::string> Code_;
 };
+
+// A decoder's error as the playing subcommands have always shown it: text "Bad IMG file", caption
+// "#" and the whole code (which TToolErrorBox keeps), the file's name and reason under it. Code 0
+// shows nothing.
+void ShowDecodeError(const TDecodeError& error);
 
 }  // namespace torvane::tool

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "decoders/FrameIterator.h"
-#include "engine/DecodeErrorBox.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 #include "tools/torvane-tool/ToolDecoders.h"

@@ -13,7 +13,6 @@
 
 #include "decoders/DecoderIMG.h"
 #include "decoders/FrameIterator.h"
-#include "engine/DecodeErrorBox.h"
 #include "tools/torvane-tool/Subcommands.h"
 #include "tools/torvane-tool/ToolDecoders.h"
 #include "tools/torvane-tool/ToolErrorBox.h"

@@ -230,9 +230,11 @@ int RunPlay(const TArgs& args) {
     setup.Timers = options.Av ? static_cast<TTimerService*>(&timers) : &posixTimers;
     setup.Audio = std::make_unique<TAudioPlayWave>(std::make_unique<TSdlWaveDevice>());
     TShow show(std::move(setup));
+    show.SetFailureListener([](const TEngineFailure& failure) {
+        std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(FailureLine(failure)).c_str());
+    });
     TBufferIO& engine = show.Engine();
     if (options.Av) timers.Attach(engine);
-    engine.SetBackward(options.Backward);
     if (options.Log && !engine.LogBook().SetLogging(true)) {
         std::fprintf(stderr, "torvane-tool play: %s; logging stays off\n",
                      EscapeName(engine.LogBook().OpenError()).c_str());
@@ -244,7 +246,10 @@ int RunPlay(const TArgs& args) {
         std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(error.what()).c_str());
     }
     // As every show: the rate first, then the start.
-    if (options.Rate != TTickRate::Rate50()) engine.ChangeFrameRate(options.Rate);
+    TEngineOptions engineOptions = engine.Options();
+    engineOptions.Backward = options.Backward;
+    engineOptions.Rate = options.Rate;
+    engine.SetOptions(engineOptions);
     if (!engine.StartSequence(options.MaxBlocks)) {
         std::fprintf(stderr, "torvane-tool play: nothing could be started\n");
         return 2;

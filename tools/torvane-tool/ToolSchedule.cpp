@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "decoders/FrameIterator.h"
-#include "engine/DecodeErrorBox.h"
 #include "logs/LoggedPasses.h"
 #include "platform/Clock.h"
 #include "platform/RegularFile.h"
