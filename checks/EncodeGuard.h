@@ -5,7 +5,8 @@
 // dithering made the flashes: the guard then makes the movie again with each other dithering
 // (into a temporary file, removed afterwards) and names the first that passes at both rates.
 //
-// Threads: the caller's (a worker, for a window); blocks for the checks and encodes. `cancel`
+// Threads: the caller's (a worker, for a window), and a thread of its own for the check at 55.5
+// beside the one at 50; blocks for the checks and encodes. `cancel`
 // may be set from any thread; it stops the search for a remedy (checks already made stay).
 
 #include <atomic>
