@@ -1,7 +1,7 @@
 // The video writer encodes and writes on a thread of its own while the caller converts the next
 // picture: every picture still reaches the file in order, and a failure on that thread (the disk
 // full) comes back to the caller as the export's error, after which the writer ends cleanly.
-// Files read back with FFmpeg; run under ThreadSanitizer in CI.
+// Files read back with FFmpeg.
 
 #include <gtest/gtest.h>
 
