@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "encoder/DecodeAhead.h"
 #include "encoder/EncodeError.h"
 #include "encoder/MovieAssembler.h"
 #include "encoder/OutputFile.h"
 #include "encoder/PanelQuantizer.h"
-#include "encoder/PanelScaler.h"
+#include "encoder/ScaleAhead.h"
 #include "encoder/VideoSource.h"
 
 namespace torvane {
@@ -31,7 +30,6 @@ class TEncodeRun {
     TEncodeRun(const TEncodeOptions& options, const TEncodeHooks& hooks)
         : Options_(options),
           Hooks_(hooks),
-          Scaler_(options.Fit, options.Background),
           Quantizer_(options.Gamma, options.Dither),
           Assembler_(options.BlockSeconds * options.Rate.PerSecond(), hooks.Frame),
           StartTick_(Tick(options.Start)),
@@ -44,36 +42,21 @@ class TEncodeRun {
         Total_ = Options_.Duration > 0 && (known <= 0 || Options_.Duration < known)
                      ? Options_.Duration
                      : std::max(known, 0.0);
-        TFramePtr held(av_frame_alloc());
-        if (!held) throw TEncodeError(TEncodeError::Failed, "out of memory");
-        int64_t heldTick = 0, heldLength = 0;
-        int pictures = 0;
-        const AVFrame* frame = nullptr;
-        int64_t tick = 0, length = 0;
+        int covers = 0;
         {
-            // Decoding runs ahead on a thread of its own while this one works on the pictures.
-            TDecodeAhead ahead(Source_);
-            while (Assembler_.Fits() && ahead.Next(frame, tick, length)) {
-                if (pictures++ > 0) {
-                    tick = std::max(tick, heldTick);  // times never go back
-                    Cover(*held, heldTick, tick);
-                }
-                av_frame_unref(held.get());
-                if (av_frame_ref(held.get(), frame) < 0)
-                    throw TEncodeError(TEncodeError::Failed, "out of memory");
-                heldTick = tick;
-                heldLength = length;
-                if (tick >= EndTick_) break;
+            // Decoding and scaling run ahead on threads of their own while this one quantizes.
+            TScaleAhead ahead(Source_, Options_.Fit, Options_.Background, StartTick_, EndTick_,
+                              Tick(Options_.StillSeconds), Quoted());
+            TScaleAhead::TCover cover;
+            const TLinearPicture* picture = nullptr;
+            while (Assembler_.Fits() && ahead.Next(cover, picture)) {
+                ++covers;
+                Report(cover.End);
+                if (picture) Show(*picture, cover.End - cover.Start);
             }
         }
-        if (pictures == 0)
+        if (covers == 0)
             throw TEncodeError(TEncodeError::BadInput, Quoted() + ": no picture can be decoded");
-        if (Assembler_.Fits()) {
-            if (pictures == 1)  // a still picture
-                Cover(*held, 0, Tick(Options_.StillSeconds));
-            else
-                Cover(*held, heldTick, heldTick + (heldLength > 0 ? heldLength : LastLength_));
-        }
         if (!Assembler_.Flush() || !Assembler_.Fits()) {
             const double fit = Assembler_.FittingTicks() / Options_.Rate.PerSecond();
             throw TEncodeError(TEncodeError::BadInput,
@@ -98,20 +81,13 @@ class TEncodeRun {
 
     int64_t Tick(double seconds) const { return std::llround(seconds * Options_.Rate.PerSecond()); }
 
-    // The picture shows from tick position from to to: the part inside the cut is its hold.
-    void Cover(const AVFrame& frame, int64_t from, int64_t to) {
-        if (to > from) LastLength_ = to - from;
-        const int64_t start = std::max(from, StartTick_), end = std::min(to, EndTick_);
-        Report(end);
-        if (end <= start) return;
-        if (!Scaler_.Scale(frame, Linear_))
-            throw TEncodeError(TEncodeError::BadInput,
-                               Quoted() + ": its pictures cannot be converted");
+    // A scaled picture shown for hold ticks.
+    void Show(const TLinearPicture& linear, int64_t hold) {
         const TPanelPicture picture =
-            Quantizer_.Quantize(Linear_, Previous_ ? &*Previous_ : nullptr);
+            Quantizer_.Quantize(linear, Previous_ ? &*Previous_ : nullptr);
         Previous_ = picture;
-        if (!Assembler_.Add(picture, end - start)) return;
-        PsnrSum_ += Quantizer_.Psnr(Linear_, picture);
+        if (!Assembler_.Add(picture, hold)) return;
+        PsnrSum_ += Quantizer_.Psnr(linear, picture);
         ++Shown_;
     }
 
@@ -126,13 +102,10 @@ class TEncodeRun {
     const TEncodeOptions& Options_;
     const TEncodeHooks& Hooks_;
     TVideoSource Source_;
-    TPanelScaler Scaler_;
     TPanelQuantizer Quantizer_;
     TMovieAssembler Assembler_;
-    TLinearPicture Linear_;
     std::optional<TPanelPicture> Previous_;  // the picture quantized last, for a steady dither
     int64_t StartTick_, EndTick_;            // the cut, as tick positions
-    int64_t LastLength_ = 2;                 // ticks of the last picture whose length is known
     double Total_ = 0;
     double PsnrSum_ = 0;
     int Shown_ = 0;

@@ -11,7 +11,8 @@
 // output and no temporary file.
 //
 // Threads: Make runs on the caller's thread (a worker, for a window) and calls the hooks there;
-// the input is decoded on a thread of its own, a few pictures ahead (encoder/DecodeAhead.h).
+// the input is decoded and scaled on threads of their own, a few pictures ahead
+// (encoder/ScaleAhead.h).
 // Cancel may be set from any thread; it is checked between pictures.
 
 #include <atomic>

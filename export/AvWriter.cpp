@@ -67,9 +67,13 @@ TAvWriter::TAvWriter(const std::string& path, TContainer container, int width, i
     Check(avformat_write_header(Output_.get(), nullptr), "cannot write the file's header");
     HeaderWritten_ = true;
     Packet_.reset(av_packet_alloc());
+    if (!Packet_) throw TExportError("out of memory");
+    Encoder_ = std::thread([this] { Encode(); });
 }
 
-TAvWriter::~TAvWriter() = default;
+TAvWriter::~TAvWriter() {
+    StopEncoding();
+}
 
 void TAvWriter::OpenVideo(TContainer container, int width, int height, int tickMs) {
     const std::string name = VideoEncoder(container);
@@ -113,11 +117,15 @@ void TAvWriter::OpenVideo(TContainer container, int width, int height, int tickM
     Check(avcodec_parameters_from_context(VideoStream_->codecpar, Video_.get()),
           "cannot describe the video stream");
 
-    Picture_.reset(av_frame_alloc());
-    Picture_->format = AV_PIX_FMT_YUV420P;
-    Picture_->width = width;
-    Picture_->height = height;
-    Check(av_frame_get_buffer(Picture_.get(), 0), "out of memory");
+    for (size_t i = 0; i <= Pipeline; ++i) {
+        TFramePtr picture(av_frame_alloc());
+        if (!picture) throw TExportError("out of memory");
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = width;
+        picture->height = height;
+        Check(av_frame_get_buffer(picture.get(), 0), "out of memory");
+        FreePictures_.push_back(std::move(picture));
+    }
     // The conversion to YUV runs in horizontal slices on both cores.
     Scaler_.reset(sws_alloc_context());
     if (!Scaler_) throw TExportError("out of memory");
@@ -172,7 +180,11 @@ void TAvWriter::OpenAudio(TContainer container) {
 }
 
 void TAvWriter::WriteTick(const TPictureView& picture, const float* sound, int samples) {
-    Check(av_frame_make_writable(Picture_.get()), "out of memory");
+    if (Finished_) throw TExportError("the video is finished");
+    TTickWork work;
+    work.Picture = TakeFreePicture();
+    AVFrame* yuv = work.Picture.get();
+    Check(av_frame_make_writable(yuv), "out of memory");
     // The caller's picture as a frame without a copy: its buffer is borrowed for the conversion.
     AVFrame& source = *Source_;
     av_frame_unref(&source);
@@ -185,21 +197,88 @@ void TAvWriter::WriteTick(const TPictureView& picture, const float* sound, int s
         av_buffer_create(source.data[0], static_cast<size_t>(picture.Stride) * picture.Height,
                          KeepBorrowed, nullptr, AV_BUFFER_FLAG_READONLY);
     if (!source.buf[0]) throw TExportError("out of memory");
-    Check(sws_scale_frame(Scaler_.get(), Picture_.get(), &source), "cannot convert the picture");
+    const int converted = sws_scale_frame(Scaler_.get(), yuv, &source);
     av_frame_unref(&source);
-    Picture_->pts = NextPicture_++;
-    Send(Video_.get(), VideoStream_, Picture_.get());
+    Check(converted, "cannot convert the picture");
+    yuv->pts = NextPicture_++;
+    if (Audio_ && samples > 0) work.Sound.assign(sound, sound + static_cast<size_t>(samples) * 2);
+    Hand(std::move(work));
+}
 
-    if (!Audio_ || samples <= 0) return;
+TFramePtr TAvWriter::TakeFreePicture() {
+    std::unique_lock lock(Lock_);
+    Changed_.wait(lock, [this] { return !FreePictures_.empty() || Failure_ || Stopping_; });
+    if (Failure_) std::rethrow_exception(Failure_);
+    if (FreePictures_.empty()) throw TExportError("the video is finished");
+    TFramePtr picture = std::move(FreePictures_.front());
+    FreePictures_.pop_front();
+    return picture;
+}
+
+void TAvWriter::Hand(TTickWork work) {
+    {
+        const std::lock_guard lock(Lock_);
+        Queued_.push_back(std::move(work));
+    }
+    Changed_.notify_all();
+}
+
+void TAvWriter::Encode() {
+    for (;;) {
+        TTickWork work;
+        {
+            std::unique_lock lock(Lock_);
+            Changed_.wait(lock, [this] { return !Queued_.empty() || Stopping_; });
+            if (Stopping_) return;
+            work = std::move(Queued_.front());
+            Queued_.pop_front();
+        }
+        if (work.End) return;
+        try {
+            EncodeTick(work);
+        } catch (...) {
+            const std::lock_guard lock(Lock_);
+            Failure_ = std::current_exception();
+            Changed_.notify_all();
+            return;
+        }
+        {
+            const std::lock_guard lock(Lock_);
+            FreePictures_.push_back(std::move(work.Picture));
+        }
+        Changed_.notify_all();
+    }
+}
+
+void TAvWriter::EncodeTick(TTickWork& work) {
+    Send(Video_.get(), VideoStream_, work.Picture.get());
+    ++SentPictures_;
+    if (work.Sound.empty()) return;
+    const int samples = static_cast<int>(work.Sound.size() / 2);
     std::vector<uint8_t> converted(static_cast<size_t>(samples) * 2 * sizeof(float));
     uint8_t* planes[2] = {converted.data(), converted.data() + converted.size() / 2};
     uint8_t* out[2] = {converted.data(), nullptr};
     if (av_sample_fmt_is_planar(Audio_->sample_fmt)) out[1] = planes[1];
-    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(sound)};
+    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(work.Sound.data())};
     const int made = swr_convert(Resampler_.get(), out, samples, in, samples);
     Check(made, "cannot convert the sound");
     Check(av_audio_fifo_write(Fifo_.get(), reinterpret_cast<void**>(out), made), "out of memory");
     EncodeAudio(false);
+}
+
+void TAvWriter::StopEncoding() {
+    if (!Encoder_.joinable()) return;
+    {
+        const std::lock_guard lock(Lock_);
+        Stopping_ = true;
+    }
+    Changed_.notify_all();
+    Encoder_.join();
+}
+
+void TAvWriter::ThrowFailure() {
+    const std::lock_guard lock(Lock_);
+    if (Failure_) std::rethrow_exception(Failure_);
 }
 
 // Encodes whole encoder frames from the FIFO; at the end also the rest, padded with silence
@@ -247,6 +326,12 @@ void TAvWriter::Send(AVCodecContext* codec, AVStream* stream, const AVFrame* fra
 void TAvWriter::Finish() {
     if (Finished_) return;
     Finished_ = true;
+    // The ticks queued are encoded first; then the encoders are flushed on this thread.
+    TTickWork end;
+    end.End = true;
+    Hand(std::move(end));
+    if (Encoder_.joinable()) Encoder_.join();
+    ThrowFailure();
     Send(Video_.get(), VideoStream_, nullptr);
     if (Audio_) {
         EncodeAudio(true);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include "checks/MovieChecker.h"
 #include "common/MovieKind.h"
@@ -17,15 +18,20 @@ namespace {
 
 constexpr TTickRate Rates[] = {TTickRate::Rate50(), TTickRate::Rate55()};
 
+TGuardedCheck CheckAtRate(const std::string& file, const TEncodeOptions& made, TTickRate rate) {
+    TGuardedCheck check;
+    check.Options.Rate = rate;
+    check.Options.GammaCorrection = made.Gamma;
+    check.Result = TMovieChecker::Check(file, rkIMG, check.Options).Result;
+    return check;
+}
+
+// The two rates side by side: each check has decoders of its own.
 std::vector<TGuardedCheck> CheckBothRates(const std::string& file, const TEncodeOptions& made) {
+    auto other = std::async(std::launch::async, CheckAtRate, file, made, Rates[1]);
     std::vector<TGuardedCheck> checks;
-    for (const TTickRate rate : Rates) {
-        TGuardedCheck check;
-        check.Options.Rate = rate;
-        check.Options.GammaCorrection = made.Gamma;
-        check.Result = TMovieChecker::Check(file, rkIMG, check.Options).Result;
-        checks.push_back(std::move(check));
-    }
+    checks.push_back(CheckAtRate(file, made, Rates[0]));
+    checks.push_back(other.get());
     return checks;
 }
 

@@ -7,7 +7,8 @@
 //
 // It sits above the checks and the encoder, which know nothing of each other.
 //
-// Threads: the caller's (a worker, for a window); blocks for the checks and encodes. `cancel`
+// Threads: the caller's (a worker, for a window), and a thread of its own for the check at 55.5
+// beside the one at 50; blocks for the checks and encodes. `cancel`
 // may be set from any thread; it stops the search for a remedy (checks already made stay).
 
 #include <atomic>
