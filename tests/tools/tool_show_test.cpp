@@ -121,11 +121,17 @@ TEST_F(ToolShowTest, SignalsEndTheShowCleanly) {
         test::TUdpReceiver receiver;
         const std::string url = "sacn://127.0.0.1:" + std::to_string(receiver.Port()) + "/1";
         TShowRun show(Folder, "show --output '" + url + "' a.img");
-        // Ended once a dozen frames have arrived (16 universes and a sync packet each).
+        // Ended once a dozen of the movie's frames have arrived (16 universes and a sync packet
+        // each; the panel starts black).
         std::vector<TBytes> packets;
+        int colouredSoFar = 0;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (packets.size() < 17u * 12 && std::chrono::steady_clock::now() < limit)
-            if (auto packet = receiver.Receive(50)) packets.push_back(*packet);
+        while (colouredSoFar < 16 * 12 && std::chrono::steady_clock::now() < limit) {
+            if (auto packet = receiver.Receive(50)) {
+                packets.push_back(*packet);
+                colouredSoFar += packet->size() > 126 && (*packet)[126] != 0;
+            }
+        }
         show.Signal(number);
         test::TToolRun run;
         run.Out = show.Finish();
