@@ -336,7 +336,7 @@ void TPanelOutputDialog::SetForm(const TOutputTarget& target) {
     Filling_ = false;
     Problem_->clear();
     FormValid_ = true;
-    WiringView_->SetMap(target.Map);
+    WiringView_->SetMap(target.Map, info.LastUniverse > 0);
 }
 
 void TPanelOutputDialog::SelectTarget(int row) {
@@ -375,7 +375,7 @@ void TPanelOutputDialog::FormChanged() {
         Targets_[row] = target;
         UpdateItem(row);
         Problem_->clear();
-        WiringView_->SetMap(target.Map);
+        WiringView_->SetMap(target.Map, ProtocolInfo(target.Protocol).LastUniverse > 0);
     } else {
         Problem_->setText(QString::fromStdString(error));
     }

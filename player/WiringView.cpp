@@ -41,8 +41,9 @@ QSize TWiringView::sizeHint() const {
     return {64 * 8 + 2, 40 * 8 + 2 * fontMetrics().height() + 10};
 }
 
-void TWiringView::SetMap(const TPixelMapConfig& map) {
+void TWiringView::SetMap(const TPixelMapConfig& map, bool universes) {
     Map_ = map;
+    Universes_ = universes;
     Chain_.resize(PanelPixels);
     for (int i = 0; i < PanelPixels; ++i) Chain_[i] = TPixelMap::WiredPixel(map, i);
     update();
@@ -85,7 +86,7 @@ void TWiringView::paintEvent(QPaintEvent*) {
 
     // The chain, each universe in its colour.
     painter.setRenderHint(QPainter::Antialiasing);
-    const int perUniverse = Map_.PixelsPerUniverse;
+    const int perUniverse = Universes_ ? Map_.PixelsPerUniverse : PanelPixels;
     for (int i = 1; i < PanelPixels; ++i) {
         const int universe = i / perUniverse;
         const QColor colour = UniverseColours[universe % std::size(UniverseColours)];
@@ -131,12 +132,15 @@ void TWiringView::paintEvent(QPaintEvent*) {
 
     painter.setFont(font());
     painter.setPen(Qt::black);
-    const QString legend =
-        tr("Pixel 1 (red dot) at the %1, %2 %3; %4 universes of %5 pixels, each in a colour")
+    const QString chain =
+        tr("Pixel 1 (red dot) at the %1, %2 %3")
             .arg(CornerName(Map_.Start), Map_.Serpentine ? tr("serpentine") : tr("straight"),
-                 rows ? tr("rows") : tr("columns"))
-            .arg(Map_.Universes())
-            .arg(perUniverse);
+                 rows ? tr("rows") : tr("columns"));
+    const QString legend = Universes_ ? tr("%1; %2 universes of %3 pixels, each in a colour")
+                                            .arg(chain)
+                                            .arg(Map_.Universes())
+                                            .arg(perUniverse)
+                                      : tr("%1; the channels end to end").arg(chain);
     painter.drawText(legendArea, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, legend);
 }
 

@@ -20,8 +20,9 @@ class TWiringView : public QWidget {
   public:
     explicit TWiringView(QWidget* parent = nullptr);
 
-    // Draws the chain of this map; Clear shows the bare grid (no panel selected).
-    void SetMap(const TPixelMapConfig& map);
+    // Draws the chain of this map, its universes told apart when the protocol has universes
+    // (DDP lays the channels end to end); Clear shows the bare grid (no panel selected).
+    void SetMap(const TPixelMapConfig& map, bool universes = true);
     void Clear();
 
     // The panel pixel (y * 64 + x) at each position of the chain drawn; empty after Clear.
@@ -36,6 +37,7 @@ class TWiringView : public QWidget {
 
   private:
     TPixelMapConfig Map_;
+    bool Universes_ = true;
     std::vector<int> Chain_;
     std::vector<int> Numbered_;
 };
