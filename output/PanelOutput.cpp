@@ -129,10 +129,12 @@ void TPanelOutput::Run() {
             const bool step =
                 Clock::now() >= lastPattern + std::chrono::milliseconds(PatternStepMs);
             if (step || !patternWasOn || targets) {
-                ShowToAll(TestPatternFrame(patternStep++));
+                ShowToAll(TestPatternFrame(patternStep));
+                PatternShown_ = patternStep++ % PanelHeight;
                 lastPattern = Clock::now();
             }
         } else if (fresh || patternWasOn) {
+            PatternShown_ = -1;
             ShowToAll(Last_);
         }
         patternWasOn = pattern;

@@ -50,6 +50,9 @@ class TPanelOutput {
     // every PatternStepMs.
     void SetTestPattern(bool on);
     bool TestPattern() const { return TestPattern_; }
+    // The step of the test pattern sent last (TestPatternFrame(step) is on the panel), -1 while
+    // the pattern is off; any thread. A window shows the same picture from it.
+    int PatternStep() const { return PatternShown_; }
 
     // Tick's (or any single) thread: the panel frame that went on show.
     void ShowFrame(const TPanelFrame& frame);
@@ -85,6 +88,7 @@ class TPanelOutput {
     bool Stopping_ = false;                                 // guarded by Lock_
 
     std::atomic<bool> TestPattern_{false};
+    std::atomic<int> PatternShown_{-1};
     std::atomic<uint64_t> FramesSent_{0};
     std::atomic<uint64_t> Replaced_{0};
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QThread>
 
+#include "common/Panel.h"
 #include "platform/BoxDeferral.h"
 #include "platform/MessageBoxService.h"
 #include "resources/StringTable.h"
@@ -54,6 +55,7 @@ void TPlayerView::FrameTaken(int32_t slot) {
 
 void TPlayerView::DrawTaken(int32_t slot) {
     Presenter_.CurrentSlot = slot;
+    if (PanelPictureOn_) return;  // the panel's place shows the picture set for it
     QRect drawn;
     bool skipped = false;
     bool crossShown = false;
@@ -87,6 +89,21 @@ void TPlayerView::ShowTaken(const QRect& area, bool paintAnew) {
         update(area);
 }
 
+void TPlayerView::SetPanelPicture(const QImage& picture) {
+    {
+        std::lock_guard lock(SurfaceLock_);
+        PanelPicture_ = picture;
+        PanelPictureOn_ = !picture.isNull();
+    }
+    Invalidate(!picture.isNull() ? PanelArea() : rect(), false);
+}
+
+QRect TPlayerView::PanelArea() const {
+    const TRect32 dest =
+        Presenter_.FrameDest({0, 0, PanelWidth, PanelHeight}, PanelWidth, PanelHeight, rect());
+    return QRect(QPoint(dest.Left, dest.Top), QPoint(dest.Right - 1, dest.Bottom - 1));
+}
+
 QImage TPlayerView::Snapshot() const {
     std::lock_guard lock(SurfaceLock_);
     return Surface_.copy();
@@ -116,8 +133,9 @@ void TPlayerView::RenderLocked() {
     painter.setClipRegion(Dirty_);
     if (!Presenter_.PaintContents(painter, Surface_.rect(), Dirty_.boundingRect())) {
         CrossShown_ = true;
-        DrawOpenHint(painter);
+        if (PanelPicture_.isNull()) DrawOpenHint(painter);
     }
+    if (!PanelPicture_.isNull()) painter.drawImage(PanelArea(), PanelPicture_);
     Dirty_ = QRegion();
     EraseFirst_ = QRegion();
 }

@@ -9,6 +9,7 @@
 // steps); everything else on the window thread. The view must outlive the timer (the player window
 // frees the engine before its widgets).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -41,6 +42,12 @@ class TPlayerView : public QWidget {
     // shown (for start-up measurements). Set before playback starts.
     std::function<void()> FirstFrameShown;
 
+    // While set, the panel's place shows this 64 x 40 picture in place of the movie's frames (the
+    // test pattern the panel output sends); a null picture gives the frames back. Window thread.
+    void SetPanelPicture(const QImage& picture);
+    // The device rectangle the panel's 64 x 40 pixels are drawn into.
+    QRect PanelArea() const;
+
     // A copy of the surface (takes the surface lock); for tests and diagnostics.
     QImage Snapshot() const;
     // Paints what is marked into the surface without showing it (tests run without a screen).
@@ -65,6 +72,8 @@ class TPlayerView : public QWidget {
     QRegion Dirty_;            // window thread: to be painted anew before it is shown
     QRegion EraseFirst_;  // window thread: part of Dirty_ to fill with the background colour first
     bool FrameToShow_ = false;  // window thread: a taken frame awaits its first showing
+    QImage PanelPicture_;       // guarded by SurfaceLock_; null: the movie's frames
+    std::atomic<bool> PanelPictureOn_{false};  // the tick leaves the panel's place alone
 };
 
 }  // namespace torvane

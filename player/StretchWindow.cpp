@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include "common/DiagnosticOutput.h"
@@ -533,17 +534,33 @@ void TStretchWindow::ConfigurePanels(const std::vector<TOutputTarget>& targets) 
 void TStretchWindow::ShowPanelOutputDialog() {
     // The test pattern goes to the panels as the dialog shows them (edited, not yet applied,
     // even while the output is switched off), so that the wiring can be checked before OK.
+    // While it is sent, the scene shows the pattern's step the sender sent last.
     TPanelOutputDialog* shown = nullptr;
+    QTimer patternView;
+    int patternShown = -1;
+    connect(&patternView, &QTimer::timeout, this, [this, &patternShown] {
+        const int step = Show_->Output().PatternStep();
+        if (step < 0 || step == patternShown) return;
+        patternShown = step;
+        View_->SetPanelPicture(TPanelOutputDialog::PatternPicture(step));
+    });
     TPanelOutputDialog dialog(
         PanelSettings_,
-        [this, &shown](bool on) {
+        [this, &shown, &patternView, &patternShown](bool on) {
             ConfigurePanels(on && shown ? shown->Settings().Targets : PanelSettings_.Active());
             Show_->Output().SetTestPattern(on);
+            patternShown = on ? 0 : -1;
+            View_->SetPanelPicture(on ? TPanelOutputDialog::PatternPicture(0) : QImage());
+            if (on)
+                patternView.start(TPanelOutput::PatternStepMs / 4);
+            else
+                patternView.stop();
         },
         this);
     shown = &dialog;
     PanelDialog_ = &dialog;
     dialog.ShowReport(PanelReport_);
+    dialog.SetHealthSource([this] { return Show_->Output().Health(); });
     const bool accepted = dialog.exec() == QDialog::Accepted;
     PanelDialog_ = nullptr;
     shown = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // A plain UDP socket for the output's tests: bound to a free port on the loopback address (IPv4
 // or IPv6) or on every address, receives whole datagrams, with their senders, with a time-out.
+// A port may be asked for (0: any free one).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,7 +18,7 @@ namespace torvane::test {
 
 class TUdpReceiver {
   public:
-    explicit TUdpReceiver(int family = AF_INET, bool anyAddress = false) {
+    explicit TUdpReceiver(int family = AF_INET, bool anyAddress = false, uint16_t port = 0) {
         Socket_ = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (Socket_ < 0) throw std::runtime_error("socket");
         const int size = 4 << 20;
@@ -28,11 +29,13 @@ class TUdpReceiver {
             auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
             v6->sin6_family = AF_INET6;
             v6->sin6_addr = anyAddress ? in6addr_any : in6addr_loopback;
+            v6->sin6_port = htons(port);
             length = sizeof *v6;
         } else {
             auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
             v4->sin_family = AF_INET;
             v4->sin_addr.s_addr = htonl(anyAddress ? INADDR_ANY : INADDR_LOOPBACK);
+            v4->sin_port = htons(port);
             length = sizeof *v4;
         }
         if (::bind(Socket_, reinterpret_cast<sockaddr*>(&address), length) != 0)

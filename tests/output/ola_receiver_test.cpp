@@ -171,18 +171,20 @@ struct TRun {
     std::string Log;  // what went wrong, for the failure message
 };
 
-// Plays the movie with torvane-tool show for `seconds`, olad receiving on the given OLA
-// universes, and returns the recording.
+// Plays the movie with torvane-tool show, olad receiving on the given OLA universes, until some
+// three passes of the movie's 12 frames have been recorded, and returns the recording.
 TRun RecordShow(const test::TScratchFolder& folder, const std::string& protocol,
                 const std::string& name, const std::string& universes, const std::string& url,
                 const std::string& movie) {
+    const int count = static_cast<int>(std::count(universes.begin(), universes.end(), ',')) + 1;
+    const int records = count * 12 * 3 * 3;  // each frame goes out three times
     const std::string out = (folder.Path() / name).string();
     std::filesystem::create_directories(out);
     const std::string command =
-        "cd " + out + " && XDG_CONFIG_HOME=" + out + "/config SDL_AUDIODRIVER=dummy timeout 120 " +
+        "cd " + out + " && XDG_CONFIG_HOME=" + out + "/config SDL_AUDIODRIVER=dummy timeout 600 " +
         "unshare -n bash " TORVANE_SOURCE_DIR "/tests/output/ola_receiver.sh " + protocol + " " +
-        out + " 3 " + universes + " " TORVANE_TOOL " show --output '" + url + "' " + movie + " 2>" +
-        out + "/receiver.err";
+        out + " " + std::to_string(records) + " " + universes +
+        " " TORVANE_TOOL " show --output '" + url + "' " + movie + " 2>" + out + "/receiver.err";
     TRun run;
     const int status = test::RunCommand(command).Status;
     std::ifstream err(out + "/receiver.err"), tool(out + "/command.err");
@@ -200,12 +202,18 @@ TRun RecordShow(const test::TScratchFolder& folder, const std::string& protocol,
 void CheckRecording(const TRun& run, const std::vector<TMovieFrame>& frames, const TLayout& layout,
                     int first, const std::vector<int>& ola) {
     const int count = static_cast<int>(ola.size());
-    ASSERT_GT(run.Records.size(), static_cast<size_t>(count * 24)) << run.Log;
+    // The recorder may have come in in the middle of a round of universes: the recording is
+    // judged from the first round it holds whole.
+    std::vector<TRecord> records = run.Records;
+    const auto whole = std::find_if(records.begin(), records.end(),
+                                    [&](const TRecord& r) { return r.Universe == ola.front(); });
+    records.erase(records.begin(), whole);
+    ASSERT_GT(records.size(), static_cast<size_t>(count * 24)) << run.Log;
     // Which movie frame each record shows (-1: black, the panel before and after the show).
     const TBytes black(512, 0);
     std::vector<int> shown;
-    for (size_t r = 0; r < run.Records.size(); ++r) {
-        const TRecord& record = run.Records[r];
+    for (size_t r = 0; r < records.size(); ++r) {
+        const TRecord& record = records[r];
         const auto at = std::find(ola.begin(), ola.end(), record.Universe);
         ASSERT_NE(at, ola.end()) << "record of universe " << record.Universe;
         const int u = first + static_cast<int>(at - ola.begin());

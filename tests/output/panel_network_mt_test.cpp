@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -563,6 +564,52 @@ TEST(PanelNetwork, NpmSacnReceiverTakesTheMulticastPanel) {
     }
     ::pclose(node);
     EXPECT_EQ(universes, 16);
+}
+
+// The npm package dmxnet's Art-Net node (another implementation of Art-Net) takes the panel
+// sent to its port: every universe's ArtDmx under its port-address (across a sub-net boundary)
+// with the values as mapped.
+TEST(PanelNetwork, NpmArtNetNodeTakesThePanel) {
+    ENTER_OWN_NETWORK(true);
+    const std::string modules = TORVANE_NPM_DIR "/node_modules";
+    if (!std::filesystem::exists(modules + "/dmxnet/package.json"))
+        GTEST_SKIP() << "the npm package dmxnet is not installed (scripts/npm-peers.sh "
+                     << TORVANE_NPM_DIR << ")";
+    int port = 0;
+    {
+        test::TUdpReceiver probe;
+        port = probe.Port();
+    }
+    const int first = 0x012;  // net 0, sub-net 1, universe 2: the panel runs on into sub-net 2
+    FILE* node = ::popen(("NODE_PATH=" + modules +
+                          " timeout 60 node " TORVANE_SOURCE_DIR "/tests/output/artnet_node.js " +
+                          std::to_string(port) + " " + std::to_string(first) + " 16")
+                             .c_str(),
+                         "r");
+    ASSERT_NE(node, nullptr);
+    char buffer[4096];
+    const auto next = [&]() -> std::string {
+        return std::fgets(buffer, sizeof buffer, node) ? std::string(buffer) : std::string();
+    };
+    ASSERT_NE(next().find("ready"), std::string::npos);
+    TPanelOutput output(nullptr);
+    output.Configure({Target("artnet://127.0.0.1:" + std::to_string(port) + "/0.1.2")}, TestCid);
+    const TPanelFrame frame = CodedFrame(7);
+    output.ShowFrame(frame);
+    const TBytes want = PlainChannels(frame);
+    std::set<int> universes;
+    for (std::string line = next(); !line.empty(); line = next()) {
+        if (line.find("done") != std::string::npos) break;
+        const int u = std::stoi(JsonField(line, "universe")) - first;
+        ASSERT_TRUE(u >= 0 && u < 16) << line;
+        const TBytes values = Hex(JsonField(line, "values"));
+        const TBytes expected(want.begin() + u * 510,
+                              want.begin() + std::min<int>(want.size(), (u + 1) * 510));
+        EXPECT_EQ(values, expected) << "universe " << u;
+        universes.insert(u);
+    }
+    ::pclose(node);
+    EXPECT_EQ(universes.size(), 16u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/InstallationCid.h"
@@ -118,13 +119,18 @@ TEST(PanelOutput, SacnFrameRepeatAndEnd) {
 
     const TPanelFrame frame = CodedFrame(3);
     output.ShowFrame(frame);
-    const std::vector<TSacnSeen> shown = ReceiveSacnFrame(receiver);
+    // The black frame's repeats may still be on their way: the frame shown follows them.
+    std::vector<TSacnSeen> before = first, shown = ReceiveSacnFrame(receiver);
+    for (int repeat = 0; repeat < 3 && shown.size() == 16u && shown[0].Values == first[0].Values;
+         ++repeat)
+        before = std::exchange(shown, ReceiveSacnFrame(receiver));
     ASSERT_EQ(shown.size(), 16u);
+    ASSERT_EQ(before.size(), 16u);
     for (int u = 0; u < 16; ++u) {
         EXPECT_EQ(shown[u].Universe, 7 + u);
         EXPECT_EQ(shown[u].Sync, 23);  // the universe after the panel's 7..22
         EXPECT_EQ(shown[u].Options, 0);
-        EXPECT_EQ(shown[u].Sequence, static_cast<uint8_t>(first[u].Sequence + 1));
+        EXPECT_EQ(shown[u].Sequence, static_cast<uint8_t>(before[u].Sequence + 1));
         EXPECT_EQ(shown[u].Values, ExpectedSerpentineGrb60(frame, u)) << "universe " << u;
     }
     // Holding: the same frame again, with the next sequence numbers.

@@ -1,12 +1,20 @@
 // The player window feeds the panel: each frame its tick takes goes out over sACN (here to a
-// plain UDP socket on loopback), with the colours the window shows.
+// plain UDP socket on loopback), with the colours the window shows; and while the Panel output
+// dialog sends the test pattern, the scene shows the pattern the sender sent.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
 #include "output/PanelOutput.h"
+#include "player/PanelOutputDialog.h"
+#include "player/PlayerView.h"
 #include "player/StretchWindow.h"
+#include "resources/Commands.h"
 #include "tests/output/UdpReceiver.h"
 #include "tests/player/WindowTest.h"
 #include "tests/support/ImgBuilder.h"
@@ -52,6 +60,98 @@ TEST_F(PanelOutputWindowTest, TheFramesOnShowGoToThePanel) {
     }
     EXPECT_TRUE(red);
     EXPECT_TRUE(blue);
+}
+
+// Where the scene's panel shows the white line of the test pattern; -1: no line.
+int SceneLine(TPlayerView& view) {
+    view.RenderPending();
+    const QImage scene = view.Snapshot();
+    const QRect area = view.PanelArea();
+    int line = -1;
+    for (int row = 4; row < 36; ++row) {
+        const QPoint at(area.left() + area.width() / 2,
+                        area.top() + static_cast<int>((row + 0.5) * area.height() / 40));
+        if (scene.pixelColor(at) == QColor(255, 255, 255)) line = row;
+    }
+    return line;
+}
+
+// The colour the scene shows at the panel pixel (x, y).
+QColor ScenePixel(TPlayerView& view, int x, int y) {
+    view.RenderPending();
+    const QRect area = view.PanelArea();
+    return view.Snapshot().pixelColor(
+        area.left() + static_cast<int>((x + 0.5) * area.width() / 64),
+        area.top() + static_cast<int>((y + 0.5) * area.height() / 40));
+}
+
+TEST_F(PanelOutputWindowTest, TheSceneShowsTheTestPatternWhileItIsSent) {
+    test::TUdpReceiver receiver;
+    TOutputSettings settings;
+    std::string error;
+    TOutputTarget target;
+    ASSERT_TRUE(ParseOutputUrl("sacn://127.0.0.1:" + std::to_string(receiver.Port()) + "/1", target,
+                               error));
+    settings.Targets = {target};
+    Window->SetPanelOutput(settings, "");
+    TPlayerView& view = Window->View();
+    TPanelOutput& output = Window->PanelOutput();
+
+    // Driven inside the dialog's own event loop, as a user clicks.
+    int stage = 0;
+    bool onWire = false, lineFollowed = false, cornersShown = false, goneAfter = false;
+    QColor before;
+    int lastLine = -1, lineMoves = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TPanelOutputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* pattern = dialog->findChild<QPushButton*>(QStringLiteral("testPattern"));
+        while (auto packet = receiver.Receive(0)) {
+            // Universe 1's first pixel is the red corner.
+            if (packet->size() >= 129 && (*packet)[114] == 1 && (*packet)[126] == 255 &&
+                (*packet)[127] == 0 && (*packet)[128] == 0)
+                onWire = true;
+        }
+        if (stage == 0) {
+            before = ScenePixel(view, 0, 0);
+            pattern->click();
+            stage = 1;
+        } else if (stage == 1) {
+            cornersShown = ScenePixel(view, 1, 1) == QColor(255, 0, 0) &&
+                           ScenePixel(view, 62, 1) == QColor(0, 255, 0) &&
+                           ScenePixel(view, 1, 38) == QColor(0, 0, 255) &&
+                           ScenePixel(view, 62, 38) == QColor(255, 255, 255);
+            // The line the scene shows is the one the sender sent last, as it walks.
+            const int step = output.PatternStep();
+            const int line = SceneLine(view);
+            if (line >= 0 && line == step) {
+                lineFollowed = true;
+                if (line != lastLine && lastLine >= 0) ++lineMoves;
+                lastLine = line;
+            }
+            if (onWire && cornersShown && lineMoves >= 3) {
+                pattern->click();
+                stage = 2;
+            }
+        } else if (stage == 2) {
+            goneAfter = ScenePixel(view, 1, 1) == before && output.PatternStep() == -1;
+            if (goneAfter) dialog->reject();
+        }
+    });
+    poll.start(5);
+    QTimer limit;  // only keeps a broken test from hanging
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] {
+        if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+    });
+    limit.start(120000);
+    Window->DispatchCommand(cmPanelOutput);
+    EXPECT_TRUE(onWire);
+    EXPECT_TRUE(cornersShown);
+    EXPECT_TRUE(lineFollowed);
+    EXPECT_GE(lineMoves, 3);
+    EXPECT_TRUE(goneAfter);
 }
 
 }  // namespace

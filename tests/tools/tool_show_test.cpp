@@ -2,13 +2,20 @@
 // loopback, SIGTERM, SIGINT, SIGHUP and SIGQUIT ending it cleanly (panel blanked, streams ended,
 // log written), a refusing host reported once while the show plays on, the show driven on a
 // private session bus by playerctl and by a second start of the player, names none of which is
-// readable, and bad input refused with status 2.
+// readable, bad input refused with status 2, and the status line naming each panel's health.
+// The tests wait on what the tool says and sends, never for a time.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/output/UdpReceiver.h"
@@ -35,6 +42,64 @@ test::TToolRun Script(const test::TScratchFolder& folder, const std::string& scr
     return run;
 }
 
+// torvane-tool show started in the background in a folder, for as long as the test needs it: its
+// process id, its standard error (in a file) and waits on its own words.
+class TShowRun {
+  public:
+    TShowRun(const test::TScratchFolder& folder, const std::string& arguments)
+        : Err_(folder.Prefix() + "show-stderr.txt") {
+        const std::string command =
+            "cd " + folder.Path().string() +
+            " && export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + folder.Prefix() +
+            "config && (" TORVANE_TOOL " " + arguments + " 2>" + Err_ +
+            " & echo $!; wait $!; echo status=$?)";
+        Pipe_ = ::popen(command.c_str(), "r");
+        char line[32] = {};
+        if (Pipe_ && std::fgets(line, sizeof line, Pipe_)) Pid_ = std::atoi(line);
+    }
+    ~TShowRun() {
+        if (!Pipe_) return;
+        if (Pid_ > 0) ::kill(Pid_, SIGKILL);
+        ::pclose(Pipe_);
+    }
+    TShowRun(const TShowRun&) = delete;
+    TShowRun& operator=(const TShowRun&) = delete;
+
+    // What the tool has written to standard error so far.
+    std::string Err() const {
+        std::ifstream in(Err_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Waits until the tool has said `text`, or has ended; true when it said it. The limit only
+    // keeps a broken test from hanging.
+    bool WaitToSay(const std::string& text) const {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (Err().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > limit || Pid_ <= 0 || ::kill(Pid_, 0) != 0)
+                return Err().find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    void Signal(int signal) const {
+        if (Pid_ > 0) ::kill(Pid_, signal);
+    }
+    // Waits for the tool to end; "status=N" with its exit status.
+    std::string Finish() {
+        std::string out = Pipe_ ? test::ReadRest(Pipe_) : std::string();
+        if (Pipe_) ::pclose(Pipe_);
+        Pipe_ = nullptr;
+        return out;
+    }
+
+  private:
+    std::string Err_;
+    std::FILE* Pipe_ = nullptr;
+    int Pid_ = 0;
+};
+
 class ToolShowTest : public ::testing::Test {
   protected:
     ToolShowTest() {
@@ -49,13 +114,28 @@ class ToolShowTest : public ::testing::Test {
 };
 
 TEST_F(ToolShowTest, SignalsEndTheShowCleanly) {
-    for (const char* signal : {"TERM", "INT", "HUP", "QUIT"}) {
+    const std::pair<const char*, int> signals[] = {
+        {"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}};
+    for (const auto& [signal, number] : signals) {
         SCOPED_TRACE(signal);
         test::TUdpReceiver receiver;
         const std::string url = "sacn://127.0.0.1:" + std::to_string(receiver.Port()) + "/1";
-        const test::TToolRun run =
-            Script(Folder, "($TOOL show --output '" + url + "' a.img & pid=$!; sleep 2; kill -" +
-                               signal + " $pid; wait $pid; echo status=$?)");
+        TShowRun show(Folder, "show --output '" + url + "' a.img");
+        // Ended once a dozen of the movie's frames have arrived (16 universes and a sync packet
+        // each; the panel starts black).
+        std::vector<TBytes> packets;
+        int colouredSoFar = 0;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (colouredSoFar < 16 * 12 && std::chrono::steady_clock::now() < limit) {
+            if (auto packet = receiver.Receive(50)) {
+                packets.push_back(*packet);
+                colouredSoFar += packet->size() > 126 && (*packet)[126] != 0;
+            }
+        }
+        show.Signal(number);
+        test::TToolRun run;
+        run.Out = show.Finish();
+        run.Err = show.Err();
         EXPECT_NE(run.Out.find("status=0"), std::string::npos) << run.Out << run.Err;
         EXPECT_NE(run.Err.find("show: playing 1 movies; panel output: sacn://127.0.0.1:"),
                   std::string::npos)
@@ -63,8 +143,8 @@ TEST_F(ToolShowTest, SignalsEndTheShowCleanly) {
         EXPECT_NE(run.Err.find("show: stopped"), std::string::npos) << run.Err;
 
         // What arrived: frames (16 universes and a sync packet each), then a black frame and
-        // three rounds of stream-terminated packets, nothing after them.
-        std::vector<TBytes> packets;
+        // three rounds of stream-terminated packets, nothing after them (the tool has ended: all
+        // it sent is in the socket's queue).
         while (auto packet = receiver.Receive(300)) packets.push_back(*packet);
         ASSERT_GT(packets.size(), 17u * 10 + 48);
         int syncs = 0, colours = 0;
@@ -161,22 +241,72 @@ TEST_F(ToolShowTest, RefusingHostIsReportedOnceAndTheShowPlaysOn) {
         test::TUdpReceiver probe;
         port = probe.Port();
     }
-    const test::TToolRun run = Script(
-        Folder, "($TOOL show --output sacn://127.0.0.1:" + std::to_string(port) +
-                    "/1 a.img & pid=$!; sleep 2; kill -TERM $pid; wait $pid; echo status=$?)");
-    EXPECT_NE(run.Out.find("status=0"), std::string::npos) << run.Err;
+    TShowRun show(Folder, "show --output sacn://127.0.0.1:" + std::to_string(port) + "/1 a.img");
+    ASSERT_TRUE(show.WaitToSay("Connection refused")) << show.Err();
+    // The show plays on: once the host takes packets again, frames arrive there.
+    test::TUdpReceiver receiver(AF_INET, false, port);
+    int packets = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // Some 40 frames: each goes out three times, 16 universes and a sync packet each time.
+    while (packets < 17 * 3 * 40 && std::chrono::steady_clock::now() < limit)
+        packets += receiver.Receive(50).has_value();
+    show.Signal(SIGTERM);
+    const std::string out = show.Finish();
+    const std::string err = show.Err();
+    EXPECT_NE(out.find("status=0"), std::string::npos) << err;
+    EXPECT_GE(packets, 17 * 3 * 40) << err;
     size_t reports = 0;
-    for (size_t at = run.Err.find("Connection refused"); at != std::string::npos;
-         at = run.Err.find("Connection refused", at + 1))
-        ++reports;
-    EXPECT_EQ(reports, 1u) << run.Err;
-    EXPECT_NE(run.Err.find("the show plays on"), std::string::npos) << run.Err;
-    // Frames went on being sent after the report.
+    // Said once as a report; the status line names it as the last error.
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        reports += line.starts_with("show: panel output") &&
+                   line.find("Connection refused") != std::string::npos;
+    EXPECT_EQ(reports, 1u) << err;
+    EXPECT_NE(err.find("the show plays on"), std::string::npos) << err;
+    EXPECT_NE(err.find("last error: Connection refused"), std::string::npos) << err;
     unsigned long frames = 0;
-    const size_t at = run.Err.find("show: stopped; ");
-    ASSERT_NE(at, std::string::npos) << run.Err;
-    std::sscanf(run.Err.c_str() + at, "show: stopped; %lu frames", &frames);
-    EXPECT_GT(frames, 20u) << run.Err;
+    const size_t at = err.find("show: stopped; ");
+    ASSERT_NE(at, std::string::npos) << err;
+    std::sscanf(err.c_str() + at, "show: stopped; %lu frames", &frames);
+    EXPECT_GT(frames, 20u) << err;
+}
+
+TEST_F(ToolShowTest, TheStatusLineNamesEachPanelsHealthWhenItChanges) {
+    test::TUdpReceiver receiver;
+    int refusing = 0;
+    {
+        test::TUdpReceiver probe;
+        refusing = probe.Port();
+    }
+    const std::string good = "sacn://127.0.0.1:" + std::to_string(receiver.Port()) + "/1";
+    const std::string bad = "ddp://127.0.0.1:" + std::to_string(refusing);
+    TShowRun show(Folder, "show --output '" + good + "' --output '" + bad + "' a.img");
+    ASSERT_TRUE(show.WaitToSay("last error: Connection refused")) << show.Err();
+    // Let some packets arrive at the panel that answers, then end.
+    int packets = 0;
+    while (packets < 17 * 5 && receiver.Receive(120000)) ++packets;
+    show.Signal(SIGTERM);
+    EXPECT_NE(show.Finish().find("status=0"), std::string::npos) << show.Err();
+    std::vector<std::string> status;
+    std::istringstream lines(show.Err());
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("show: panels: ")) status.push_back(line);
+    ASSERT_FALSE(status.empty()) << show.Err();
+    // Each line names both panels, in the order given, with their state and counters.
+    for (const std::string& line : status) {
+        const size_t first = line.find(good + "?"), second = line.find("; " + bad + "?");
+        EXPECT_TRUE(first != std::string::npos && second != std::string::npos && first < second)
+            << line;
+        EXPECT_NE(line.find(" frames/s, "), std::string::npos) << line;
+        EXPECT_NE(line.find(" packets, "), std::string::npos) << line;
+    }
+    // The good panel is seen sending; the refused one's error is named on a line of its own
+    // making, and the lines come on changes, not on every look (four a second).
+    EXPECT_NE(status.back().find(good + "?order=rgb&wiring=rows&start=top-left&limit=100: sending"),
+              std::string::npos)
+        << status.back();
+    EXPECT_NE(status.back().find("last error: Connection refused"), std::string::npos);
+    EXPECT_LE(status.size(), 6u) << show.Err();
 }
 
 TEST_F(ToolShowTest, BadInputGetsStatusTwoAndAClearMessage) {
@@ -206,12 +336,12 @@ TEST_F(ToolShowTest, BadInputGetsStatusTwoAndAClearMessage) {
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Arguments << "\n" << run.Err;
     }
     // A switched-off configuration file plays without output.
-    const test::TToolRun off =
-        Script(Folder,
-               "($TOOL show --output-config good.conf a.img & pid=$!; sleep 1; kill -TERM $pid; "
-               "wait $pid; echo status=$?)");
-    EXPECT_NE(off.Out.find("status=0"), std::string::npos) << off.Err;
-    EXPECT_NE(off.Err.find("panel output: off"), std::string::npos) << off.Err;
+    TShowRun off(Folder, "show --output-config good.conf a.img");
+    EXPECT_TRUE(off.WaitToSay("show: playing")) << off.Err();
+    off.Signal(SIGTERM);
+    EXPECT_NE(off.Finish().find("status=0"), std::string::npos) << off.Err();
+    EXPECT_NE(off.Err().find("panel output: off"), std::string::npos) << off.Err();
+    EXPECT_EQ(off.Err().find("show: panels"), std::string::npos) << off.Err();
 }
 
 }  // namespace

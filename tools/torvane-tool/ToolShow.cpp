@@ -9,6 +9,8 @@
 //   show: nothing to show: <N> names, none readable     (tried again every minute)
 //   show: no session bus; no remote control              (once, the show plays on)
 //   show: <a problem with a panel output, once>
+//   show: panels: <URL>: <state> for <time>, <F> frames/s, <P> packets, <E> errors[, last error:
+//         <text>]; <URL>: ...   (when a panel's state or last error changes, else once a minute)
 //   show: stopped; <N> frames sent to the panel
 // Exit status: 0 after a signal, 2 for bad options or output settings.
 
@@ -31,6 +33,7 @@
 #endif
 
 #include "engine/AudioPlayWave.h"
+#include "output/HealthReport.h"
 #include "output/InstallationCid.h"
 #include "platform/MessageQueue.h"
 #include "platform/PosixTimerService.h"
@@ -53,6 +56,9 @@ constexpr const char* ShowUsage =
     "[--http-token-file FILE] NAME...";
 
 volatile std::sig_atomic_t StopSignal = 0;
+
+// How often the panels' health is looked at for the status line.
+constexpr int HealthCheckMs = 250;
 
 void OnStopSignal(int signal) {
     StopSignal = signal;
@@ -188,11 +194,17 @@ int RunShow(const TArgs& args) {
     }
 #endif
 
+    TPanelHealthReport healthReport;
+    auto healthDue = TPanelHealthReport::TClock::now();
     while (!StopSignal && !show.QuitAsked()) {
         if (auto message = window.WaitTake(std::chrono::milliseconds(20))) show.Handle(*message);
         while (auto more = window.TryTake()) show.Handle(*more);
         events();
         show.Poll();
+        if (const auto now = TPanelHealthReport::TClock::now(); now >= healthDue) {
+            healthDue = now + std::chrono::milliseconds(HealthCheckMs);
+            if (auto line = healthReport.Due(show.Output().Health(), now)) Say("panels: " + *line);
+        }
     }
     show.RefuseCalls();  // a front end waiting for the show learns that it ends
 #ifdef TORVANE_WEB
