@@ -11,6 +11,7 @@
 #include "logs/LogBook.h"
 #include "platform/MessagePoster.h"
 #include "platform/TimerService.h"
+#include "sequence/NameKind.h"
 
 namespace torvane {
 namespace {
@@ -28,6 +29,16 @@ std::string Absolute(const std::string& name, const std::string& folder) {
     const std::filesystem::path base =
         folder.empty() ? std::filesystem::current_path(error) : std::filesystem::path(folder);
     return error ? name : (base / name).lexically_normal().string();
+}
+
+void ToRgb(const TPanelFrame& frame, TPanelRgb& rgb) {
+    for (int i = 0; i < PanelPixels; ++i) {
+        const auto colour = frame.Coded
+                                ? frame.Displayed[frame.Codes[i] & 63]
+                                : std::array<uint8_t, 3>{frame.Rgb[3 * i], frame.Rgb[3 * i + 1],
+                                                         frame.Rgb[3 * i + 2]};
+        for (int c = 0; c < 3; ++c) rgb[3 * i + c] = colour[c];
+    }
 }
 
 TShowReply Refused(const std::string& reason) {
@@ -145,19 +156,34 @@ void TShow::Changed(uint32_t changes) {
 // --- The pictures ------------------------------------------------------------------------
 
 void TShow::ShowPicture(const TTickPicture& picture) {
-    if (!Feed_->ToFrame(picture, Frame_)) return;
-    Output_->ShowFrame(Frame_);
     std::lock_guard lock(PictureLock_);
-    for (int i = 0; i < PanelPixels; ++i) {
-        const auto colour = Frame_.Coded
-                                ? Frame_.Displayed[Frame_.Codes[i] & 63]
-                                : std::array<uint8_t, 3>{Frame_.Rgb[3 * i], Frame_.Rgb[3 * i + 1],
-                                                         Frame_.Rgb[3 * i + 2]};
-        for (int c = 0; c < 3; ++c) Picture_[3 * i + c] = colour[c];
-    }
+    if (!Feed_->ToFrame(picture, Frame_)) return;
+    HasFrame_ = true;
     PictureFrame_ = picture.Frame;
     PictureMovie_ = picture.Movie;
+    PictureTick_ = picture.DueTick;
+    if (Blanked_) return;  // the panel stays black; the status still follows the movie
+    Output_->ShowFrame(Frame_);
+    ToRgb(Frame_, Picture_);
     for (const auto& [id, listener] : Listeners_) listener(Picture_, picture.DueTick);
+}
+
+// Show's thread. The output's frames come one thread at a time: the lock keeps this send apart
+// from the tick's.
+void TShow::SetBlank(bool on) {
+    std::lock_guard lock(PictureLock_);
+    if (Blanked_ == on) return;
+    Blanked_ = on;
+    if (on) {
+        Output_->ShowFrame(TPanelFrame::Black());
+        Picture_.fill(0);
+        for (const auto& [id, listener] : Listeners_) listener(Picture_, PictureTick_);
+        return;
+    }
+    if (!HasFrame_) return;
+    Output_->ShowFrame(Frame_);
+    ToRgb(Frame_, Picture_);
+    for (const auto& [id, listener] : Listeners_) listener(Picture_, PictureTick_);
 }
 
 TPanelRgb TShow::Picture() const {
@@ -261,9 +287,29 @@ TShowStatus TShow::Status() const {
     for (const TPanelHealth& panel : Output_->Health())
         status.Outputs.push_back({panel.Url, panel.State, panel.FramesPerSecond, panel.Packets,
                                   panel.Errors, panel.LastError, panel.StateSeconds});
-    std::lock_guard lock(PictureLock_);
-    if (PictureMovie_ && Absolute(*PictureMovie_, "") == status.Movie) status.Frame = PictureFrame_;
+    {
+        std::lock_guard lock(PictureLock_);
+        if (PictureMovie_ && Absolute(*PictureMovie_, "") == status.Movie)
+            status.Frame = PictureFrame_;
+        if (Blanked_) status.State = TShowState::Blank;
+    }
+    FillLength(status);
     return status;
+}
+
+// The movie's frames and pass length at the show's rate, and where in the pass its frame on the
+// panel begins.
+void TShow::FillLength(TShowStatus& status) const {
+    if (status.Movie.empty()) return;
+    const auto length = Lengths_.Of(status.Movie, KindOfName(status.Movie), status.Rate);
+    if (!length) return;
+    status.Frames = length->Frames;
+    status.LengthSeconds = static_cast<double>(length->Ticks * status.Rate.TickMs()) / 1000.0;
+    if (status.Frame >= 1 && status.Frame <= length->Frames)
+        status.PositionSeconds =
+            static_cast<double>(length->TicksBefore[static_cast<std::size_t>(status.Frame - 1)] *
+                                status.Rate.TickMs()) /
+            1000.0;
 }
 
 std::vector<TShowEntry> TShow::Playlist() const {
@@ -349,8 +395,11 @@ TShowReply TShow::Carry(TShowCommand command, double value) {
             return {};
         }
         case TShowCommand::Blank:
+            SetBlank(true);
+            return {};
         case TShowCommand::Unblank:
-            return Refused("blanking is not available");
+            SetBlank(false);
+            return {};
     }
     return Refused("unknown command");
 }

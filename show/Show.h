@@ -31,6 +31,7 @@
 #include "engine/EngineMessages.h"
 #include "output/PanelOutput.h"
 #include "platform/WindowMessages.h"
+#include "show/MovieLengths.h"
 #include "show/PanelFeed.h"
 #include "show/RemoteTarget.h"
 #include "show/ShowControl.h"
@@ -130,6 +131,8 @@ class TShow : public TRemoteTarget, public TShowControl {
     void Changed(uint32_t changes = 0);
     void TakeSnapshot();
     void ShowPicture(const TTickPicture& picture);
+    void SetBlank(bool on);
+    void FillLength(TShowStatus& status) const;
     void Say(const std::string& line) const;
     bool TryStart();
     TShowReply Carry(TShowCommand command, double value);
@@ -169,6 +172,15 @@ class TShow : public TRemoteTarget, public TShowControl {
     std::shared_ptr<const std::string> PictureMovie_;
     std::map<int, TPictureListener> Listeners_;
     int NextListener_ = 1;
+    // The panel is blanked: black goes out in place of each picture (guarded by PictureLock_, set
+    // on the show's thread). The last picture's frame and tick, for unblanking.
+    bool Blanked_ = false;
+    uint64_t PictureTick_ = 0;
+    bool HasFrame_ = false;
+
+    // Pass lengths of the movies, for the status and the schedule (measured on the caller's
+    // thread, never the tick's).
+    mutable TMovieLengths Lengths_;
 };
 
 }  // namespace torvane
