@@ -1,5 +1,6 @@
 #include "show/Show.h"
 
+#include <cmath>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "logs/LogBook.h"
 #include "platform/MessagePoster.h"
 #include "platform/TimerService.h"
+#include "sequence/DaySchedule.h"
 #include "sequence/NameKind.h"
 
 namespace torvane {
@@ -39,6 +41,20 @@ void ToRgb(const TPanelFrame& frame, TPanelRgb& rgb) {
                                                          frame.Rgb[3 * i + 2]};
         for (int c = 0; c < 3; ++c) rgb[3 * i + c] = colour[c];
     }
+}
+
+// Now, in milliseconds since the midnight that starts the day (negative before it).
+int64_t MsSinceMidnightOf(const TLocalTime& day) {
+    const TLocalTime now = LocalNow();
+    const auto noon = [](const TLocalTime& d) {
+        std::tm t{};
+        t.tm_year = d.Year - 1900, t.tm_mon = d.Month - 1, t.tm_mday = d.Day, t.tm_hour = 12;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    const auto days =
+        static_cast<int64_t>(std::llround(std::difftime(noon(now), noon(day)) / 86400.0));
+    return days * DayMs + static_cast<int64_t>(std::llround(now.TimeOfDay() * DayMs));
 }
 
 TShowReply Refused(const std::string& reason) {
@@ -88,6 +104,12 @@ void TShow::Say(const std::string& line) const {
 
 bool TShow::Start(const std::vector<std::string>& names, TTickRate rate) {
     Names_ = names;
+    {
+        // The schedule reads the names from any thread; relative ones as the show found them.
+        std::lock_guard lock(SnapshotLock_);
+        ScheduleNames_.clear();
+        for (const std::string& name : names) ScheduleNames_.push_back(Absolute(name, ""));
+    }
     if (rate != Engine_->CurrentFrameRate()) Engine_->ChangeFrameRate(rate);
     if (TryStart()) return true;
     NothingToShow_ = true;
@@ -110,6 +132,8 @@ void TShow::StartDailyLog() {
     TLogBook& log = Engine_->LogBook();
     if (!log.SetLogging(true)) Say(log.OpenError() + "; logging stays off");
     Day_ = LocalDay();
+    std::lock_guard lock(SnapshotLock_);
+    LogFolder_ = std::filesystem::path(log.LogPath()).parent_path().string();
 }
 
 void TShow::Poll() {
@@ -322,9 +346,44 @@ TTickRate TShow::Rate() const {
     return Status_.Rate;
 }
 
-std::vector<TScheduleItem> TShow::Schedule(const std::string&, TShowReply& reply) const {
-    reply = Refused("schedule not available");
-    return {};
+std::vector<TScheduleItem> TShow::Schedule(const std::string& date, TShowReply& reply) const {
+    reply = {};
+    const std::optional<TLocalTime> day = ParseDayText(date);
+    if (!day) {
+        reply = Refused("the date is YYYY-MM-DD");
+        return {};
+    }
+    std::vector<std::string> names;
+    std::string logFolder;
+    TTickRate rate = TTickRate::Rate50();
+    {
+        std::lock_guard lock(SnapshotLock_);
+        names = ScheduleNames_;
+        logFolder = LogFolder_;
+        rate = Status_.Rate;
+    }
+    const auto passMs = [this, rate](const TRollEntry& entry) -> int64_t {
+        const auto length = Lengths_.Of(entry.Name, entry.Kind, rate);
+        return length ? length->Ticks * rate.TickMs() : 0;
+    };
+    std::string error;
+    const TDaySchedule schedule =
+        ScheduleDate(names, *day, logFolder, passMs, MsSinceMidnightOf(*day), error);
+    if (!error.empty()) {
+        reply = Refused(error);
+        return {};
+    }
+    std::vector<TScheduleItem> items;
+    items.reserve(schedule.Starts.size());
+    for (const TScheduledStart& start : schedule.Starts) {
+        TScheduleItem item;
+        item.Due = static_cast<double>(start.DueMs) / 1000.0;
+        item.Name = start.Name;
+        item.Outcome = OutcomeName(start.Outcome);
+        if (start.LoggedMs) item.Logged = static_cast<double>(*start.LoggedMs) / 1000.0;
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 // --- Changing the show -------------------------------------------------------------------

@@ -164,6 +164,8 @@ class TShow : public TRemoteTarget, public TShowControl {
     mutable std::mutex SnapshotLock_;
     TShowStatus Status_;
     std::vector<TShowEntry> Entries_;
+    std::vector<std::string> ScheduleNames_;  // the names the show started with, absolute
+    std::string LogFolder_;                   // where the logbook's day files are
 
     // The picture on the panel and its listeners; written on the tick's thread.
     mutable std::mutex PictureLock_;
