@@ -325,7 +325,7 @@ TShowStatus TShow::Status() const {
 // panel begins.
 void TShow::FillLength(TShowStatus& status) const {
     if (status.Movie.empty()) return;
-    const auto length = Lengths_.Of(status.Movie, KindOfName(status.Movie), status.Rate);
+    const auto length = Passes_.Of(status.Movie, KindOfName(status.Movie), status.Rate);
     if (!length) return;
     status.Frames = length->Frames;
     status.LengthSeconds = static_cast<double>(length->Ticks * status.Rate.TickMs()) / 1000.0;
@@ -363,7 +363,7 @@ std::vector<TScheduleItem> TShow::Schedule(const std::string& date, TShowReply& 
         rate = Status_.Rate;
     }
     const auto passMs = [this, rate](const TRollEntry& entry) -> int64_t {
-        const auto length = Lengths_.Of(entry.Name, entry.Kind, rate);
+        const auto length = Passes_.Of(entry.Name, entry.Kind, rate);
         return length ? length->Ticks * rate.TickMs() : 0;
     };
     std::string error;

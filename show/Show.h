@@ -31,7 +31,7 @@
 #include "engine/EngineMessages.h"
 #include "output/PanelOutput.h"
 #include "platform/WindowMessages.h"
-#include "show/MovieLengths.h"
+#include "show/MoviePasses.h"
 #include "show/PanelFeed.h"
 #include "show/RemoteTarget.h"
 #include "show/ShowControl.h"
@@ -182,7 +182,7 @@ class TShow : public TRemoteTarget, public TShowControl {
 
     // Pass lengths of the movies, for the status and the schedule (measured on the caller's
     // thread, never the tick's).
-    mutable TMovieLengths Lengths_;
+    mutable TMoviePasses Passes_;
 };
 
 }  // namespace torvane

@@ -1,4 +1,4 @@
-#include "show/MovieLengths.h"
+#include "show/MoviePasses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +13,11 @@
 namespace torvane {
 namespace {
 
-std::shared_ptr<const TMovieLength> MeasureImg(const std::string& name, TTickRate rate) {
+std::shared_ptr<const TMoviePass> MeasureImg(const std::string& name, TTickRate rate) {
     TFrameIterator frames(std::make_unique<TDecoderIMG>(rate.DecoderRate()));
     if (!frames.Open(name)) return nullptr;
-    auto length = std::make_shared<TMovieLength>();
-    while (length->Frames < TMovieLengths::MaxFrames && frames.Next()) {
+    auto length = std::make_shared<TMoviePass>();
+    while (length->Frames < TMoviePasses::MaxFrames && frames.Next()) {
         length->TicksBefore.push_back(length->Ticks);
         length->Ticks += std::max(1, static_cast<int>(frames.Slot().HoldCount));
         ++length->Frames;
@@ -27,12 +27,12 @@ std::shared_ptr<const TMovieLength> MeasureImg(const std::string& name, TTickRat
 }
 
 // The decoder's own holds: each frame adds the frame step to what the frame before left over.
-std::shared_ptr<const TMovieLength> MeasureAvi(const std::string& name, TTickRate rate) {
+std::shared_ptr<const TMoviePass> MeasureAvi(const std::string& name, TTickRate rate) {
     TDecoderAVI decoder(rate.DecoderRate());
     if (!decoder.Open(name, 0)) return nullptr;
-    const int32_t frames = std::min(decoder.FrameCount(), TMovieLengths::MaxFrames);
+    const int32_t frames = std::min(decoder.FrameCount(), TMoviePasses::MaxFrames);
     if (frames <= 0) return nullptr;
-    auto length = std::make_shared<TMovieLength>();
+    auto length = std::make_shared<TMoviePass>();
     length->Frames = frames;
     length->TicksBefore.reserve(static_cast<std::size_t>(frames));
     float accumulator = 0.0f;
@@ -46,8 +46,8 @@ std::shared_ptr<const TMovieLength> MeasureAvi(const std::string& name, TTickRat
 
 }  // namespace
 
-std::shared_ptr<const TMovieLength> TMovieLengths::Of(const std::string& name, uint8_t kind,
-                                                      TTickRate rate) {
+std::shared_ptr<const TMoviePass> TMoviePasses::Of(const std::string& name, uint8_t kind,
+                                                   TTickRate rate) {
     if (kind != rkIMG && kind != rkAVI) return nullptr;
     std::error_code error;
     const int64_t size = static_cast<int64_t>(std::filesystem::file_size(name, error));

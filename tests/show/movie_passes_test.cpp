@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/MovieKind.h"
-#include "show/MovieLengths.h"
+#include "show/MoviePasses.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/ImgBuilder.h"
 
@@ -20,7 +20,7 @@ using test::RunCodes;
 using test::TImgBuilder;
 using test::TTempFile;
 
-TEST(MovieLengths, ImgFramesAndHoldsAcrossBlocks) {
+TEST(MoviePasses, ImgFramesAndHoldsAcrossBlocks) {
     const TTempFile movie(TImgBuilder()
                               .Block()
                               .Frame(3, 0, RunCodes(5, 2560))
@@ -29,15 +29,15 @@ TEST(MovieLengths, ImgFramesAndHoldsAcrossBlocks) {
                               .Frame(5, 0, RunCodes(7, 10))
                               .Frame(0, 0, RunCodes(8, 10))  // hold 0 shows for one tick
                               .Bytes());
-    TMovieLengths lengths;
-    const auto length = lengths.Of(movie.Path(), rkIMG, TTickRate::Rate50());
+    TMoviePasses passes;
+    const auto length = passes.Of(movie.Path(), rkIMG, TTickRate::Rate50());
     ASSERT_TRUE(length);
     EXPECT_EQ(length->Frames, 4);
     EXPECT_EQ(length->Ticks, 3 + 1 + 5 + 1);
     EXPECT_EQ(length->TicksBefore, (std::vector<int64_t>{0, 3, 4, 9}));
 }
 
-TEST(MovieLengths, AviFramesHeldAsTheStreamRateGives) {
+TEST(MoviePasses, AviFramesHeldAsTheStreamRateGives) {
     struct TCase {
         int Rate, Scale, Frames;
         TTickRate Ticks;
@@ -58,8 +58,8 @@ TEST(MovieLengths, AviFramesHeldAsTheStreamRateGives) {
         spec.Video.Scale = c.Scale;
         spec.Video.Frames = c.Frames;
         test::WriteAvi(path, spec);
-        TMovieLengths lengths;
-        const auto length = lengths.Of(path, rkAVI, c.Ticks);
+        TMoviePasses passes;
+        const auto length = passes.Of(path, rkAVI, c.Ticks);
         std::remove(path.c_str());
         ASSERT_TRUE(length);
         EXPECT_EQ(length->Frames, c.Frames);
@@ -71,7 +71,7 @@ TEST(MovieLengths, AviFramesHeldAsTheStreamRateGives) {
     }
 }
 
-TEST(MovieLengths, MeasuredAgainWhenTheFileChangesAndNothingForNoMovie) {
+TEST(MoviePasses, MeasuredAgainWhenTheFileChangesAndNothingForNoMovie) {
     const std::string path = test::TempPath("replaced.img");
     const auto write = [&path](const test::TBytes& bytes) {
         std::ofstream(path, std::ios::binary | std::ios::trunc)
@@ -79,20 +79,20 @@ TEST(MovieLengths, MeasuredAgainWhenTheFileChangesAndNothingForNoMovie) {
                    static_cast<std::streamsize>(bytes.size()));
     };
     write(TImgBuilder().Block().Frame(4, 0, RunCodes(1, 10)).Bytes());
-    TMovieLengths lengths;
-    ASSERT_TRUE(lengths.Of(path, rkIMG, TTickRate::Rate50()));
-    EXPECT_EQ(lengths.Of(path, rkIMG, TTickRate::Rate50())->Ticks, 4);
+    TMoviePasses passes;
+    ASSERT_TRUE(passes.Of(path, rkIMG, TTickRate::Rate50()));
+    EXPECT_EQ(passes.Of(path, rkIMG, TTickRate::Rate50())->Ticks, 4);
     write(TImgBuilder().Block().Frame(4, 0, RunCodes(1, 10)).Frame(2, 0, RunCodes(2, 12)).Bytes());
-    const auto again = lengths.Of(path, rkIMG, TTickRate::Rate50());
+    const auto again = passes.Of(path, rkIMG, TTickRate::Rate50());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Frames, 2);
     EXPECT_EQ(again->Ticks, 6);
 
     write({1, 2, 3});
-    EXPECT_FALSE(lengths.Of(path, rkIMG, TTickRate::Rate50()));
+    EXPECT_FALSE(passes.Of(path, rkIMG, TTickRate::Rate50()));
     std::remove(path.c_str());
-    EXPECT_FALSE(lengths.Of(path, rkIMG, TTickRate::Rate50()));
-    EXPECT_FALSE(lengths.Of(path, rkNone, TTickRate::Rate50()));
+    EXPECT_FALSE(passes.Of(path, rkIMG, TTickRate::Rate50()));
+    EXPECT_FALSE(passes.Of(path, rkNone, TTickRate::Rate50()));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// TMovieLengths: how long one pass of a movie lasts at a tick rate, and how far into it each of
+// TMoviePasses: how long one pass of a movie lasts at a tick rate, and how far into it each of
 // its frames begins, measured the way the engine plays it: an IMG movie through its decoder to
 // the end of the pass (each frame held its hold count of ticks), an AVI movie from its stream's
 // frame count and frame rate (each frame held the ticks the rate gives, as the decoder holds
@@ -21,18 +21,18 @@
 
 namespace torvane {
 
-struct TMovieLength {
+struct TMoviePass {
     int32_t Frames = 0;  // frames of one pass; 0: the movie cannot be played
     int64_t Ticks = 0;   // ticks of one pass
     // TicksBefore[n - 1]: the ticks of the pass before frame n (1..Frames) goes on show.
     std::vector<int64_t> TicksBefore;
 };
 
-class TMovieLengths {
+class TMoviePasses {
   public:
     // The movie's pass at the rate; null when it cannot be opened or is no movie. kind: rkIMG or
     // rkAVI (common/MovieKind.h); anything else measures nothing.
-    std::shared_ptr<const TMovieLength> Of(const std::string& name, uint8_t kind, TTickRate rate);
+    std::shared_ptr<const TMoviePass> Of(const std::string& name, uint8_t kind, TTickRate rate);
 
     // The longest AVI pass measured frame by frame (a longer stream is not held in memory).
     static constexpr int32_t MaxFrames = 4'000'000;
@@ -41,7 +41,7 @@ class TMovieLengths {
     struct TKept {
         int64_t Size = -1;
         int64_t Changed = 0;
-        std::shared_ptr<const TMovieLength> Length;
+        std::shared_ptr<const TMoviePass> Length;
     };
     std::mutex Lock_;
     std::map<std::pair<std::string, int32_t>, TKept> Kept_;  // by name and tick length
