@@ -359,6 +359,9 @@ std::vector<TScheduleItem> TShow::Schedule(const std::string& date, TShowReply& 
     {
         std::lock_guard lock(SnapshotLock_);
         names = ScheduleNames_;
+        // A show started from a window has no names of its own: its playlist is what it plays.
+        if (names.empty())
+            for (const TShowEntry& entry : Entries_) names.push_back(entry.Name);
         logFolder = LogFolder_;
         rate = Status_.Rate;
     }
