@@ -68,6 +68,8 @@ TShow::TShow(TSetup setup)
       Window_(setup.Window),
       Say_(std::move(setup.Say)),
       MovieFolder_(std::move(setup.MovieFolder)) {
+    std::error_code error;
+    if (MovieFolder_.empty()) MovieFolder_ = std::filesystem::current_path(error).string();
     Output_ = std::make_unique<TPanelOutput>(std::move(setup.PanelReport));
     Engine_ = std::make_unique<TBufferIO>(Window_, *setup.Timers, std::move(setup.Audio));
     Feed_ = std::make_unique<TPanelFeed>(*Output_);
@@ -311,23 +313,26 @@ TShowStatus TShow::Status() const {
     for (const TPanelHealth& panel : Output_->Health())
         status.Outputs.push_back({panel.Url, panel.State, panel.FramesPerSecond, panel.Packets,
                                   panel.Errors, panel.LastError, panel.StateSeconds});
+    bool onPanel = false;
     {
         std::lock_guard lock(PictureLock_);
-        if (PictureMovie_ && Absolute(*PictureMovie_, "") == status.Movie)
-            status.Frame = PictureFrame_;
+        onPanel = PictureMovie_ && Absolute(*PictureMovie_, "") == status.Movie;
+        if (onPanel) status.Frame = PictureFrame_;
         if (Blanked_) status.State = TShowState::Blank;
     }
-    FillLength(status);
+    FillLength(status, onPanel);
     return status;
 }
 
 // The movie's frames and pass length at the show's rate, and where in the pass its frame on the
 // panel begins.
-void TShow::FillLength(TShowStatus& status) const {
+void TShow::FillLength(TShowStatus& status, bool onPanel) const {
     if (status.Movie.empty()) return;
     const auto length = Passes_.Of(status.Movie, KindOfName(status.Movie), status.Rate);
     if (!length) return;
     status.Frames = length->Frames;
+    // The decoder numbers the frame that ends a pass 0 (its count starts again there).
+    if (onPanel && status.Frame == 0) status.Frame = length->Frames;
     status.LengthSeconds = static_cast<double>(length->Ticks * status.Rate.TickMs()) / 1000.0;
     if (status.Frame >= 1 && status.Frame <= length->Frames)
         status.PositionSeconds =

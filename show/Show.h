@@ -132,7 +132,7 @@ class TShow : public TRemoteTarget, public TShowControl {
     void TakeSnapshot();
     void ShowPicture(const TTickPicture& picture);
     void SetBlank(bool on);
-    void FillLength(TShowStatus& status) const;
+    void FillLength(TShowStatus& status, bool onPanel) const;
     void Say(const std::string& line) const;
     bool TryStart();
     TShowReply Carry(TShowCommand command, double value);
