@@ -304,9 +304,16 @@ TEST_F(WebServer, UploadsAreSavedOnlyWhenTheyPassTheFlashCheck) {
         ++files;
     EXPECT_EQ(files, 2);
 
-    // The saved movie then plays.
-    EXPECT_EQ(Authorized("/api/playlist", {"-d", R"({"names": ["calm.img"]})"}).Status, 200);
-    EXPECT_EQ(Authorized("/api/playlist/4/play", {"-X", "POST"}).Status, 200);
+    // Each saved movie joined the playlist once (a replaced one is not added again), and plays.
+    const QJsonArray entries = Authorized("/api/playlist").Json()["entries"].toArray();
+    std::vector<std::string> names;
+    for (const QJsonValue& entry : entries)
+        names.push_back(entry.toObject()["name"].toString().toStdString());
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+              (std::vector<std::string>{Movies() + "/calm.img", Movies() + "/sky.img"}));
+    const QString play = QString("/api/playlist/%1/play").arg(names.size() - 1);
+    EXPECT_EQ(Authorized(play, {"-X", "POST"}).Status, 200);
     EXPECT_EQ(Authorized("/api/status").Json()["movie"].toString().toStdString(),
               Movies() + "/calm.img");
 }
