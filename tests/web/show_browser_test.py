@@ -314,6 +314,10 @@ def check_page(show, tool, shots):
         driver.find_element(By.ID, "playpause").click()
         show.until("the show playing", lambda s: s["state"] == "playing")
 
+        # The day's rows are the ones that matter now, not thousands; the summary counts all.
+        wait.until(lambda d: "played" in d.find_element(By.ID, "schedule-summary").text)
+        if len(driver.find_elements(By.CSS_SELECTOR, "#schedule tbody tr")) > 70:
+            fail("the schedule shows every pass of the day")
         if driver.execute_script("return document.documentElement.scrollWidth") > 390:
             fail("the page is wider than the phone's screen")
         driver.save_screenshot(os.path.join(shots, "show-phone-390x844.png"))
