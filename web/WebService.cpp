@@ -101,8 +101,15 @@ TWebService::~TWebService() {
     // An upload being checked adds its movie to the show when it passes: it ends before the show
     // may (the host refuses the show's calls first, so the addition does not wait).
     UploadPool().waitForDone();
-    for (auto& client : Clients_)
-        if (client->Socket) client->Socket->abort();
+    // abort() says disconnected at once, whose handler would edit the list being walked.
+    const std::vector<std::unique_ptr<TLiveClient>> clients = std::move(Clients_);
+    Clients_.clear();
+    for (const auto& client : clients) {
+        if (client->Connection) client->Connection->disconnect(this);
+        if (!client->Socket) continue;
+        client->Socket->disconnect(this);
+        client->Socket->abort();
+    }
 }
 
 uint16_t TWebService::Listen(const TWebOptions& options, std::string& error) {

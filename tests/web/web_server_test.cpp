@@ -354,6 +354,26 @@ TEST_F(WebServer, LiveClientsGetEachPictureOnShow) {
     EXPECT_EQ(NextMessage(socket), QByteArray(7680, '\0'));
 }
 
+// The server stops while live clients are connected: each is closed, none is left behind.
+TEST_F(WebServer, StopsWithLiveClientsConnected) {
+    std::vector<std::unique_ptr<QWebSocket>> clients;
+    for (int i = 0; i < 5; ++i) {
+        auto socket = std::make_unique<QWebSocket>();
+        QNetworkRequest request(QUrl(QString("ws://127.0.0.1:%1/api/live").arg(Server_->Port())));
+        request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + Token_));
+        socket->open(request);
+        ASSERT_EQ(NextMessage(*socket).size(), 7680);
+        clients.push_back(std::move(socket));
+    }
+    while (Server_->Counters().LiveClients < 5)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    Server_.reset();
+    for (const auto& socket : clients) {
+        while (socket->state() != QAbstractSocket::UnconnectedState)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+}
+
 TEST_F(WebServer, AClientThatStopsReadingSkipsPicturesAndHoldsBackNoOther) {
     Show_.StampTicks(true);
     // A live client that reads nothing after asking for the pictures.
