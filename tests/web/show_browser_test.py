@@ -7,7 +7,9 @@ The page's blank button blacks the panel out. With curl: the status's frames and
 the frames tool, the
 schedule of a day against `torvane-tool schedule --log`, an upload that passes the flash check
 (201, then in the playlist and on the panel) and one that fails (422, nothing saved).
-Usage: show_browser_test.py TORVANE_TOOL TEST_MOVIE_GEN DEMO_FOLDER SCREENSHOT_FOLDER"""
+With PLAYER given, the window's own web page too (torvane --http, on Qt's offscreen platform):
+its status and a next command, with curl.
+Usage: show_browser_test.py TORVANE_TOOL TEST_MOVIE_GEN DEMO_FOLDER SCREENSHOT_FOLDER [PLAYER]"""
 
 import datetime
 import json
@@ -54,14 +56,18 @@ def free_port():
 class Show:
     """torvane-tool show in a scratch folder (its logbook and uploads go there)."""
 
-    def __init__(self, tool, names, folder):
+    def __init__(self, tool, names, folder, window=False):
         self.folder = folder
         self.port = free_port()
         self.token_file = os.path.join(folder, "token")
-        env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+        env = dict(os.environ, SDL_AUDIODRIVER="dummy", QT_QPA_PLATFORM="offscreen",
+                   XDG_CONFIG_HOME=folder)
+        command = [tool] if window else [tool, "show"]
         self.process = subprocess.Popen(
-            [tool, "show", "--http", "127.0.0.1:%d" % self.port, "--http-token-file",
-             self.token_file] + names, cwd=folder, env=env, stderr=subprocess.PIPE, text=True)
+            command + ["--http", "127.0.0.1:%d" % self.port, "--http-token-file",
+                       self.token_file] + names, cwd=folder, env=env, stderr=subprocess.PIPE,
+            text=True)
+        started = "torvane: web page at" if window else "show: web page at"
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
         while True:
@@ -71,7 +77,7 @@ class Show:
                 fail("the show did not start its web page")
             if line is None:
                 fail("the show ended before its web page started")
-            if line.startswith("show: web page at"):
+            if line.startswith(started):
                 break
         self.token = open(self.token_file).read().strip()
         self.base = "http://127.0.0.1:%d" % self.port
@@ -329,8 +335,24 @@ def check_page(show, tool, shots):
         driver.quit()
 
 
+def check_window(player, demo):
+    """The window's web page: the status names the movie with its figures; next moves on."""
+    scratch = tempfile.TemporaryDirectory()
+    show = Show(player, [os.path.join(demo, "demo.lst")], scratch.name, window=True)
+    try:
+        first = show.until("a movie with its figures", lambda s: s["frames"] > 0 and
+                           s["frame"] > 0 and s["length"] > 0 and s["entries"] == 4)
+        if show.api("POST", "/api/command", {"command": "next"})[0] != 200:
+            fail("the window refused next")
+        show.until("the window's next movie", lambda s: s["entry"] == first["entry"] % 4 + 1)
+    finally:
+        show.stop()
+
+
 def main():
     tool, gen, demo, shots = (os.path.abspath(a) for a in sys.argv[1:5])
+    if len(sys.argv) > 5:
+        check_window(os.path.abspath(sys.argv[5]), demo)
     os.makedirs(shots, exist_ok=True)
     scratch = tempfile.TemporaryDirectory()
     show = Show(tool, [os.path.join(demo, "demo.lst")], scratch.name)
