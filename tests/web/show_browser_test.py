@@ -173,6 +173,10 @@ def check_blank(show, driver, wait):
         wait.until(lambda d: any(d.execute_script(SAMPLE)))
     except Exception:
         fail("the panel stayed black after unblank")
+    for value in (1, 0):
+        code, _ = show.api("POST", "/api/command", {"command": "test-pattern", "value": value})
+        show.until("the test pattern %s" % ("on", "off")[1 - value],
+                   lambda s: code == 200 and s["testPattern"] == bool(value))
 
 
 def write_log(folder, day, demo):
