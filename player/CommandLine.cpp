@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "output/OutputTarget.h"
+#include "web/WebOptions.h"
 
 namespace torvane {
 namespace {
@@ -86,6 +87,16 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& args) {
             std::string error;
             if (!ParseOutputUrl(args[i + 1], target, error)) return Failure("--output " + error);
             line.OutputUrls.push_back(args[++i]);
+        } else if (arg == "--http") {
+            if (i + 1 >= args.size()) return Failure("--http needs [ADDR:]PORT");
+            TWebOptions web;
+            if (const std::string why = ParseHttpEndpoint(args[i + 1], web); !why.empty())
+                return Failure("--http: " + why);
+            line.Http = args[++i];
+            line.NewWindow = true;
+        } else if (arg == "--http-token-file") {
+            if (i + 1 >= args.size()) return Failure("--http-token-file needs a file name");
+            line.HttpTokenFile = args[++i];
         } else if (arg == "--output-config") {
             if (i + 1 >= args.size()) return Failure("--output-config needs a file name");
             line.OutputConfig = args[++i];
@@ -117,6 +128,11 @@ std::string TCommandLine::HelpText() {
            "                       ?order=grb&wiring=serpentine-rows&start=top-left&limit=60\n"
            "                       (repeatable; without it, ~/.config/torvane/output.conf)\n"
            "  --output-config FILE the panel output's settings file instead of that one\n"
+           "  --http [ADDR:]PORT   serve the show's web page and API (127.0.0.1 unless ADDR is\n"
+           "                       given; or the output config's [http] section); implies\n"
+           "                       --new-window\n"
+           "  --http-token-file FILE  the web page's access token (default\n"
+           "                       ~/.config/torvane/http-token)\n"
            "  --help, -h           show this help and exit\n"
            "  --version            show the version and exit\n"
            "  --                   every argument after it is a NAME\n"

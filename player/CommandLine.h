@@ -4,7 +4,7 @@
 // display.
 //
 //   torvane [--new-window] [--full-screen] [--open-movie N NAME]... [--output URL]...
-//           [--output-config FILE] [--] [NAME...]
+//           [--output-config FILE] [--http [ADDR:]PORT] [--http-token-file FILE] [--] [NAME...]
 //
 // NAMEs open like files dropped on the window; each --open-movie then goes through the window's
 // open-movie entry (N: the most IMG blocks to play, 1..255). Qt's own options (-platform, -style,
@@ -32,6 +32,10 @@ struct TCommandLine {
     std::vector<std::string> OutputUrls;  // --output: panels to feed (checked while parsing)
     std::string OutputConfig;             // --output-config: the panel output's settings file
     bool FullScreen = false;              // the window starts on full screen
+    // --http: where the show's web page listens ("[ADDR:]PORT", checked while parsing); empty:
+    // as the output config's [http] section says. A page needs a show of its own: a new window.
+    std::string Http;
+    std::string HttpTokenFile;  // --http-token-file: the web page's token file
 
     // args: the arguments after the program's name.
     static TCommandLine Parse(const std::vector<std::string>& args);

@@ -49,6 +49,7 @@
 #include "sequence/NameKind.h"
 #include "sequence/RollsOrderLFN.h"
 #include "show/Show.h"
+#include "web/WebServer.h"
 
 namespace torvane {
 namespace {
@@ -179,6 +180,10 @@ void TStretchWindow::FormCreate() {
 }
 
 TStretchWindow::~TStretchWindow() {
+    if (Web_) {
+        Show_->RefuseCalls();  // a request waiting for the window thread learns that it ends
+        Web_.reset();
+    }
     // No tick may run past this point: it draws into the view and reads the engine, both of
     // which go below (and Engine_ reads null while the engine's destructor runs).
     Engine_->StopTicking();
@@ -917,6 +922,15 @@ bool TStretchWindow::ScreenSaverSuppressed() const {
 
 void TStretchWindow::UpdateScreenSaver() {
     ScreenSaver_.SetInhibited(ScreenSaverSuppressed());
+}
+
+bool TStretchWindow::StartWebPage(const TWebOptions& options, std::string& error) {
+    Web_ = StartWebServer(*Show_, options, error);
+    return Web_ != nullptr;
+}
+
+std::string TStretchWindow::WebPageNote() const {
+    return Web_ ? Web_->Url() + "; token in " + Web_->TokenFile() : std::string();
 }
 
 void TStretchWindow::EndShow() {

@@ -52,6 +52,8 @@ class TStatisticWindow;
 class TLogbookWindow;
 class TPanelOutput;
 class TShow;
+class TWebServer;
+struct TWebOptions;
 class TPanelOutputDialog;
 class TPlaylistWindow;
 class TShortcutsDialog;
@@ -137,6 +139,11 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     // Closes the window without asking (a signal to end the program): the show ends as on any
     // close, the panel blanked and the streams ended when the window is freed.
     void EndShow();
+    // Serves the show's web page and API (web/WebServer.h) on a thread of its own until the window
+    // goes; false with error when it cannot listen or has no token. Window thread, once.
+    bool StartWebPage(const TWebOptions& options, std::string& error);
+    // Where the page is and where its token is kept ("http://127.0.0.1:8080/; token in FILE").
+    std::string WebPageNote() const;
     // While a movie plays and is not paused the screen saver is kept from starting.
     bool ScreenSaverSuppressed() const;
 
@@ -283,7 +290,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     TShownPicture Shown_;  // the picture on show; outlives the engine
     // The show: engine, panel output and their wiring, composed as every program composes it.
     std::unique_ptr<TShow> Show_;
-    TBufferIO* Engine_ = nullptr;  // the show's
+    TBufferIO* Engine_ = nullptr;      // the show's
+    std::unique_ptr<TWebServer> Web_;  // stopped before the show ends
 };
 
 }  // namespace torvane

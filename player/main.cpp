@@ -21,8 +21,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,8 @@
 #include "player/SignalCloser.h"
 #include "player/SingleInstance.h"
 #include "player/StretchWindow.h"
+#include "web/HttpSettings.h"
+#include "web/WebOptions.h"
 
 namespace {
 
@@ -143,6 +147,17 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 2;
     }
+    // The web page: --http, else the output config's [http] section.
+    torvane::TWebOptions web;
+    bool http = !line.Http.empty();
+    if (http) torvane::ParseHttpEndpoint(line.Http, web);  // checked while parsing
+    std::error_code ignored;
+    if (std::string error; !http && std::filesystem::is_regular_file(panelConfig, ignored) &&
+                           !torvane::ReadHttpSettings(panelConfig, web, http, error)) {
+        std::fprintf(stderr, "torvane: %s\n", error.c_str());
+        return 2;
+    }
+    if (!line.HttpTokenFile.empty()) web.TokenFile = line.HttpTokenFile;
     TDisplayConnection connection;
     QApplication app(argc, argv);  // takes Qt's own options out of argv
     connection.Release();
@@ -170,6 +185,14 @@ int main(int argc, char** argv) {
         running = &window;
         boxes.SetOwner(&window);
         window.SetPanelOutput(panel, panelConfig);
+        if (std::string error; http && !window.StartWebPage(web, error)) {
+            std::fprintf(stderr, "torvane: web page: %s\n", error.c_str());
+            running = nullptr;
+            boxes.Shutdown();
+            torvane::SetMessageBoxService(nullptr);
+            return 2;
+        }
+        if (http) std::fprintf(stderr, "torvane: web page at %s\n", window.WebPageNote().c_str());
         const torvane::TRemoteBridge remote(window, torvane::SessionBus());
         if (std::getenv("TORVANE_TRACE_START"))
             window.View().FirstFrameShown = [start] { TraceFirstFrame(start); };

@@ -1,5 +1,6 @@
 #include "show/Show.h"
 
+#include <cmath>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "logs/LogBook.h"
 #include "platform/MessagePoster.h"
 #include "platform/TimerService.h"
+#include "sequence/DaySchedule.h"
+#include "sequence/NameKind.h"
 
 namespace torvane {
 namespace {
@@ -39,6 +42,30 @@ void SetRate(TBufferIO& engine, TTickRate rate) {
     engine.SetOptions(options);
 }
 
+void ToRgb(const TPanelFrame& frame, TPanelRgb& rgb) {
+    for (int i = 0; i < PanelPixels; ++i) {
+        const auto colour = frame.Coded
+                                ? frame.Displayed[frame.Codes[i] & 63]
+                                : std::array<uint8_t, 3>{frame.Rgb[3 * i], frame.Rgb[3 * i + 1],
+                                                         frame.Rgb[3 * i + 2]};
+        for (int c = 0; c < 3; ++c) rgb[3 * i + c] = colour[c];
+    }
+}
+
+// Now, in milliseconds since the midnight that starts the day (negative before it).
+int64_t MsSinceMidnightOf(const TLocalTime& day) {
+    const TLocalTime now = LocalNow();
+    const auto noon = [](const TLocalTime& d) {
+        std::tm t{};
+        t.tm_year = d.Year - 1900, t.tm_mon = d.Month - 1, t.tm_mday = d.Day, t.tm_hour = 12;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    const auto days =
+        static_cast<int64_t>(std::llround(std::difftime(noon(now), noon(day)) / 86400.0));
+    return days * DayMs + static_cast<int64_t>(std::llround(now.TimeOfDay() * DayMs));
+}
+
 TShowReply Refused(const std::string& reason) {
     return TShowReply::Refused(reason);
 }
@@ -50,6 +77,8 @@ TShow::TShow(TSetup setup)
       Window_(setup.Window),
       Say_(std::move(setup.Say)),
       MovieFolder_(std::move(setup.MovieFolder)) {
+    std::error_code error;
+    if (MovieFolder_.empty()) MovieFolder_ = std::filesystem::current_path(error).string();
     Output_ = std::make_unique<TPanelOutput>(std::move(setup.PanelReport));
     Engine_ = std::make_unique<TBufferIO>(Window_, *setup.Timers, std::move(setup.Audio));
     Feed_ = std::make_unique<TPanelFeed>(*Output_);
@@ -87,6 +116,12 @@ void TShow::Say(const std::string& line) const {
 
 bool TShow::Start(const std::vector<std::string>& names, TTickRate rate) {
     Names_ = names;
+    {
+        // The schedule reads the names from any thread; relative ones as the show found them.
+        std::lock_guard lock(SnapshotLock_);
+        ScheduleNames_.clear();
+        for (const std::string& name : names) ScheduleNames_.push_back(Absolute(name, ""));
+    }
     SetRate(*Engine_, rate);
     if (TryStart()) return true;
     NothingToShow_ = true;
@@ -109,6 +144,8 @@ void TShow::StartDailyLog() {
     TLogBook& log = Engine_->LogBook();
     if (!log.SetLogging(true)) Say(log.OpenError() + "; logging stays off");
     Day_ = LocalDay();
+    std::lock_guard lock(SnapshotLock_);
+    LogFolder_ = std::filesystem::path(log.LogPath()).parent_path().string();
 }
 
 void TShow::Poll() {
@@ -168,19 +205,34 @@ void TShow::Changed(uint32_t changes) {
 // --- The pictures ------------------------------------------------------------------------
 
 void TShow::ShowPicture(const TTickPicture& picture) {
-    if (!Feed_->ToFrame(picture, Frame_)) return;
-    Output_->ShowFrame(Frame_);
     std::lock_guard lock(PictureLock_);
-    for (int i = 0; i < PanelPixels; ++i) {
-        const auto colour = Frame_.Coded
-                                ? Frame_.Displayed[Frame_.Codes[i] & 63]
-                                : std::array<uint8_t, 3>{Frame_.Rgb[3 * i], Frame_.Rgb[3 * i + 1],
-                                                         Frame_.Rgb[3 * i + 2]};
-        for (int c = 0; c < 3; ++c) Picture_[3 * i + c] = colour[c];
-    }
+    if (!Feed_->ToFrame(picture, Frame_)) return;
+    HasFrame_ = true;
     PictureFrame_ = picture.Frame;
     PictureMovie_ = picture.Movie;
+    PictureTick_ = picture.DueTick;
+    if (Blanked_) return;  // the panel stays black; the status still follows the movie
+    Output_->ShowFrame(Frame_);
+    ToRgb(Frame_, Picture_);
     for (const auto& [id, listener] : Listeners_) listener(Picture_, picture.DueTick);
+}
+
+// Show's thread. The output's frames come one thread at a time: the lock keeps this send apart
+// from the tick's.
+void TShow::SetBlank(bool on) {
+    std::lock_guard lock(PictureLock_);
+    if (Blanked_ == on) return;
+    Blanked_ = on;
+    if (on) {
+        Output_->ShowFrame(TPanelFrame::Black());
+        Picture_.fill(0);
+        for (const auto& [id, listener] : Listeners_) listener(Picture_, PictureTick_);
+        return;
+    }
+    if (!HasFrame_) return;
+    Output_->ShowFrame(Frame_);
+    ToRgb(Frame_, Picture_);
+    for (const auto& [id, listener] : Listeners_) listener(Picture_, PictureTick_);
 }
 
 TPanelRgb TShow::Picture() const {
@@ -284,9 +336,32 @@ TShowStatus TShow::Status() const {
     for (const TPanelHealth& panel : Output_->Health())
         status.Outputs.push_back({panel.Url, panel.State, panel.FramesPerSecond, panel.Packets,
                                   panel.Errors, panel.LastError, panel.StateSeconds});
-    std::lock_guard lock(PictureLock_);
-    if (PictureMovie_ && Absolute(*PictureMovie_, "") == status.Movie) status.Frame = PictureFrame_;
+    bool onPanel = false;
+    {
+        std::lock_guard lock(PictureLock_);
+        onPanel = PictureMovie_ && Absolute(*PictureMovie_, "") == status.Movie;
+        if (onPanel) status.Frame = PictureFrame_;
+        if (Blanked_) status.State = TShowState::Blank;
+    }
+    FillLength(status, onPanel);
     return status;
+}
+
+// The movie's frames and pass length at the show's rate, and where in the pass its frame on the
+// panel begins.
+void TShow::FillLength(TShowStatus& status, bool onPanel) const {
+    if (status.Movie.empty()) return;
+    const auto length = Passes_.Of(status.Movie, KindOfName(status.Movie), status.Rate);
+    if (!length) return;
+    status.Frames = length->Frames;
+    // The decoder numbers the frame that ends a pass 0 (its count starts again there).
+    if (onPanel && status.Frame == 0) status.Frame = length->Frames;
+    status.LengthSeconds = static_cast<double>(length->Ticks * status.Rate.TickMs()) / 1000.0;
+    if (status.Frame >= 1 && status.Frame <= length->Frames)
+        status.PositionSeconds =
+            static_cast<double>(length->TicksBefore[static_cast<std::size_t>(status.Frame - 1)] *
+                                status.Rate.TickMs()) /
+            1000.0;
 }
 
 std::vector<TShowEntry> TShow::Playlist() const {
@@ -299,9 +374,47 @@ TTickRate TShow::Rate() const {
     return Status_.Rate;
 }
 
-std::vector<TScheduleItem> TShow::Schedule(const std::string&, TShowReply& reply) const {
-    reply = Refused("schedule not available");
-    return {};
+std::vector<TScheduleItem> TShow::Schedule(const std::string& date, TShowReply& reply) const {
+    reply = {};
+    const std::optional<TLocalTime> day = ParseDayText(date);
+    if (!day) {
+        reply = Refused("the date is YYYY-MM-DD");
+        return {};
+    }
+    std::vector<std::string> names;
+    std::string logFolder;
+    TTickRate rate = TTickRate::Rate50();
+    {
+        std::lock_guard lock(SnapshotLock_);
+        names = ScheduleNames_;
+        // A show started from a window has no names of its own: its playlist is what it plays.
+        if (names.empty())
+            for (const TShowEntry& entry : Entries_) names.push_back(entry.Name);
+        logFolder = LogFolder_;
+        rate = Status_.Rate;
+    }
+    const auto passMs = [this, rate](const TRollEntry& entry) -> int64_t {
+        const auto length = Passes_.Of(entry.Name, entry.Kind, rate);
+        return length ? length->Ticks * rate.TickMs() : 0;
+    };
+    std::string error;
+    const TDaySchedule schedule =
+        ScheduleDate(names, *day, logFolder, passMs, MsSinceMidnightOf(*day), error);
+    if (!error.empty()) {
+        reply = Refused(error);
+        return {};
+    }
+    std::vector<TScheduleItem> items;
+    items.reserve(schedule.Starts.size());
+    for (const TScheduledStart& start : schedule.Starts) {
+        TScheduleItem item;
+        item.Due = static_cast<double>(start.DueMs) / 1000.0;
+        item.Name = start.Name;
+        item.Outcome = OutcomeName(start.Outcome);
+        if (start.LoggedMs) item.Logged = static_cast<double>(*start.LoggedMs) / 1000.0;
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 // --- Changing the show -------------------------------------------------------------------
@@ -372,8 +485,11 @@ TShowReply TShow::Carry(TShowCommand command, double value) {
             return {};
         }
         case TShowCommand::Blank:
+            SetBlank(true);
+            return {};
         case TShowCommand::Unblank:
-            return Refused("blanking is not available");
+            SetBlank(false);
+            return {};
     }
     return Refused("unknown command");
 }

@@ -32,6 +32,7 @@
 #include "engine/EngineMessages.h"
 #include "output/PanelOutput.h"
 #include "platform/WindowMessages.h"
+#include "show/MoviePasses.h"
 #include "show/PanelFeed.h"
 #include "show/RemoteTarget.h"
 #include "show/ShowControl.h"
@@ -135,6 +136,8 @@ class TShow : public TRemoteTarget, public TShowControl, private TEngineEvents {
     void Changed(uint32_t changes = 0);
     void TakeSnapshot();
     void ShowPicture(const TTickPicture& picture);
+    void SetBlank(bool on);
+    void FillLength(TShowStatus& status, bool onPanel) const;
     void Say(const std::string& line) const;
     bool TryStart();
     TShowReply Carry(TShowCommand command, double value);
@@ -168,6 +171,8 @@ class TShow : public TRemoteTarget, public TShowControl, private TEngineEvents {
     mutable std::mutex SnapshotLock_;
     TShowStatus Status_;
     std::vector<TShowEntry> Entries_;
+    std::vector<std::string> ScheduleNames_;  // the names the show started with, absolute
+    std::string LogFolder_;                   // where the logbook's day files are
 
     // The picture on the panel and its listeners; written on the tick's thread.
     mutable std::mutex PictureLock_;
@@ -176,6 +181,15 @@ class TShow : public TRemoteTarget, public TShowControl, private TEngineEvents {
     std::shared_ptr<const std::string> PictureMovie_;
     std::map<int, TPictureListener> Listeners_;
     int NextListener_ = 1;
+    // The panel is blanked: black goes out in place of each picture (guarded by PictureLock_, set
+    // on the show's thread). The last picture's frame and tick, for unblanking.
+    bool Blanked_ = false;
+    uint64_t PictureTick_ = 0;
+    bool HasFrame_ = false;
+
+    // Pass lengths of the movies, for the status and the schedule (measured on the caller's
+    // thread, never the tick's).
+    mutable TMoviePasses Passes_;
 };
 
 }  // namespace torvane

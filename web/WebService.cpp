@@ -1,5 +1,8 @@
 #include "web/WebService.h"
 
+#include <filesystem>
+#include <utility>
+
 #include <QBuffer>
 #include <QDate>
 #include <QFile>
@@ -84,6 +87,8 @@ TWebService::TWebService(TShowControl& show, std::string token, TWebCounters& co
       Live_(QStringLiteral("torvane"), QWebSocketServer::NonSecureMode) {
     AddRoutes();
     connect(&Live_, &QWebSocketServer::newConnection, this, &TWebService::AddLiveClient);
+    connect(&StillTimer_, &QTimer::timeout, this, &TWebService::SendStillStatus);
+    StillTimer_.start(StillStatusMs);
     Listener_ = Show_.AddPictureListener([this](const TPanelRgb& picture, uint64_t tick) {
         Latest_.Put(picture, tick);
         if (!WakePending_.exchange(true, std::memory_order_acq_rel))
@@ -93,8 +98,18 @@ TWebService::TWebService(TShowControl& show, std::string token, TWebCounters& co
 
 TWebService::~TWebService() {
     Show_.RemovePictureListener(Listener_);
-    for (auto& client : Clients_)
-        if (client->Socket) client->Socket->abort();
+    // An upload being checked adds its movie to the show when it passes: it ends before the show
+    // may (the host refuses the show's calls first, so the addition does not wait).
+    UploadPool().waitForDone();
+    // abort() says disconnected at once, whose handler would edit the list being walked.
+    const std::vector<std::unique_ptr<TLiveClient>> clients = std::move(Clients_);
+    Clients_.clear();
+    for (const auto& client : clients) {
+        if (client->Connection) client->Connection->disconnect(this);
+        if (!client->Socket) continue;
+        client->Socket->disconnect(this);
+        client->Socket->abort();
+    }
 }
 
 uint16_t TWebService::Listen(const TWebOptions& options, std::string& error) {
@@ -227,7 +242,8 @@ void TWebService::AddRoutes() {
         const int status = refused ? static_cast<int>(refused->statusCode()) : 0;
         const QByteArray refusal = refused ? refused->data() : QByteArray();
         const QByteArray body = refused ? QByteArray() : request.body();
-        return QtConcurrent::run(&UploadPool(), [=] {
+        TShowControl& show = Show_;
+        return QtConcurrent::run(&UploadPool(), [=, &show] {
             if (status != 0)
                 return QHttpServerResponse("application/json", refusal,
                                            static_cast<TStatus>(status));
@@ -236,7 +252,20 @@ void TWebService::AddRoutes() {
             QJsonArray lines;
             for (const std::string& line : result.Lines) lines.append(QString::fromStdString(line));
             QJsonObject answer{{"lines", lines}, {"figures", result.Figures}};
-            if (!result.Saved.empty()) answer["saved"] = QString::fromStdString(result.Saved);
+            if (!result.Saved.empty()) {
+                answer["saved"] = QString::fromStdString(result.Saved);
+                // A movie that passed joins the show's playlist; a replaced one already in it
+                // plays anew where it stands.
+                const std::string path =
+                    (std::filesystem::path(folder) / result.Saved).lexically_normal().string();
+                const auto playlist = show.Playlist();
+                const bool listed =
+                    std::any_of(playlist.begin(), playlist.end(),
+                                [&path](const TShowEntry& e) { return e.Name == path; });
+                const TShowReply added = listed ? TShowReply{} : show.AddNames({path});
+                answer["added"] = added.Ok;
+                if (!added.Ok) answer["addError"] = QString::fromStdString(added.Reason);
+            }
             return Json(answer, static_cast<TStatus>(result.Status));
         });
     });
@@ -346,6 +375,7 @@ void TWebService::SendLatest() {
         ++Counters_.PicturesSent;
     }
     if (Counters_.OnSent) Counters_.OnSent(tick);
+    PictureSent_ = true;
     SendStatus(tick);
 }
 
@@ -383,7 +413,21 @@ void TWebService::SendStatus(uint64_t tick) {
     if (keyText == StatusKey_ && tick < StatusTick_ + 10) return;
     StatusKey_ = keyText;
     StatusTick_ = tick;
-    const QString text = QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact));
+    SendStatusText(QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact)));
+}
+
+void TWebService::SendStillStatus() {
+    if (std::exchange(PictureSent_, false)) return;  // the pictures carry the status
+    if (std::none_of(Clients_.begin(), Clients_.end(),
+                     [](const auto& c) { return c->WantsStatus; }))
+        return;
+    const QString text =
+        QString::fromUtf8(QJsonDocument(StatusJson(Show_.Status())).toJson(QJsonDocument::Compact));
+    if (text != StatusSent_) SendStatusText(text);
+}
+
+void TWebService::SendStatusText(const QString& text) {
+    StatusSent_ = text;
     for (auto& client : Clients_) {
         if (!client->Socket || !client->WantsStatus) continue;
         client->Socket->sendTextMessage(text);

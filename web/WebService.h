@@ -13,6 +13,7 @@
 
 #include <QHttpServer>
 #include <QPointer>
+#include <QTimer>
 #include <QWebSocketServer>
 #include <atomic>
 #include <memory>
@@ -66,6 +67,11 @@ class TWebService : public QObject {
         bool WantsStatus = false;  // opened with ?status=1: the show's status as text messages too
     };
     void SendStatus(uint64_t tick);
+    // While no pictures come (paused, blanked, nothing to show), the status is still sent when
+    // it changes, at most every StillStatusMs.
+    void SendStillStatus();
+    void SendStatusText(const QString& text);
+    static constexpr int StillStatusMs = 250;
     void CatchUp(TLiveClient& client);
     qint64 UnsentOf(const TLiveClient& client) const;
     QByteArray Newest_;  // the newest picture sent or skipped
@@ -76,8 +82,11 @@ class TWebService : public QObject {
     TLatestPicture Latest_;
     std::atomic<bool> WakePending_{false};
     int Listener_ = -1;
-    QByteArray StatusKey_;     // what of the status was last sent at once on a change
-    uint64_t StatusTick_ = 0;  // the tick it was last sent at
+    QByteArray StatusKey_;      // what of the status was last sent at once on a change
+    uint64_t StatusTick_ = 0;   // the tick it was last sent at
+    QString StatusSent_;        // the status last sent
+    bool PictureSent_ = false;  // a picture went out since the last still round
+    QTimer StillTimer_;
 };
 
 }  // namespace torvane

@@ -76,6 +76,18 @@ TEST(CommandLine, FullScreenStartsTheWindowOnFullScreen) {
     EXPECT_NE(TCommandLine::HelpText().find("--full-screen"), std::string::npos);
 }
 
+TEST(CommandLine, HttpServesTheWebPageFromAWindowOfItsOwn) {
+    EXPECT_EQ(TCommandLine::Parse({"a.img"}).Http, "");
+    const TCommandLine line =
+        TCommandLine::Parse({"--http", "0.0.0.0:8080", "--http-token-file", "/srv/t", "a.img"});
+    EXPECT_EQ(line.Action, TAction::Run);
+    EXPECT_EQ(line.Http, "0.0.0.0:8080");
+    EXPECT_EQ(line.HttpTokenFile, "/srv/t");
+    EXPECT_TRUE(line.NewWindow);  // a running player would take the names, not serve the page
+    EXPECT_EQ(line.Names, std::vector<std::string>{"a.img"});
+    EXPECT_NE(TCommandLine::HelpText().find("--http [ADDR:]PORT"), std::string::npos);
+}
+
 TEST(CommandLine, HelpAndVersion) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"-h"}, {"a.img", "--help", "--bogus"}})
@@ -96,6 +108,10 @@ TEST(CommandLine, MistakesAreErrorsThatNameTheProblem) {
         {{"--open-movie", "-1", "a.img"}, "not '-1'"},
         {{"--open-movie", "3x", "a.img"}, "not '3x'"},
         {{"--open-movie", "", "a.img"}, "not ''"},
+        {{"--http"}, "--http needs [ADDR:]PORT"},
+        {{"--http", "80800"}, "--http: "},
+        {{"--http", "host:"}, "--http: "},
+        {{"--http-token-file"}, "--http-token-file needs a file name"},
     };
     for (const auto& [args, error] : cases) {
         const TCommandLine line = TCommandLine::Parse(args);

@@ -112,7 +112,9 @@ TShowReply TFakeShow::AddNames(const std::vector<std::string>& names) {
     std::lock_guard lock(Lock_);
     for (const std::string& name : names) {
         if (name.empty()) return TShowReply::Refused("an empty name");
-        Names_.push_back(name);
+        // Names arrive as the real show keeps them: a name without a folder is the movie folder's.
+        const std::string prefix = MovieFolder_ + "/";
+        Names_.push_back(name.starts_with(prefix) ? name.substr(prefix.size()) : name);
     }
     if (Entry_ == 0 && !Names_.empty()) Entry_ = 1;
     return {};

@@ -304,9 +304,16 @@ TEST_F(WebServer, UploadsAreSavedOnlyWhenTheyPassTheFlashCheck) {
         ++files;
     EXPECT_EQ(files, 2);
 
-    // The saved movie then plays.
-    EXPECT_EQ(Authorized("/api/playlist", {"-d", R"({"names": ["calm.img"]})"}).Status, 200);
-    EXPECT_EQ(Authorized("/api/playlist/4/play", {"-X", "POST"}).Status, 200);
+    // Each saved movie joined the playlist once (a replaced one is not added again), and plays.
+    const QJsonArray entries = Authorized("/api/playlist").Json()["entries"].toArray();
+    std::vector<std::string> names;
+    for (const QJsonValue& entry : entries)
+        names.push_back(entry.toObject()["name"].toString().toStdString());
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+              (std::vector<std::string>{Movies() + "/calm.img", Movies() + "/sky.img"}));
+    const QString play = QString("/api/playlist/%1/play").arg(names.size() - 1);
+    EXPECT_EQ(Authorized(play, {"-X", "POST"}).Status, 200);
     EXPECT_EQ(Authorized("/api/status").Json()["movie"].toString().toStdString(),
               Movies() + "/calm.img");
 }
@@ -345,6 +352,26 @@ TEST_F(WebServer, LiveClientsGetEachPictureOnShow) {
     ASSERT_TRUE(Show_.Command(TShowCommand::Blank).Ok);
     Show_.Tick();
     EXPECT_EQ(NextMessage(socket), QByteArray(7680, '\0'));
+}
+
+// The server stops while live clients are connected: each is closed, none is left behind.
+TEST_F(WebServer, StopsWithLiveClientsConnected) {
+    std::vector<std::unique_ptr<QWebSocket>> clients;
+    for (int i = 0; i < 5; ++i) {
+        auto socket = std::make_unique<QWebSocket>();
+        QNetworkRequest request(QUrl(QString("ws://127.0.0.1:%1/api/live").arg(Server_->Port())));
+        request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + Token_));
+        socket->open(request);
+        ASSERT_EQ(NextMessage(*socket).size(), 7680);
+        clients.push_back(std::move(socket));
+    }
+    while (Server_->Counters().LiveClients < 5)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    Server_.reset();
+    for (const auto& socket : clients) {
+        while (socket->state() != QAbstractSocket::UnconnectedState)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
 }
 
 TEST_F(WebServer, AClientThatStopsReadingSkipsPicturesAndHoldsBackNoOther) {

@@ -204,9 +204,18 @@ async function refreshSchedule() {
   const date = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
   const answer = await api('GET', `/api/schedule?date=${date}`);
   if (!answer.ok) return;
+  const items = answer.data.items || [];
+  const count = (outcome) => items.filter((item) => item.outcome === outcome).length;
+  $('schedule-summary').textContent = `${count('played')} played, ${count('late')} late, ` +
+    `${count('missing')} missing, ${count('extra')} extra, ${count('due')} still to come`;
+  // A day holds thousands of passes: the rows are every late, missing or extra one (the latest
+  // fifty), the last ten played and the next ten due.
+  const trouble = items.filter((item) => ['late', 'missing', 'extra'].includes(item.outcome));
+  const rows = [...trouble.slice(-50), ...items.filter((item) => item.outcome === 'played').slice(-10),
+    ...items.filter((item) => item.outcome === 'due').slice(0, 10)].sort((a, b) => a.due - b.due);
   const body = $('schedule').tBodies[0];
   body.replaceChildren();
-  for (const item of answer.data.items || []) {
+  for (const item of rows) {
     const row = document.createElement('tr');
     row.className = item.outcome;
     cell(row, clock(item.due));
