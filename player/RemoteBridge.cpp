@@ -123,6 +123,14 @@ void TRemoteBridge::Quit() {
     QTimer::singleShot(0, Context_.get(), [this] { Window_.close(); });
 }
 
+bool TRemoteBridge::SeekTo(int64_t positionUs) {
+    return Window_.SeekToUs(positionUs);
+}
+
+void TRemoteBridge::SetVolume(double volume) {
+    Window_.SetVolume(volume);
+}
+
 TRemoteState TRemoteBridge::State() const {
     const TBufferIO& engine = *Window_.Engine();
     TRemoteState state;
@@ -141,6 +149,7 @@ TRemoteState TRemoteBridge::State() const {
     state.Open = engine.MovieKind() != rkNone;
     state.Paused = engine.IsPaused();
     state.FrameRate = engine.CurrentFrameRate();
+    state.Volume = Window_.Volume();
     const TEngineStatistics statistics = engine.Statistics();
     state.Statistics = {statistics.QueueCount, statistics.MissCount, statistics.FailCount};
     return state;
