@@ -131,6 +131,10 @@ void TRemoteBridge::SetVolume(double volume) {
     Window_.SetVolume(volume);
 }
 
+void TRemoteBridge::SetFullScreen(bool on) {
+    Window_.SetFullScreen(on);
+}
+
 TRemoteState TRemoteBridge::State() const {
     const TBufferIO& engine = *Window_.Engine();
     TRemoteState state;

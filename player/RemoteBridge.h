@@ -52,6 +52,7 @@ class TRemoteBridge : public TRemoteTarget {
     // The window's seeking and sound level (TStretchWindow::SeekToUs, SetVolume).
     bool SeekTo(int64_t positionUs) override;
     void SetVolume(double volume) override;
+    void SetFullScreen(bool on) override;
 
   private:
     void StepToFirstFrame(int attemptsLeft);

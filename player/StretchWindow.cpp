@@ -102,6 +102,7 @@ TStretchWindow::TStretchWindow(TStretchWindowSetup setup) {
         std::make_unique<TWindowPoster>([this](const TWindowMessage& m) { HandleMessage(m); });
     // The background picture gives the panel's place and the picture's size.
     Presenter_ = std::make_unique<TFramePresenter>(*this, setup.Books);
+    Presenter_->CrossWhenEmpty = false;  // the empty scene carries the hint how to open movies
     View_ = new TPlayerView(*Presenter_, this);
     setCentralWidget(View_);
     BuildSeekSlider();

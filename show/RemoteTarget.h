@@ -64,6 +64,8 @@ class TRemoteTarget {
     // Sets the sound's level, 0..1 (the bus's Volume; State gives it); kept for the run. A
     // target without sound ignores it.
     virtual void SetVolume(double volume) { (void)volume; }
+    // Puts the player's window on full screen (or back); a target without a window ignores it.
+    virtual void SetFullScreen(bool on) { (void)on; }
 };
 
 }  // namespace torvane

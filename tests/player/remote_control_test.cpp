@@ -323,6 +323,17 @@ TEST_F(RemoteControlTest, ASecondStartHandsOverItsNamesAndExits) {
     EXPECT_EQ(Torvane({"--open-movie", "2", "two.img"}).ExitCode, 0);
     EXPECT_TRUE(Window->AlwaysOnTop);
     EXPECT_TRUE(CaptionNames("two.img")) << Caption();
+
+    // --full-screen puts the running player on full screen, with or without names.
+    EXPECT_FALSE(Window->FullScreen());
+    const TProgramRun full = Torvane({"--full-screen", "three.img"});
+    EXPECT_EQ(full.ExitCode, 0) << full.Errors.toStdString();
+    EXPECT_TRUE(Window->FullScreen());
+    EXPECT_TRUE(CaptionNames("three.img")) << Caption();
+    // A name not added: status 1, the reason on standard error.
+    const TProgramRun missing = Torvane({"missing.img"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(missing.Errors.contains("missing.img: not added")) << missing.Errors.toStdString();
 }
 
 TEST_F(RemoteControlTest, NewWindowStartsAPlayerOfItsOwn) {
