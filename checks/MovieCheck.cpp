@@ -92,6 +92,13 @@ TCheckResult TMovieCheck::Finish() {
     auto byStart = [](const TFailStretch& a, const TFailStretch& b) {
         return a.FromSeconds < b.FromSeconds;
     };
+    // Windows that reach into the repeat of the movie's start are counted, but a stretch is
+    // reported within the movie: it ends at the movie's end at the latest.
+    for (auto* list : {&result.Stretches, &result.Extended})
+        for (TFailStretch& stretch : *list) {
+            stretch.ToSeconds = std::min(stretch.ToSeconds, result.Seconds);
+            stretch.FromSeconds = std::min(stretch.FromSeconds, stretch.ToSeconds);
+        }
     std::stable_sort(result.Stretches.begin(), result.Stretches.end(), byStart);
     std::stable_sort(result.Extended.begin(), result.Extended.end(), byStart);
     result.Steps = std::move(Steps_);

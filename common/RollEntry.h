@@ -18,6 +18,9 @@ struct TRollEntry {
     int32_t Number = 0;
     // rkIMG or rkAVI for stored entries; rkNone for "no entry".
     uint8_t Kind = rkNone;
+    // Time is the one written on the entry's own list-file line (not the moment of adding, nor a
+    // time carried on from an earlier line).
+    bool TimeGiven = false;
 };
 
 }  // namespace torvane

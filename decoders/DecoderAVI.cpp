@@ -359,6 +359,33 @@ bool TDecoderAVI::CommitFrame(TFrameSlot& slot) {
     return ended;
 }
 
+int32_t TDecoderAVI::SkipFrames(int32_t count) {
+    if (!IsOpen() || count <= 0) return 0;
+    // The frame the next commit would hand out, and the one count frames further.
+    const int32_t next = FramePrepared ? PreparedNumber_ : Fetched ? FetchedNumber_ : Position;
+    const int32_t target = std::min<int64_t>(int64_t(next) + count, LastFrame);
+    const int32_t skipped = std::max(target - next, 0);
+    if (skipped == 0) return 0;
+    FramePrepared = false;
+    Fetched = false;
+    PendingPicture = {};
+    PendingWave.reset();
+    FailedFetches_ = 0;
+    Position = target;
+    FrameCounter += skipped;
+    // The holds of the frames passed over add up as if they had been committed.
+    StepAccumulator += FrameStep * static_cast<float>(skipped);
+    StepAccumulator -= std::trunc(StepAccumulator);
+    // The sound goes on from the start of the frame now next; past the end of the sound, none.
+    if (AudioStream && SampleSize > 0) {
+        const int32_t time = VideoStream->SampleToTime(target);
+        if (time >= 0)
+            AudioPosition = std::clamp(AudioStream->TimeToSample(time), AudioStart,
+                                       std::max(AudioStart, AudioEnd));
+    }
+    return skipped;
+}
+
 // ---- sound ----
 
 void TDecoderAVI::ReadAudio() {

@@ -94,6 +94,10 @@ class TDecoderAVI : public TDecoderMovie {
     TWaveBlockPtr SoundTaken(const TFrameSlot& slot) override;
     int32_t SoundSample(const TFrameSlot& slot) override;
     void ReleaseFrame(const TFrameSlot& slot) override;
+    // Moves the movie's place (and its sound's) at once, without decoding the frames passed
+    // over; the pass's last frame is never passed over. The wave format not yet handed out stays
+    // for the next frame committed.
+    int32_t SkipFrames(int32_t count) override;
 
     // The 4096-colour curve on pixel rows taken as 32-bit little-endian words (bytes a multiple
     // of 4), for 16, 24 or 32 bits per pixel; `source` and `target` may be the same.

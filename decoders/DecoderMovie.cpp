@@ -21,6 +21,26 @@ int32_t TDecoderMovie::SoundSample(const TFrameSlot&) {
 
 void TDecoderMovie::ReleaseFrame(const TFrameSlot&) {}
 
+int32_t TDecoderMovie::SkipFrames(int32_t count) {
+    // A slot of no ring: the commit keeps nothing for it (no pixels, no slot entry).
+    TFrameSlot scratch;
+    scratch.SlotIndex = -1;
+    scratch.PixelBuffer = nullptr;
+    constexpr int MaxAttempts = 8;  // a frame that found no memory is asked for again
+    int32_t skipped = 0;
+    while (skipped < count && IsOpen()) {
+        int attempts = 0;
+        while (!PrepareFrame(0) && IsOpen() && ++attempts < MaxAttempts) {
+        }
+        if (!FramePrepared) break;
+        const bool restarted = CommitFrame(scratch);
+        ReleaseFrame(scratch);
+        ++skipped;
+        if (restarted) break;
+    }
+    return skipped;
+}
+
 void TDecoderMovie::BeginOpen(const std::string& fileName) {
     Close();
     PlayError_.reset();

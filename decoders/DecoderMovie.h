@@ -77,6 +77,12 @@ class TDecoderMovie {
     // The share of the present pass through the movie read so far, 0..1 (0 when closed), for
     // showing progress.
     virtual double PassProgress() const { return 0.0; }
+    // Passes over the next count frames of the pass as if each had been prepared, committed and
+    // released (their pictures and sound are dropped; the frame numbers, holds and the movie's
+    // place move on), so that the next frame prepared is the one count frames further. Stops
+    // early at the pass's end (the movie then starts again) and at a read error (kept for
+    // TakeError). The frames passed over. Movie state; the default prepares each frame.
+    virtual int32_t SkipFrames(int32_t count);
 
     // The read error that closed the movie while it played, once: taking it forgets it. Empty
     // when there was none since Open.

@@ -1,11 +1,15 @@
 #include "engine/AudioPlayWave.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace torvane {
 
 namespace {
+
+constexpr uint16_t WaveFormatFloat = 3;  // IEEE float samples
 
 // Stands in when the program hands in no device: nothing opens, so every movie plays silently.
 class TNoWaveDevice : public TWaveDevice {
@@ -48,6 +52,7 @@ bool TAudioPlayWave::OpenDevice(TMessagePoster* window, const TWaveFormatEx* for
 bool TAudioPlayWave::Play(TWaveBlockPtr block) {
     if (!block) return false;
     TWaveHdr* header = &block->Header;
+    if (Volume_ < 1.0) Scale(header->Data, header->BufferLength);
     if (!Device_->Write(header)) return false;  // the block is freed on return
     Queued_ += header->BufferLength;
     if (Format_.BlockAlign > 0)
@@ -55,6 +60,48 @@ bool TAudioPlayWave::Play(TWaveBlockPtr block) {
     Held_.emplace(header, std::move(block));
     Active = true;
     return true;
+}
+
+void TAudioPlayWave::SetVolume(double volume) {
+    Volume_ = std::clamp(volume, 0.0, 1.0);
+}
+
+// Integer samples are signed little-endian but for 8 bits, which are unsigned around 128.
+void TAudioPlayWave::Scale(uint8_t* data, uint32_t bytes) const {
+    if (!data) return;
+    const double level = Volume_;
+    const bool isFloat = Format_.FormatTag == WaveFormatFloat && Format_.BitsPerSample == 32;
+    switch (isFloat ? 0 : Format_.BitsPerSample) {
+        case 0:
+            for (uint32_t i = 0; i + 4 <= bytes; i += 4) {
+                float sample;
+                std::memcpy(&sample, data + i, 4);
+                sample = static_cast<float>(sample * level);
+                std::memcpy(data + i, &sample, 4);
+            }
+            break;
+        case 8:
+            for (uint32_t i = 0; i < bytes; ++i)
+                data[i] = static_cast<uint8_t>(std::lround((data[i] - 128) * level) + 128);
+            break;
+        case 16:
+        case 24:
+        case 32: {
+            const uint32_t width = Format_.BitsPerSample / 8;
+            for (uint32_t i = 0; i + width <= bytes; i += width) {
+                int64_t sample = 0;
+                for (uint32_t b = 0; b < width; ++b) sample |= int64_t(data[i + b]) << (8 * b);
+                const int shift = 64 - 8 * int(width);
+                sample = (sample << shift) >> shift;  // sign-extended
+                sample = std::llround(double(sample) * level);
+                for (uint32_t b = 0; b < width; ++b)
+                    data[i + b] = static_cast<uint8_t>(uint64_t(sample) >> (8 * b));
+            }
+            break;
+        }
+        default:
+            break;  // a depth not known: played as it is
+    }
 }
 
 uint64_t TAudioPlayWave::PlayedBytes() const {

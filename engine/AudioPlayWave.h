@@ -74,7 +74,15 @@ class TAudioPlayWave {
 
     bool Active = false;
 
+    // The level the sound is played at, 0 (silent) .. 1 (as the movie has it): each block is
+    // scaled as it is played (PCM of 8, 16, 24 or 32 bits, or 32-bit float); blocks already
+    // queued keep their level. The level stays across movies.
+    void SetVolume(double volume);
+    double Volume() const { return Volume_; }
+
   private:
+    void Scale(uint8_t* data, uint32_t bytes) const;
+    double Volume_ = 1.0;
     std::unique_ptr<TWaveDevice> Device_;
     std::unordered_map<TWaveHdr*, TWaveBlockPtr> Held_;
     // Since Start: the format, the bytes queued, and the sample after the newest block's last.

@@ -1157,4 +1157,37 @@ void TBufferIO::StepWholeFrame() {
     TickStep(&ring, true);
 }
 
+// --- Seeking ---------------------------------------------------------------------------------
+
+bool TBufferIO::SeekFrame(int32_t frame) {
+    bool started = false;
+    {
+        TFailureScope failures(*this);
+        std::lock_guard lock(EngineLock);
+        const int32_t position = OnShowPosition();
+        if (position <= 0 || position > Sequence->Count()) return false;
+        Sequence->Index = position;
+        started = StartSequenceLocked(0);
+        if (started && frame > 1) {
+            TDecoderMovie& decoder = *Current();
+            decoder.SkipFrames(frame - 1);
+            if (std::optional<TDecodeError> error = decoder.TakeError())
+                FailMovie(*error, CurrentKind.load());
+        }
+    }
+    // Paused, no tick takes the frame: it is stepped onto the screen once the reader has it.
+    if (started && IsPaused() &&
+        WaitForFrame(std::chrono::milliseconds(SeekWaitMs)) == TFrameWait::Queued)
+        TickStep(Ring.get(), true);
+    return started;
+}
+
+void TBufferIO::SetSoundLevel(double level) {
+    Audio->SetVolume(level);
+}
+
+double TBufferIO::SoundLevel() const {
+    return Audio->Volume();
+}
+
 }  // namespace torvane

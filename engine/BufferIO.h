@@ -414,6 +414,22 @@ class TBufferIO {
     // Replaces the sequence's entries by those of the old positions in order (0: none), and
     // renumbers every position the engine keeps (current, on screen, queued frames, ended movie).
     void ReorderLocked(const std::vector<int32_t>& order);
+
+  public:
+    // --- Seeking (window thread; takes the engine lock) ---
+    // Puts frame `frame` (1-based) of the movie on screen on screen, or of the movie a command
+    // opened while its first frame is still to come: the movie opens again, the frames before
+    // the one asked for are passed over (an IMG movie's are decoded, an AVI movie's are skipped
+    // by its decoder), and the queue and the hold on show are cut as by the other movie
+    // commands, so the frame is taken on the tick after it is read; its sound follows from there.
+    // Paused, the frame is taken at once: the call waits up to SeekWaitMs for the reader to
+    // queue it. A frame past the movie's last starts it again from its first. False when nothing
+    // is on screen or the movie no longer opens (its box has been shown).
+    bool SeekFrame(int32_t frame);
+    static constexpr int32_t SeekWaitMs = 300;
+    // The level of the sound, 0..1, kept for the run (TAudioPlayWave::SetVolume); window thread.
+    void SetSoundLevel(double level);
+    double SoundLevel() const;
 };
 
 }  // namespace torvane

@@ -1,5 +1,6 @@
 #include "player/MovieLengths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -51,6 +52,23 @@ int64_t TMovieLength::StartTick(int32_t frame) const {
         return frame <= Frames ? StartTicks[static_cast<std::size_t>(frame - 1)] : Ticks;
     // The holds of the frames before add up to the whole ticks of their share.
     return static_cast<int64_t>(std::floor(double(frame - 1) * FrameStep + 1e-6));
+}
+
+int32_t TMovieLength::FrameAtUs(int64_t us) const {
+    if (Frames <= 1 || us <= 0) return 1;
+    const int64_t tick = us / Rate.TicksToUs(1);
+    if (!StartTicks.empty()) {
+        const auto after = std::upper_bound(StartTicks.begin(), StartTicks.end(), tick);
+        return static_cast<int32_t>(
+            std::clamp<std::ptrdiff_t>(after - StartTicks.begin(), 1, Frames));
+    }
+    if (FrameStep <= 0) return 1;
+    // The last frame whose start is at or before the tick (StartTick rounds its share down).
+    int32_t frame = static_cast<int32_t>(
+        std::clamp<double>(std::floor(double(tick) / FrameStep) + 1, 1, Frames));
+    while (frame < Frames && StartTick(frame + 1) <= tick) ++frame;
+    while (frame > 1 && StartTick(frame) > tick) --frame;
+    return frame;
 }
 
 std::optional<TMovieLength> TMovieLengths::Measure(const std::string& name, uint8_t kind,

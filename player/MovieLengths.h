@@ -32,6 +32,9 @@ struct TMovieLength {
     int64_t StartTick(int32_t frame) const;
     int64_t LengthUs() const { return Rate.TicksToUs(Ticks); }
     int64_t StartUs(int32_t frame) const { return Rate.TicksToUs(StartTick(frame)); }
+    // The frame on screen us microseconds after the first frame came on (1..Frames; a time
+    // before the start gives 1, one at or past the end the last frame).
+    int32_t FrameAtUs(int64_t us) const;
 };
 
 class TMovieLengths {

@@ -22,10 +22,11 @@ namespace {
 constexpr int PlaceRole = Qt::UserRole;  // an item's 1-based place when the list was built
 
 bool SameEntries(const std::vector<TRollEntry>& a, const std::vector<TRollEntry>& b) {
-    return std::equal(
-        a.begin(), a.end(), b.begin(), b.end(), [](const TRollEntry& x, const TRollEntry& y) {
-            return x.Name == y.Name && x.Kind == y.Kind && x.Time == y.Time && x.Number == y.Number;
-        });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const TRollEntry& x, const TRollEntry& y) {
+                          return x.Name == y.Name && x.Kind == y.Kind && x.Time == y.Time &&
+                                 x.TimeGiven == y.TimeGiven && x.Number == y.Number;
+                      });
 }
 
 }  // namespace
@@ -122,7 +123,8 @@ void TPlaylistWindow::Rebuild(const std::vector<TRollEntry>& entries) {
         item->setText(colMovie, QFileInfo(name).fileName());
         item->setToolTip(colMovie, name);
         item->setText(colKind, KindText(entry.Kind));
-        item->setText(colTime, TimeOfDayText(entry.Time));
+        // Only a time the list gives: the moment of adding or a time carried on means nothing.
+        if (entry.TimeGiven) item->setText(colTime, TimeOfDayText(entry.Time));
         if (Player_.Lengths().Known(entry.Name, rate)) {
             const auto& length = Player_.Lengths().Get(entry.Name, entry.Kind, rate);
             item->setText(colLength, length

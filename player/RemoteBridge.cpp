@@ -136,6 +136,18 @@ void TRemoteBridge::Quit() {
     QTimer::singleShot(0, Context_.get(), [this] { Window_.close(); });
 }
 
+bool TRemoteBridge::SeekTo(int64_t positionUs) {
+    return Window_.SeekToUs(positionUs);
+}
+
+void TRemoteBridge::SetVolume(double volume) {
+    Window_.SetVolume(volume);
+}
+
+void TRemoteBridge::SetFullScreen(bool on) {
+    Window_.SetFullScreen(on);
+}
+
 TRemoteState TRemoteBridge::State() const {
     const TBufferIO& engine = *Window_.Engine();
     TRemoteState state;
@@ -154,6 +166,7 @@ TRemoteState TRemoteBridge::State() const {
     state.Open = engine.MovieKind() != rkNone;
     state.Paused = engine.IsPaused();
     state.FrameRate = engine.Options().Rate;
+    state.Volume = Window_.Volume();
     const TEngineStatistics statistics = engine.Statistics();
     state.Statistics = {statistics.QueueCount, statistics.MissCount, statistics.FailCount};
     return state;

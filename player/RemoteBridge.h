@@ -49,6 +49,10 @@ class TRemoteBridge : public TRemoteTarget {
     void Quit() override;
     // The movie the caption names (the sequence's current movie) and the play state.
     TRemoteState State() const override;
+    // The window's seeking and sound level (TStretchWindow::SeekToUs, SetVolume).
+    bool SeekTo(int64_t positionUs) override;
+    void SetVolume(double volume) override;
+    void SetFullScreen(bool on) override;
 
   private:
     void StepToFirstFrame(int attemptsLeft);

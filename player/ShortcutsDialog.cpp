@@ -32,6 +32,8 @@ int QtKeyOf(uint16_t key) {
             return Qt::Key_Home;
         case VK_RIGHT:
             return Qt::Key_Right;
+        case VK_LEFT:
+            return Qt::Key_Left;
         default:
             return 0;
     }

@@ -130,6 +130,7 @@ std::optional<int> HandToRunningPlayer(const TCommandLine& line) {
         if (client.NoPlayer()) return std::nullopt;
         return Failed(client);
     }
+    if (line.FullScreen && !client.FullScreen()) return Failed(client);
     return status;
 }
 

@@ -2,7 +2,8 @@
 // One player per desktop session: a start of the program while a player runs hands its work to
 // that player over the session bus instead of opening a second window. The names (made absolute
 // against this process's folder) are added there like a drop, each --open-movie runs that
-// player's open-movie entry, and its window is raised.
+// player's open-movie entry, and its window is raised (and goes to full screen with
+// --full-screen).
 //
 // Exactly one of two starts at the same moment becomes the player: each first asks the bus for
 // the player's well-known name, and only the one that got it opens a window; the other hands

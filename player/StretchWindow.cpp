@@ -1,6 +1,7 @@
 #include "player/StretchWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -17,10 +18,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QSlider>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "common/DiagnosticOutput.h"
 #include "engine/AudioPlayWave.h"
@@ -109,11 +112,10 @@ TStretchWindow::TStretchWindow(TStretchWindowSetup setup) {
         std::make_unique<TWindowPoster>([this](const TWindowMessage& m) { HandleMessage(m); });
     // The background picture gives the panel's place and the picture's size.
     Presenter_ = std::make_unique<TFramePresenter>(*this, setup.Books);
+    Presenter_->CrossWhenEmpty = false;  // the empty scene carries the hint how to open movies
     View_ = new TPlayerView(*Presenter_, this);
     setCentralWidget(View_);
-    Status_ = new QLabel(this);
-    Status_->setObjectName(QStringLiteral("StatusLine"));
-    statusBar()->addWidget(Status_, 1);
+    BuildSeekSlider();
     statusBar()->setSizeGripEnabled(false);
     View_->setMouseTracking(true);  // full screen: a moving pointer shows again
     setAcceptDrops(true);           // files dropped anywhere on the window
@@ -417,6 +419,12 @@ std::span<const TStretchWindow::TCommandRow> TStretchWindow::CommandTable() {
          },
          nullptr},
         {cmNextKeyFrame, [](W& w, int) { w.Engine_->StepFrames(true); }, nullptr},
+        {cmPreviousFrame, [](W& w, int) { w.StepBack(); }, nullptr},
+        {cmSecondForward, [](W& w, int) { w.JumpSeconds(1); }, nullptr},
+        {cmSecondBack, [](W& w, int) { w.JumpSeconds(-1); }, nullptr},
+        {cmVolumeUp, [](W& w, int) { w.SetVolume(w.Volume_ + VolumeStep); }, nullptr},
+        {cmVolumeDown, [](W& w, int) { w.SetVolume(w.Volume_ - VolumeStep); }, nullptr},
+        {cmMute, [](W& w, int) { w.SetMuted(!w.Muted_); }, [](const W& w) { return w.Muted_; }},
         {cmPauseView, [](W& w, int) { w.TogglePause(); },
          [](const W& w) { return w.Engine_->IsPaused(); }},
         {cmFirstMovie,
@@ -774,8 +782,101 @@ std::string TStretchWindow::StatusText() {
 
 void TStretchWindow::UpdateStatus() {
     if (FullScreen_ || !Status_) return;
+    const TShownPosition position = ShownPosition();
     const QString text = QString::fromStdString(StatusText());
     if (Status_->text() != text) Status_->setText(text);
+    FollowSeekSlider(position);
+}
+
+// --- Seeking and sound -----------------------------------------------------------------------
+
+// The slider sits above the status text, both in the status bar, so that the default size counts
+// it and full screen hides it with the status line.
+void TStretchWindow::BuildSeekSlider() {
+    auto* box = new QWidget(this);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Seek_ = new QSlider(Qt::Horizontal, box);
+    Seek_->setObjectName(QStringLiteral("SeekSlider"));
+    Seek_->setFocusPolicy(Qt::NoFocus);  // the keys stay the player's
+    Seek_->setRange(1, 1);
+    Seek_->setEnabled(false);
+    Seek_->setToolTip(QStringLiteral("Position in the movie on screen"));
+    Status_ = new QLabel(box);
+    Status_->setObjectName(QStringLiteral("StatusLine"));
+    layout->addWidget(Seek_);
+    layout->addWidget(Status_);
+    statusBar()->addWidget(box, 1);
+    connect(Seek_, &QSlider::valueChanged, this, [this](int frame) {
+        if (!SeekFollowing_) SeekToFrame(frame);
+    });
+}
+
+void TStretchWindow::FollowSeekSlider(const TShownPosition& position) {
+    if (!Seek_ || Seek_->isSliderDown()) return;  // the user's hand wins
+    SeekFollowing_ = true;
+    const bool known = position.Measured && position.Frames > 0;
+    Seek_->setEnabled(known);
+    Seek_->setRange(1, known ? position.Frames : 1);
+    Seek_->setValue(known ? std::clamp(position.Frame, 1, position.Frames) : 1);
+    SeekFollowing_ = false;
+}
+
+bool TStretchWindow::SeekToFrame(int32_t frame) {
+    const TShownPosition position = ShownPosition();
+    if (position.Name.empty() && Engine_->CurrentIndex() <= 0) return false;
+    if (position.Measured && position.Frames > 0) frame = std::min(frame, position.Frames);
+    frame = std::max(frame, 1);
+    bool done = false;
+    Guarded([&] { done = Engine_->SeekFrame(frame); });
+    if (done) {
+        // The frame on screen is the one asked for from here on (its slot may still be on its
+        // way to the window), and the clock starts at its beginning.
+        ShownFrame_ = frame;
+        HeldTicks_ = 0;
+    }
+    Engine_->CheckChanges();
+    UpdateStatus();
+    return done;
+}
+
+bool TStretchWindow::SeekToUs(int64_t us) {
+    const std::string& name = Engine_->ShownName();
+    if (name.empty()) return false;
+    const std::optional<TMovieLength>& length =
+        Lengths_.Get(name, KindOfName(name), Engine_->Options().Rate);
+    if (!length) return false;
+    return SeekToFrame(length->FrameAtUs(us));
+}
+
+void TStretchWindow::StepBack() {
+    const TShownPosition position = ShownPosition();
+    if (position.Name.empty()) return;
+    SeekToFrame(std::max(position.Frame - 1, 1));
+}
+
+void TStretchWindow::JumpSeconds(int seconds) {
+    const TShownPosition position = ShownPosition();
+    if (!position.Measured) return;
+    SeekToUs(std::max<int64_t>(position.StartUs + int64_t{seconds} * 1'000'000, 0));
+}
+
+void TStretchWindow::SetVolume(double volume) {
+    // Whole steps, so that up and down come back to the same level.
+    Volume_ = std::clamp(std::round(volume / VolumeStep) * VolumeStep, 0.0, 1.0);
+    ApplyVolume();
+}
+
+void TStretchWindow::SetMuted(bool muted) {
+    Muted_ = muted;
+    ApplyVolume();
+}
+
+void TStretchWindow::ApplyVolume() {
+    Engine_->SetSoundLevel(Muted_ ? 0.0 : Volume_);
+    ShowOptionState();
+    emit PlayerStateChanged(0);
 }
 
 void TStretchWindow::ShowShortcuts() {

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 class QLabel;
+class QSlider;
 
 #include "engine/BufferIO.h"
 #include "engine/EngineMessages.h"
@@ -177,6 +178,22 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     // double-click); true when it plays.
     bool PlayEntry(int32_t position);
 
+    // Seeking in the movie on screen (the position slider, the keys, the bus): frame 1..Frames
+    // (clamped to the movie's measure when it is known), or a time after its start. Paused, the
+    // frame is on screen when the call returns. False when nothing is on screen or the movie
+    // does not open.
+    bool SeekToFrame(int32_t frame);
+    bool SeekToUs(int64_t us);
+    // The position slider under the scene: 1..Frames of the movie on screen; dragging seeks.
+    QSlider* SeekSlider() const { return Seek_; }
+    // The sound's level, 0..1 (kept for the run), and muting; the wave output scales AVI sound
+    // by it from the next block on.
+    static constexpr double VolumeStep = 0.05;
+    double Volume() const { return Volume_; }
+    void SetVolume(double volume);
+    bool Muted() const { return Muted_; }
+    void SetMuted(bool muted);
+
   signals:
     // The movie on screen or the play state changed (TBufferIO's change bits); emitted on the
     // window thread after the caption was updated. Other faces of the player (remote control)
@@ -287,6 +304,15 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     bool ErrorBoxOpen_ = false;  // ReportError's box is open
     bool EndAsked_ = false;      // the end-of-show question is open
     bool EndWithoutAsking_ = false;
+    QSlider* Seek_ = nullptr;     // owned by the status bar
+    bool SeekFollowing_ = false;  // the slider is being moved to the frame on screen
+    double Volume_ = 1.0;
+    bool Muted_ = false;
+    void BuildSeekSlider();
+    void FollowSeekSlider(const TShownPosition& position);
+    void StepBack();
+    void JumpSeconds(int seconds);
+    void ApplyVolume();
     TShownPicture Shown_;  // the picture on show; outlives the engine
     // The show: engine, panel output and their wiring, composed as every program composes it.
     std::unique_ptr<TShow> Show_;

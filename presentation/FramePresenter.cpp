@@ -51,7 +51,7 @@ bool TFramePresenter::PaintContents(QPainter& painter, const QRect& client,
                                     const QRect& repaintArea) {
     if (ShowBackground) PaintBook(painter, client);
     if (PaintNewFrame64c(painter, client, &repaintArea)) return true;
-    DrawCross(painter, client);
+    if (CrossWhenEmpty) DrawCross(painter, client);
     return false;
 }
 

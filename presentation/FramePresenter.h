@@ -44,6 +44,9 @@ class TFramePresenter {
 
     std::atomic<bool> ShowBackground{true};
     std::atomic<bool> StretchToWindow{true};
+    // With no frame to show, the scene is crossed out; off, it shows as it is (the player's
+    // window tells how to open movies instead).
+    std::atomic<bool> CrossWhenEmpty{true};
     std::atomic<bool> PaletteDevice{false};
     std::atomic<uint32_t> BackgroundFlags{0};
     std::atomic<int32_t> CurrentSlot{-1};  // the slot taken last for display; -1 none

@@ -1,5 +1,7 @@
 #include "remote/MprisPlayerAdaptor.h"
 
+#include <algorithm>
+
 #include "remote/RemoteService.h"
 
 #include "remote/RemoteNames.h"
@@ -60,9 +62,37 @@ void TMprisPlayerAdaptor::Stop() {
     Control([this] { Target_.Stop(); });
 }
 
-void TMprisPlayerAdaptor::Seek(qlonglong) {}
+double TMprisPlayerAdaptor::Volume() const {
+    return Target_.State().Volume;
+}
 
-void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
+void TMprisPlayerAdaptor::SetVolume(double volume) {
+    Control([&] { Target_.SetVolume(std::clamp(volume, 0.0, 1.0)); });
+}
+
+void TMprisPlayerAdaptor::Seek(qlonglong offset) {
+    const TRemoteState state = Target_.State();
+    if (state.MoviePath.empty()) return;
+    const int64_t wanted = std::max<int64_t>(state.PositionUs + offset, 0);
+    if (state.LengthUs >= 0 && wanted >= state.LengthUs) {
+        Next();
+        return;
+    }
+    SeekAndTell(wanted);
+}
+
+void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath& track, qlonglong position) {
+    const TRemoteState state = Target_.State();
+    if (Metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>() != track) return;
+    if (position < 0 || (state.LengthUs >= 0 && position > state.LengthUs)) return;
+    SeekAndTell(position);
+}
+
+void TMprisPlayerAdaptor::SeekAndTell(int64_t positionUs) {
+    bool moved = false;
+    Control([&] { moved = Target_.SeekTo(positionUs); });
+    if (moved) emit Seeked(static_cast<qlonglong>(Target_.State().PositionUs));
+}
 
 void TMprisPlayerAdaptor::OpenUri(const QString& uri) {
     if (!IsFileUri(uri)) {

@@ -1,6 +1,7 @@
 #pragma once
 // org.mpris.MediaPlayer2.Player: play state, the movie on screen as metadata, and the controls
-// (play, pause, stop, next and previous movie, open a file:// URI). Seeking is not offered.
+// (play, pause, stop, next and previous movie, seeking in the movie on screen, the sound's volume,
+// open a file:// URI).
 //
 // Threads: called by Qt D-Bus on the thread of its service (the window thread). Owned by the
 // service, whose target it drives. After each control it has the service check for changes, so
@@ -28,6 +29,7 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MaximumRate READ Rate)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(qlonglong Position READ Position)
+    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(bool CanGoNext READ CanGoNext)
     Q_PROPERTY(bool CanGoPrevious READ CanGoNext)
     Q_PROPERTY(bool CanPlay READ CanPlay)
@@ -49,7 +51,11 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     qlonglong Position() const;
     bool CanGoNext() const;
     bool CanPlay() const;
-    bool CanSeek() const { return false; }
+    // Seeking works within the movie on screen, when there is one.
+    bool CanSeek() const { return true; }
+    double Volume() const;
+    // 0..1; a value outside is taken as the nearest end.
+    void SetVolume(double volume);
     bool CanControl() const { return true; }
 
   public slots:
@@ -59,9 +65,18 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     void Pause();
     void PlayPause();
     void Stop();
-    // No seeking (CanSeek is false): these do nothing.
+    // Moves by offset microseconds in the movie on screen: before its start, to its start; past
+    // its end, to the next movie (as Next).
     void Seek(qlonglong offset);
+    // Moves to position in the movie on screen when track names it; otherwise, or for a position
+    // outside 0..its length, nothing happens.
     void SetPosition(const QDBusObjectPath& track, qlonglong position);
+
+  signals:
+    // After a seek: the position now on screen (microseconds).
+    void Seeked(qlonglong Position);
+
+  public slots:
     // A file:// URI opens its file like a dropped name; any other URI gets an error reply and
     // changes nothing.
     void OpenUri(const QString& uri);
@@ -69,6 +84,7 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
   private:
     template <typename F>
     void Control(F&& operation);
+    void SeekAndTell(int64_t positionUs);
 
     TRemoteService& Service_;
     TRemoteTarget& Target_;

@@ -95,4 +95,8 @@ bool TRemoteClient::Raise() {
     return Call(bus::RootInterface, "Raise", {}, DefaultTimeoutMs).has_value();
 }
 
+bool TRemoteClient::FullScreen() {
+    return Call(bus::OwnInterface, "FullScreen", {}, DefaultTimeoutMs).has_value();
+}
+
 }  // namespace torvane

@@ -41,6 +41,8 @@ class TRemoteClient {
     std::optional<bool> OpenMovie(const std::string& name, int32_t maxBlocks,
                                   int timeoutMs = WaitForEver);
     bool Raise();
+    // The running player goes to full screen; false when it did not answer.
+    bool FullScreen();
     // Why the last failed call failed.
     const std::string& Error() const { return Error_; }
     // Whether the last failure was that no player holds the name (it may just have ended).

@@ -55,7 +55,8 @@ QVariantMap PlayerProperties(const TRemoteState& state) {
             {QStringLiteral("CanGoNext"), CanChangeMovie(state)},
             {QStringLiteral("CanGoPrevious"), CanChangeMovie(state)},
             {QStringLiteral("CanPlay"), CanPlay(state)},
-            {QStringLiteral("CanPause"), CanPlay(state)}};
+            {QStringLiteral("CanPause"), CanPlay(state)},
+            {QStringLiteral("Volume"), state.Volume}};
 }
 
 QVariantMap OwnProperties(const TRemoteState& state) {

@@ -51,4 +51,8 @@ bool TTorvaneAdaptor::OpenMovie(const QString& name, int blocks) {
     return playing;
 }
 
+void TTorvaneAdaptor::FullScreen() {
+    Target_.SetFullScreen(true);
+}
+
 }  // namespace torvane

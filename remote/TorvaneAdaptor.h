@@ -43,6 +43,7 @@ class TTorvaneAdaptor : public QDBusAbstractAdaptor {
                 "      <arg name=\"blocks\" type=\"i\" direction=\"in\"/>\n"
                 "      <arg name=\"playing\" type=\"b\" direction=\"out\"/>\n"
                 "    </method>\n"
+                "    <method name=\"FullScreen\"/>\n"
                 "    <property name=\"CurrentMovie\" type=\"s\" access=\"read\"/>\n"
                 "    <property name=\"Paused\" type=\"b\" access=\"read\"/>\n"
                 "    <property name=\"FrameRate\" type=\"d\" access=\"read\"/>\n"
@@ -68,6 +69,8 @@ class TTorvaneAdaptor : public QDBusAbstractAdaptor {
     int OpenNames(const QStringList& names);
     int OpenNamesChecked(const QStringList& names, QStringList& refused, QStringList& reasons);
     bool OpenMovie(const QString& name, int blocks);
+    // Puts the player on full screen (a second start with --full-screen).
+    void FullScreen();
 
   private:
     TRemoteService& Service_;

@@ -43,6 +43,12 @@ constexpr int cmMakeMovie = 134;    // File > Make IMG movie...: encode a video 
 constexpr int cmFullScreen = 146;   // Options > Window > Full screen (F11)
 constexpr int cmPlaylist = 147;     // Options > View > Playlist (Q)
 constexpr int cmShortcuts = 149;    // ? > Keyboard shortcuts: every key of the key table
+constexpr int cmPreviousFrame = 136;  // File > Previous frame (Left): the frame before, whole
+constexpr int cmSecondForward = 137;  // File > One second forward (Shift+Right)
+constexpr int cmSecondBack = 138;     // File > One second back (Shift+Left)
+constexpr int cmVolumeUp = 139;       // Options > Sound > Volume up (0)
+constexpr int cmVolumeDown = 140;     // Options > Sound > Volume down (9)
+constexpr int cmMute = 141;           // Options > Sound > Mute (M)
 
 // The statistic window.
 constexpr int cmStatUpdateNow = 118;

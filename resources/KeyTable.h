@@ -16,6 +16,7 @@ constexpr uint16_t VK_SPACE = 0x20;
 constexpr uint16_t VK_PRIOR = 0x21;  // Page Up
 constexpr uint16_t VK_NEXT = 0x22;   // Page Down
 constexpr uint16_t VK_HOME = 0x24;
+constexpr uint16_t VK_LEFT = 0x25;
 constexpr uint16_t VK_RIGHT = 0x27;
 constexpr uint16_t VK_F1 = 0x70;
 constexpr uint16_t VK_F3 = 0x72;
@@ -58,6 +59,9 @@ inline constexpr TKeyEntry KeyTableMIVO[] = {
     keys::Virtual(VK_F8, cmNextKeyFrame),
     keys::Virtual(VK_RIGHT, cmNextKeyFrame, kmControl),
     keys::Virtual(VK_RIGHT, cmNextFrame),
+    keys::Virtual(VK_LEFT, cmPreviousFrame),
+    keys::Virtual(VK_RIGHT, cmSecondForward, kmShift),
+    keys::Virtual(VK_LEFT, cmSecondBack, kmShift),
     keys::Char(15, cmOpen),  // Ctrl+O
     keys::Virtual(VK_F3, cmOpen),
     keys::Char('G', cmGammaCorrection),
@@ -77,6 +81,10 @@ inline constexpr TKeyEntry KeyTableMIVO[] = {
     keys::Char('q', cmPlaylist),
     keys::Char('Q', cmPlaylist),
     keys::Char(17, cmExit),  // Ctrl+Q
+    keys::Char('9', cmVolumeDown),
+    keys::Char('0', cmVolumeUp),
+    keys::Char('m', cmMute),
+    keys::Char('M', cmMute),
 };
 
 }  // namespace torvane

@@ -160,7 +160,7 @@ void TRollsOrder::BeginAdd() {
 
 bool TRollsOrder::AddEntry(const std::string& name, uint8_t kind, double time, int32_t number) {
     if (name.empty()) return false;
-    auto entry = std::make_unique<TRollEntry>(TRollEntry{name, time, number, kind});
+    auto entry = std::make_unique<TRollEntry>(TRollEntry{name, time, number, kind, LineTimeGiven_});
     if (Entries_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         FreeEntry(std::move(entry));
         return false;
@@ -310,6 +310,11 @@ bool TRollsOrder::LstFileOpen(const std::string& fileName) {
             LineTime = 0;
         }
         line.resize(parts.NameLength);
+        LineTimeGiven_ = parts.HasTime;
+        const struct TForget {
+            bool& Given;
+            ~TForget() { Given = false; }  // also when the expansion is cancelled
+        } forget{LineTimeGiven_};
         if (InsertLine(line, lineNo, listFolder, LineTime)) added = true;
         // A timed line competes with its own time, also when it named a nested list.
         if (parts.HasTime && NearerThanBest(parts.Time, BestTime, ListStart)) {

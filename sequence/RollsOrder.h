@@ -68,6 +68,7 @@ class TRollsOrder {
     double BestTime = LatestTimeOfDay;  // list-line time nearest to ListStart so far
     double ListStart = 0;               // time of day the most recent list file was opened
     double LineTime = 0;                // time of day read from the most recent list line
+    bool LineTimeGiven_ = false;        // the line being inserted has a time of its own
     bool SameEntry = false;             // the last move landed on an entry naming the same file
     TLogBook* LogBook = nullptr;        // receives the list-source records; may be null
     // Set: the time of day (fraction of a day) the lists count as read at, for a plan of another

@@ -25,6 +25,7 @@ struct TRemoteState {
     int64_t LengthUs = -1;   // the current movie's length in microseconds; -1: not known
     int64_t PositionUs = 0;  // where the frame on screen starts in that movie, in microseconds
     TTickRate FrameRate = TTickRate::Rate50();  // the bus gives it as 50 or 55.5
+    double Volume = 1.0;                        // the sound's level, 0..1
     TRemoteStatistics Statistics;
 };
 

@@ -53,6 +53,19 @@ class TRemoteTarget {
     // Closes the player after the call has returned.
     virtual void Quit() = 0;
     virtual TRemoteState State() const = 0;
+
+    // Shows the frame of the movie on screen that is on screen positionUs microseconds after its
+    // start (the bus's Seek and SetPosition); the sound follows. False when nothing is on screen
+    // (or the target cannot seek).
+    virtual bool SeekTo(int64_t positionUs) {
+        (void)positionUs;
+        return false;
+    }
+    // Sets the sound's level, 0..1 (the bus's Volume; State gives it); kept for the run. A
+    // target without sound ignores it.
+    virtual void SetVolume(double volume) { (void)volume; }
+    // Puts the player's window on full screen (or back); a target without a window ignores it.
+    virtual void SetFullScreen(bool on) { (void)on; }
 };
 
 }  // namespace torvane

@@ -1,5 +1,6 @@
 #include "show/Show.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <exception>
@@ -9,6 +10,9 @@
 
 #include "common/DiagnosticOutput.h"
 #include "common/MovieKind.h"
+#include "decoders/DecoderAVI.h"
+#include "decoders/DecoderIMG.h"
+#include "decoders/FrameIterator.h"
 #include "engine/AudioPlayWave.h"
 #include "logs/LogBook.h"
 #include "platform/MessagePoster.h"
@@ -564,9 +568,61 @@ TRemoteState TShow::State() const {
     state.Open = engine.MovieKind() != rkNone;
     state.Paused = engine.IsPaused();
     state.FrameRate = engine.Options().Rate;
+    state.Volume = engine.SoundLevel();
     const TEngineStatistics statistics = engine.Statistics();
     state.Statistics = {statistics.QueueCount, statistics.MissCount, statistics.FailCount};
     return state;
+}
+
+// --- Seeking and sound ----------------------------------------------------------------------
+
+namespace {
+
+// The frame of a movie on show us microseconds after its start at a tick rate: an AVI movie's
+// frames are held FrameStep ticks each (in whole ticks, as the decoder gives them), an IMG movie's
+// holds are read from the file. 0 when the movie cannot be read.
+int32_t FrameAtUs(const std::string& name, uint8_t kind, TTickRate rate, int64_t us) {
+    const int64_t tick = std::max<int64_t>(us, 0) / rate.TicksToUs(1);
+    std::unique_ptr<TDecoderMovie> decoder;
+    if (kind == rkAVI) decoder = std::make_unique<TDecoderAVI>(rate.DecoderRate());
+    if (kind == rkIMG) decoder = std::make_unique<TDecoderIMG>(rate.DecoderRate());
+    if (!decoder) return 0;
+    decoder->FileBuffering = false;
+    TFrameIterator frames(std::move(decoder));
+    if (!frames.Open(name)) return 0;
+    int64_t start = 0;
+    int32_t frame = 0;
+    while (frames.Next()) {
+        ++frame;
+        start += frames.Slot().HoldCount;
+        if (start > tick || frames.PassEnds()) return frame;
+        if (kind == rkAVI) {
+            // Holds are whole ticks of FrameStep each: the frame follows without reading more.
+            const auto& avi = static_cast<const TDecoderAVI&>(frames.Decoder());
+            const double step = std::max<double>(frames.Decoder().FrameStep, 1e-6);
+            return std::clamp<int32_t>(static_cast<int32_t>(double(tick) / step + 1e-6) + 1, 1,
+                                       std::max(avi.FrameCount(), 1));
+        }
+    }
+    return frame;
+}
+
+}  // namespace
+
+bool TShow::SeekTo(int64_t positionUs) {
+    const std::string& name = Engine_->ShownName();
+    if (name.empty()) return false;
+    const uint8_t kind = Engine_->MovieKind();
+    const int32_t frame = FrameAtUs(name, kind == rkNone ? KindOfName(name) : kind,
+                                    Engine_->Options().Rate, positionUs);
+    if (frame <= 0 || !Engine_->SeekFrame(frame)) return false;
+    Changed();
+    return true;
+}
+
+void TShow::SetVolume(double volume) {
+    Engine_->SetSoundLevel(volume);
+    Changed();
 }
 
 }  // namespace torvane

@@ -112,6 +112,10 @@ class TShow : public TRemoteTarget, public TShowControl, private TEngineEvents {
     void Raise() override {}  // no window to raise
     void Quit() override { QuitAsked_ = true; }
     TRemoteState State() const override;
+    // Seeks the movie on the panel (the engine's SeekFrame) to the frame on show that long
+    // after its start; the movie is measured for it (an IMG movie's holds are read through).
+    bool SeekTo(int64_t positionUs) override;
+    void SetVolume(double volume) override;
 
     // --- TShowControl (any thread) ---
     TShowStatus Status() const override;

@@ -169,6 +169,25 @@ TEST(MovieChecker, FailingStretchRunsFromTheFirstToTheLastChange) {
     EXPECT_EQ(stretch.Transitions, 10);
 }
 
+TEST(MovieChecker, AStretchFlashingUpToTheEndEndsAtTheMovieEnd) {
+    // Three seconds of 5 Hz flashing from 0.1 s on: the windows reaching into the repeat of the
+    // start still count, but the stretch is reported within the movie.
+    TPanelMovieBuilder movie;
+    movie.Fill(Black, 5);
+    for (int i = 0; i < 15; ++i) movie.Fill(White, 5).Fill(Black, 5);
+    movie.Fill(White, 5);
+    const TTempFile file(movie.Bytes());
+    const auto outcome = TMovieChecker::Check(file.Path(), rkIMG, TCheckOptions{});
+    ASSERT_TRUE(outcome.Result);
+    EXPECT_DOUBLE_EQ(outcome.Result->Seconds, 3.2);
+    ASSERT_FALSE(outcome.Result->Stretches.empty());
+    for (const TFailStretch& stretch : outcome.Result->Stretches) {
+        EXPECT_LE(stretch.FromSeconds, stretch.ToSeconds);
+        EXPECT_LE(stretch.ToSeconds, outcome.Result->Seconds);
+    }
+    EXPECT_DOUBLE_EQ(outcome.Result->Stretches.back().ToSeconds, 3.2);
+}
+
 TEST(MovieChecker, AviFlashFailsAndItsSteadyTwinPasses) {
     const std::string flashing = test::TempPath("flash.avi");
     const std::string steady = test::TempPath("steady.avi");

@@ -163,6 +163,62 @@ TEST_F(AudioPlayWaveFakeTest, StopWhenClosedDoesNothing) {
 // KeepSoundWithPictures at 8000 one-byte samples a second (8 bytes a millisecond), with blocks of
 // samples 0..799 and 800..1599 queued: what the device must still play from a frame on is known,
 // and what it has left decides between nothing, silence (sound ahead) and dropping (sound behind).
+TEST_F(AudioPlayWaveFakeTest, VolumeScalesEachBlockAsItIsPlayedAndStaysAcrossStarts) {
+    // Samples of each depth as the device reads them, and what they become at the level.
+    const auto pcm = [](uint16_t bits, uint16_t tag = WAVE_FORMAT_PCM) {
+        TWaveFormatEx format = Pcm8Mono();
+        format.FormatTag = tag;
+        format.BitsPerSample = bits;
+        format.BlockAlign = static_cast<uint16_t>(bits / 8);
+        return format;
+    };
+    const auto bytesOf = [](auto... samples) {
+        std::vector<uint8_t> bytes;
+        (bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&samples),
+                      reinterpret_cast<const uint8_t*>(&samples) + sizeof(samples)),
+         ...);
+        return bytes;
+    };
+    const struct {
+        const char* Name;
+        TWaveFormatEx Format;
+        double Level;
+        std::vector<uint8_t> In, Out;
+    } cases[] = {
+        {"8 bits around 128", pcm(8), 0.5, {0, 128, 255, 100}, {64, 128, 192, 114}},
+        {"16 bits signed", pcm(16), 0.5, bytesOf(int16_t(-32768), int16_t(1000), int16_t(-3)),
+         bytesOf(int16_t(-16384), int16_t(500), int16_t(-2))},
+        {"24 bits signed",
+         pcm(24),
+         0.25,
+         {0x00, 0x00, 0x80, 0x40, 0x00, 0x00},
+         {0x00, 0x00, 0xE0, 0x10, 0x00, 0x00}},
+        {"32 bits signed", pcm(32), 0.5, bytesOf(int32_t(-2000000000), int32_t(7)),
+         bytesOf(int32_t(-1000000000), int32_t(4))},
+        {"float", pcm(32, 3), 0.5, bytesOf(0.8f, -1.0f), bytesOf(0.4f, -0.5f)},
+        {"silent", pcm(16), 0.0, bytesOf(int16_t(1234), int16_t(-1)),
+         bytesOf(int16_t(0), int16_t(0))},
+        {"full level leaves the sound alone", pcm(16), 1.0, bytesOf(int16_t(-7), int16_t(9)),
+         bytesOf(int16_t(-7), int16_t(9))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Audio->SetVolume(c.Level);
+        ASSERT_TRUE(Audio->Start(&Window, &c.Format));  // a new movie keeps the level
+        auto block = std::make_unique<TWaveBlock>(c.In.size());
+        std::copy(c.In.begin(), c.In.end(), block->Bytes.begin());
+        const TWaveHdr* header = &block->Header;
+        ASSERT_TRUE(Audio->Play(std::move(block)));
+        ASSERT_EQ(Device->Written.back(), header);
+        EXPECT_EQ(std::vector<uint8_t>(header->Data, header->Data + header->BufferLength), c.Out);
+        EXPECT_EQ(Audio->Volume(), c.Level);
+    }
+    Audio->SetVolume(1.7);
+    EXPECT_EQ(Audio->Volume(), 1.0);
+    Audio->SetVolume(-1);
+    EXPECT_EQ(Audio->Volume(), 0.0);
+}
+
 TEST_F(AudioPlayWaveFakeTest, KeepSoundWithPicturesHoldsTheSoundWithinItsLimitsOfTheFrame) {
     struct TCase {
         const char* Name;

@@ -18,6 +18,7 @@
 #include "platform/PosixTimerService.h"
 #include "platform/WindowMessages.h"
 #include "sequence/RollsOrderLFN.h"
+#include "tests/support/AviWriter.h"
 #include "tests/support/EngineAccess.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ImgBuilder.h"
@@ -517,6 +518,73 @@ TEST_F(BufferIOTest, StressOfWindowOperationsWhilePlaying) {
     }
     EXPECT_TRUE(Events.Failures().empty());
     EXPECT_NE(engine.MovieKind(), rkNone);
+}
+
+// Seeking: the frame asked for is the next one taken (paused: taken at once), the queue and the
+// hold before it are cut, the frames after it follow in order; an AVI movie's sound starts at the
+// frame's own start.
+TEST_F(BufferIOTest, SeekFrameShowsTheFrameAskedForAndPlaysOnFromIt) {
+    // Three blocks of holds 1, 2, 3: frames 1..9, the seek reads through block changes.
+    Folder.Write("blocks.img", AsText(Movie({1, 2, 3}, 3)));
+    Open({"blocks.img"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_EQ(Play(2).back(), (TShown{1, 2, 2}));
+    Engine.SetPaused(true);
+    ASSERT_TRUE(Engine.SeekFrame(8));  // paused: on screen when the call returns
+    Pump();
+    EXPECT_EQ(Shown.back(), (TShown{1, 8, 2}));
+    ASSERT_TRUE(Engine.SeekFrame(4));
+    Pump();
+    EXPECT_EQ(Shown.back(), (TShown{1, 4, 1}));
+    Engine.SetPaused(false);
+    Shown.clear();
+    // Playing on from frame 4 (held 1 tick): 5, 6, then 7 of the third block.
+    EXPECT_EQ(Play(3), (std::vector<TShown>{{1, 5, 2}, {1, 6, 3}, {1, 7, 1}}));
+    // Playing, the seek cuts what was queued: the frame asked for is the next one taken.
+    ASSERT_TRUE(Engine.SeekFrame(2));
+    Shown.clear();
+    EXPECT_EQ(Play(1), (std::vector<TShown>{{1, 2, 2}}));
+    // The last frame (numbered 0 as an IMG movie's last), and past it the movie starts again.
+    Engine.SetPaused(true);
+    ASSERT_TRUE(Engine.SeekFrame(9));
+    Pump();
+    EXPECT_EQ(Shown.back(), (TShown{1, 0, 3}));
+    EXPECT_TRUE(Events.Failures().empty());
+}
+
+TEST_F(BufferIOTest, SeekFrameInAnAviMovieStartsItsSoundAtTheFrame) {
+    test::TAviSpec spec;
+    spec.Video.Frames = 50;  // 25 a second: frame 26 starts at 1 s, sound sample 8000
+    spec.Video.GreyRamp = true;
+    spec.Audio = test::TAviAudioSpec{};
+    spec.Audio->Samples = 16000;
+    test::WriteAvi(Folder.Prefix() + "sound.avi", spec);
+    SetOption(Engine, &TEngineOptions::Gamma, false);  // the pictures as the file has them
+    Open({"sound.avi"});
+    ASSERT_TRUE(Engine.StartSequence(0));
+    Play(3);
+    Engine.SetPaused(true);
+    ASSERT_TRUE(Engine.SeekFrame(26));
+    auto message = Window.TryTake();
+    while (message && message->Message != WM_FRAMEREADY) message = Window.TryTake();
+    ASSERT_TRUE(message);
+    const auto slot = static_cast<int32_t>(message->LParam);
+    EXPECT_EQ(Engine.SlotInfo(slot).FrameNumber, 26);
+    const TBufferIO::TSlotSound sound = Engine.SlotSound(slot);
+    EXPECT_TRUE(sound.Format.has_value()) << "the wave output starts anew with the frame";
+    EXPECT_GT(sound.Bytes, 0u);
+    EXPECT_EQ(sound.FirstSample, 8000);
+    const TBitmapInfoHeader* header = nullptr;
+    const uint8_t* rows = nullptr;
+    TRect32 area;
+    ASSERT_TRUE(Engine.GetFrame(slot, header, rows, area));
+    ASSERT_EQ(header->BitCount, 24);
+    const uint8_t* pixels = rows ? rows : reinterpret_cast<const uint8_t*>(header) + header->Size;
+    EXPECT_EQ(pixels[0], test::GreyLevel(25));  // frame 26 is the ramp's 26th grey
+    Engine.DeliverFrame(slot);
+    Engine.SetPaused(false);
+    Shown.clear();
+    EXPECT_EQ(Play(2)[1].Frame, 28);
 }
 
 }  // namespace

@@ -11,12 +11,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "engine/AudioPlayWave.h"
 #include "player/RemoteBridge.h"
 #include "remote/BusNames.h"
 #include "resources/Commands.h"
@@ -198,6 +201,58 @@ TEST_F(RemoteControlTest, PlayerctlPositionAndLengthFollowTheStatusLine) {
     EXPECT_EQ(Playerctl({"position"}).Output.toDouble(), 0.27);
 }
 
+TEST_F(RemoteControlTest, PlayerctlSeeksInTheMovieOnScreenAndSetsTheVolume) {
+    // Ten frames held 5 ticks each: frame k starts 0.1 (k - 1) s into the 1 s movie.
+    test::TImgBuilder builder;
+    builder.Block();
+    for (int k = 1; k <= 10; ++k) builder.Frame(5, 0, test::RunCodes(uint8_t(k), 64 * 40));
+    const test::TBytes bytes = builder.Bytes();
+    Folder.Write("seek.img",
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    Window->DropFiles({Folder.Prefix() + "seek.img"});
+    ASSERT_TRUE(TickUntil([&] { return Window->ShownPosition().Name.ends_with("seek.img"); }));
+    Window->DispatchCommand(cmPauseView);
+    const TProgramRun canSeek =
+        Playerctl({"metadata", "--format", "{{mpris:length}}"});  // reads through the bus
+    if (!Missing.isEmpty()) GTEST_SKIP() << Missing.toStdString() << " is not installed";
+    const QDBusMessage seekable =
+        Call(QString::fromLatin1(bus::MprisService), "org.freedesktop.DBus.Properties", "Get",
+             {QString::fromLatin1(bus::PlayerInterface), QStringLiteral("CanSeek")});
+    ASSERT_EQ(seekable.type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(seekable.arguments().at(0).value<QDBusVariant>().variant().toBool());
+    EXPECT_EQ(canSeek.Output, "1000000");
+
+    // Absolute (SetPosition) and relative (Seek) positions; paused, the frame is on screen at
+    // once, and the status line, the slider and the bus agree on it.
+    const struct {
+        QString Argument;
+        int32_t Frame;
+        double Seconds;
+    } seeks[] = {{"0.5", 6, 0.5}, {"0.2-", 4, 0.3}, {"0.45+", 8, 0.7}, {"0", 1, 0.0}};
+    for (const auto& seek : seeks) {
+        SCOPED_TRACE(seek.Argument.toStdString());
+        EXPECT_EQ(Playerctl({"position", seek.Argument}).ExitCode, 0);
+        EXPECT_TRUE(WaitFor([&] {
+            return Window->ShownPosition().Frame == seek.Frame &&
+                   Engine().Statistics().LastFrameNumber == seek.Frame;
+        })) << Window->ShownPosition().Frame;
+        EXPECT_EQ(Window->SeekSlider()->value(), seek.Frame);
+        EXPECT_EQ(Playerctl({"position"}).Output.toDouble(), seek.Seconds);
+        EXPECT_TRUE(Engine().IsPaused());
+    }
+
+    // The volume: read and written through the bus, the window's level, kept by the window.
+    EXPECT_EQ(Playerctl({"volume"}).Output.toDouble(), 1.0);
+    EXPECT_EQ(Playerctl({"volume", "0.5"}).ExitCode, 0);
+    EXPECT_DOUBLE_EQ(Window->Volume(), 0.5);
+    EXPECT_DOUBLE_EQ(Engine().WaveOutput().Volume(), 0.5);
+    EXPECT_EQ(Playerctl({"volume"}).Output.toDouble(), 0.5);
+    EXPECT_EQ(Playerctl({"volume", "0.1-"}).ExitCode, 0);
+    EXPECT_DOUBLE_EQ(Window->Volume(), 0.4);
+    Window->DispatchCommand(cmVolumeUp);  // the window's key 0
+    EXPECT_EQ(Playerctl({"volume"}).Output.toDouble(), 0.45);
+}
+
 TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {
     TChangeRecorder recorder;
     ASSERT_TRUE(Client.connect(QString(), QString::fromLatin1(bus::ObjectPath),
@@ -268,6 +323,17 @@ TEST_F(RemoteControlTest, ASecondStartHandsOverItsNamesAndExits) {
     EXPECT_EQ(Torvane({"--open-movie", "2", "two.img"}).ExitCode, 0);
     EXPECT_TRUE(Window->AlwaysOnTop);
     EXPECT_TRUE(CaptionNames("two.img")) << Caption();
+
+    // --full-screen puts the running player on full screen, with or without names.
+    EXPECT_FALSE(Window->FullScreen());
+    const TProgramRun full = Torvane({"--full-screen", "three.img"});
+    EXPECT_EQ(full.ExitCode, 0) << full.Errors.toStdString();
+    EXPECT_TRUE(Window->FullScreen());
+    EXPECT_TRUE(CaptionNames("three.img")) << Caption();
+    // A name not added: status 1, the reason on standard error.
+    const TProgramRun missing = Torvane({"missing.img"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(missing.Errors.contains("missing.img: not added")) << missing.Errors.toStdString();
 }
 
 TEST_F(RemoteControlTest, NewWindowStartsAPlayerOfItsOwn) {

@@ -45,6 +45,12 @@ TEST_F(ShortcutsTest, ListsEveryKeyAsQtWritesItAndEscClosesTheList) {
         {"Playlist", "Q"},
         {"Exit", "Ctrl+Q"},
         {"Gamma correction", "G"},
+        {"Previous frame", "Left"},
+        {"One second forward", "Shift+Right"},
+        {"One second back", "Shift+Left"},
+        {"Volume up", "0"},
+        {"Volume down", "9"},
+        {"Mute", "M"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Action);

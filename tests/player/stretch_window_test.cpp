@@ -561,9 +561,22 @@ TEST_F(StretchWindowTest, AFullLogDiskGivesOneBoxAndThePlayerPlaysOn) {
     EXPECT_EQ(Engine().Statistics().WindowCount, 0) << "every shown frame was delivered";
 }
 
-// The first screen: the crossed-out picture and, in the credit line's style, how to open movies.
-// Both go with the first frame.
+// The first screen: the scene as it is (not crossed out) and, in the credit line's style, how to
+// open movies. The hint goes with the first frame.
 TEST_F(StretchWindowTest, FirstScreenTellsHowToOpenMovies) {
+    {
+        QCoreApplication::processEvents();
+        Window->View().RenderPending();
+        const QImage image = Window->View().Snapshot();
+        // The diagonals of the view: the background picture, no black line of a cross.
+        int black = 0;
+        for (int i = 1; i < 10; ++i) {
+            const int x = image.width() * i / 10, y = image.height() * i / 10;
+            black += image.pixel(x, y) == qRgb(0, 0, 0);
+            black += image.pixel(x, image.height() - 1 - y) == qRgb(0, 0, 0);
+        }
+        EXPECT_LT(black, 3);
+    }
     auto outlineAtTheBottom = [&] {
         QCoreApplication::processEvents();
         Window->View().RenderPending();
@@ -686,7 +699,6 @@ TEST_F(StretchWindowTest, AKnownFrameAppearsAtThePanelWhenTaken) {
     ASSERT_EQ(Window->View().size(), QSize(960, 600));
     Window->View().RenderPending();
     QImage image = Window->View().Snapshot();
-    EXPECT_EQ(image.pixelColor(480, 300), Qt::black);  // no frame yet: the cross
     const QColor background = image.pixelColor(600, 150);
 
     Timers.Tick();  // the tick takes the first frame and draws it at once

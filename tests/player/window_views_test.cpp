@@ -180,6 +180,20 @@ TEST_F(WindowViewsTest, StatusLineOfAnUnreadableMovieSaysSo) {
     EXPECT_TRUE(Boxes.Boxes().empty()) << "measuring shows no box";
 }
 
+TEST_F(WindowViewsTest, PlaylistShowsOnlyTheTimesTheListGives) {
+    for (const char* name : {"a.img", "b.img", "c.img"}) Movie(name, 4, [](int) { return 2; });
+    Folder.Write("show.lst", "a.img 12:00\nb.img\nc.img 18:30:15\n");
+    Window->DropFiles({Folder.Prefix() + "show.lst"});
+    ASSERT_EQ(Engine().MovieCount(), 3);
+    Key(&Window->View(), Qt::Key_Q, "q");
+    ASSERT_NE(Window->Playlist(), nullptr);
+    const std::vector<std::string> times = {"12:00:00", "", "18:30:15"};
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(List().topLevelItem(row)->text(TPlaylistWindow::colTime).toStdString(),
+                  times[row])
+            << row;
+}
+
 TEST_F(WindowViewsTest, PlaylistFollowsTheEngineAndTakesTheUsersGestures) {
     for (const char* name : {"a.img", "b.img", "c.img", "d.img"})
         Movie(name, 60, [](int) { return 2; });
@@ -197,7 +211,8 @@ TEST_F(WindowViewsTest, PlaylistFollowsTheEngineAndTakesTheUsersGestures) {
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(List().topLevelItem(row)->text(TPlaylistWindow::colKind), "IMG movie");
         EXPECT_EQ(List().topLevelItem(row)->text(TPlaylistWindow::colLength), "0:02.40");
-        EXPECT_EQ(List().topLevelItem(row)->text(TPlaylistWindow::colTime).size(), 8);
+        // Dropped names have no time of their own: the moment of adding is not shown.
+        EXPECT_TRUE(List().topLevelItem(row)->text(TPlaylistWindow::colTime).isEmpty());
     }
 
     // A double-click plays c.img: the caption, the mark and the engine follow.

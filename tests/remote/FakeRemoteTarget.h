@@ -62,6 +62,16 @@ class TFakeRemoteTarget : public TRemoteTarget {
         Calls.push_back("movie " + name + " " + std::to_string(maxBlocks));
         return MoviePlays;
     }
+    bool SeekTo(int64_t positionUs) override {
+        Calls.push_back("seek " + std::to_string(positionUs));
+        Now.PositionUs = positionUs;
+        return true;
+    }
+    void SetVolume(double volume) override {
+        Calls.push_back("volume " + std::to_string(volume));
+        Now.Volume = volume;
+    }
+    void SetFullScreen(bool on) override { Calls.push_back(on ? "full screen" : "window"); }
     void Raise() override { Calls.push_back("raise"); }
     void Quit() override { Calls.push_back("quit"); }
     TRemoteState State() const override { return Now; }

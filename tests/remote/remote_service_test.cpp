@@ -123,7 +123,7 @@ TEST_F(RemoteServiceTest, RootAndPlayerPropertiesDescribeThePlayer) {
     EXPECT_TRUE(Get(bus::RootInterface, "CanRaise").toBool());
     EXPECT_EQ(Get(bus::PlayerInterface, "LoopStatus").toString(), "Playlist");
     EXPECT_TRUE(Get(bus::PlayerInterface, "CanControl").toBool());
-    EXPECT_FALSE(Get(bus::PlayerInterface, "CanSeek").toBool());
+    EXPECT_TRUE(Get(bus::PlayerInterface, "CanSeek").toBool());
     EXPECT_TRUE(Get(bus::PlayerInterface, "CanGoNext").toBool());
 
     const QVariantMap metadata = MapOf(Get(bus::PlayerInterface, "Metadata"));
@@ -209,6 +209,55 @@ TEST_F(RemoteServiceTest, PropertiesChangedOnlyWhenTheMovieOrThePlayStateChanges
     EXPECT_EQ(recorder.Changes[0].Changed.value("PlaybackStatus"), "Stopped");
     EXPECT_EQ(recorder.Changes[0].Changed.value("CanGoNext"), false);
     EXPECT_EQ(recorder.Changes[0].Changed.value("CanPlay"), false);
+}
+
+TEST_F(RemoteServiceTest, SeekAndSetPositionStayInTheMovieOnScreen) {
+    Target.Now.LengthUs = 3'000'000;
+    Target.Now.PositionUs = 1'000'000;
+    const QVariant track =
+        QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/torvane/Player/Movie1")));
+    const QVariant other =
+        QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/torvane/Player/Movie2")));
+    const struct {
+        const char* Method;
+        QVariantList Arguments;
+        std::vector<std::string> Calls;  // what the target was asked
+    } cases[] = {
+        {"Seek", {qlonglong(500'000)}, {"seek 1500000"}},
+        {"Seek", {qlonglong(-5'000'000)}, {"seek 0"}},  // before the start: the start
+        {"Seek", {qlonglong(9'000'000)}, {"next"}},     // past the end: the next movie
+        {"SetPosition", {track, qlonglong(2'500'000)}, {"seek 2500000"}},
+        {"SetPosition", {other, qlonglong(2'500'000)}, {}},  // another movie's id
+        {"SetPosition", {track, qlonglong(3'500'000)}, {}},  // past the end
+        {"SetPosition", {track, qlonglong(-1)}, {}},         // before the start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Method) + " " + c.Arguments.back().toString().toStdString());
+        Target.Show(1);
+        Target.Now.PositionUs = 1'000'000;
+        Target.Calls.clear();
+        const QDBusMessage reply = Call(bus::PlayerInterface, c.Method, c.Arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(Target.Calls, c.Calls);
+    }
+}
+
+TEST_F(RemoteServiceTest, VolumeIsReadAndWrittenAndTheOwnInterfaceGoesFullScreen) {
+    EXPECT_EQ(Get(bus::PlayerInterface, "Volume").toDouble(), 1.0);
+    const QDBusMessage set =
+        Call("org.freedesktop.DBus.Properties", "Set",
+             {QString::fromLatin1(bus::PlayerInterface), QStringLiteral("Volume"),
+              QVariant::fromValue(QDBusVariant(1.5))});
+    EXPECT_EQ(set.type(), QDBusMessage::ReplyMessage) << set.errorMessage().toStdString();
+    EXPECT_EQ(Target.Calls.back(), "volume 1.000000");  // kept within 0..1
+    EXPECT_EQ(Get(bus::PlayerInterface, "Volume").toDouble(), 1.0);
+    Call("org.freedesktop.DBus.Properties", "Set",
+         {QString::fromLatin1(bus::PlayerInterface), QStringLiteral("Volume"),
+          QVariant::fromValue(QDBusVariant(0.25))});
+    EXPECT_EQ(Get(bus::PlayerInterface, "Volume").toDouble(), 0.25);
+    TRemoteClient client(Client);
+    EXPECT_TRUE(client.FullScreen());
+    EXPECT_EQ(Target.Calls.back(), "full screen");
 }
 
 TEST_F(RemoteServiceTest, OpenUriTakesLocalFilesOnly) {
