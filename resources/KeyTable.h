@@ -59,9 +59,6 @@ inline constexpr TKeyEntry KeyTableMIVO[] = {
     keys::Virtual(VK_F8, cmNextKeyFrame),
     keys::Virtual(VK_RIGHT, cmNextKeyFrame, kmControl),
     keys::Virtual(VK_RIGHT, cmNextFrame),
-    keys::Virtual(VK_LEFT, cmPreviousFrame),
-    keys::Virtual(VK_RIGHT, cmSecondForward, kmShift),
-    keys::Virtual(VK_LEFT, cmSecondBack, kmShift),
     keys::Char(15, cmOpen),  // Ctrl+O
     keys::Virtual(VK_F3, cmOpen),
     keys::Char('G', cmGammaCorrection),
@@ -81,6 +78,9 @@ inline constexpr TKeyEntry KeyTableMIVO[] = {
     keys::Char('q', cmPlaylist),
     keys::Char('Q', cmPlaylist),
     keys::Char(17, cmExit),  // Ctrl+Q
+    keys::Virtual(VK_LEFT, cmPreviousFrame),
+    keys::Virtual(VK_RIGHT, cmSecondForward, kmShift),
+    keys::Virtual(VK_LEFT, cmSecondBack, kmShift),
     keys::Char('9', cmVolumeDown),
     keys::Char('0', cmVolumeUp),
     keys::Char('m', cmMute),

@@ -38,7 +38,15 @@ TEST(KeyTranslator, TableOfKeyEvents) {
         {Qt::Key_Right, none, "", cmNextFrame, 0},
         {Qt::Key_Right, Qt::ControlModifier, "", cmNextKeyFrame, 0},
         {Qt::Key_Right, Qt::KeypadModifier, "", cmNextFrame, 0},  // the keypad is no modifier
-        {Qt::Key_Right, Qt::ShiftModifier, "", 0, 0},
+        {Qt::Key_Right, Qt::ShiftModifier, "", cmSecondForward, 0},
+        {Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier, "", 0, 0},
+        {Qt::Key_Left, none, "", cmPreviousFrame, 0},
+        {Qt::Key_Left, Qt::ShiftModifier, "", cmSecondBack, 0},
+        {Qt::Key_Left, Qt::ControlModifier, "", 0, 0},
+        {Qt::Key_9, none, "9", 0, cmVolumeDown},
+        {Qt::Key_0, none, "0", 0, cmVolumeUp},
+        {Qt::Key_M, none, "m", 0, cmMute},
+        {Qt::Key_M, Qt::ShiftModifier, "M", 0, cmMute},
         {Qt::Key_O, Qt::ControlModifier, "", 0, cmOpen},  // no text given: Ctrl+O types 15
         {Qt::Key_F3, none, "", cmOpen, 0},
         {Qt::Key_G, none, "g", 0, cmGammaCorrection},
@@ -62,7 +70,7 @@ TEST(KeyTranslator, TableOfKeyEvents) {
         {Qt::Key_Q, Qt::ShiftModifier, "Q", 0, cmPlaylist},
         {Qt::Key_Q, Qt::ControlModifier, "", 0, cmExit},
         {Qt::Key_X, none, "x", 0, 0},
-        {Qt::Key_Left, none, "", 0, 0},
+        {Qt::Key_Up, none, "", 0, 0},
     };
     const TKeyTranslator keys;
     for (const auto& c : cases) {
@@ -76,8 +84,9 @@ TEST(KeyTranslator, TableOfKeyEvents) {
 
 TEST(KeyTranslator, TableFollowsTheKeyTableOrder) {
     // Esc is the first entry and Home the last of the original table, followed by F11 (full
-    // screen), Q (playlist) and Ctrl+Q (exit); F8 and Ctrl+Right both step to the key frame.
-    ASSERT_EQ(std::size(KeyTableMIVO), 29u);
+    // screen), Q (playlist), Ctrl+Q (exit), then seeking and sound; F8 and Ctrl+Right both step
+    // to the key frame.
+    ASSERT_EQ(std::size(KeyTableMIVO), 36u);
     EXPECT_EQ(KeyTableMIVO[0].Command, cmEscape);
     EXPECT_EQ(KeyTableMIVO[24].Command, cmFirstFrame);
     EXPECT_EQ(KeyTableMIVO[25].Command, cmFullScreen);
