@@ -571,6 +571,12 @@ TRemoteState TShow::State() const {
     state.Volume = engine.SoundLevel();
     const TEngineStatistics statistics = engine.Statistics();
     state.Statistics = {statistics.QueueCount, statistics.MissCount, statistics.FailCount};
+    // Length and position as the status measures them, for the movie on the panel.
+    const TShowStatus status = Status();
+    if (!status.Movie.empty() && status.Movie == state.MoviePath) {
+        if (status.LengthSeconds >= 0) state.LengthUs = std::llround(status.LengthSeconds * 1e6);
+        state.PositionUs = std::llround(status.PositionSeconds * 1e6);
+    }
     return state;
 }
 

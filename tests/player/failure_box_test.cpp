@@ -102,11 +102,12 @@ TEST_F(FailureBoxTest, AMovieGoneWhileTheShowPlaysShowsItsBoxAndTheShowGoesOn) {
     ASSERT_TRUE(test::WaitFor([&] { return Window->Engine()->MovieCount() == 2; }));
     std::filesystem::remove(gone);
     TBoxDismisser dismisser;
-    for (int tick = 0; tick < 200 && dismisser.Seen.empty(); ++tick) {
+    // The ticks go on until the reader has met gone.img, however slowly it reads.
+    ASSERT_TRUE(test::WaitFor([&] {
         Timers.Tick();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    ASSERT_TRUE(test::WaitFor([&] { return !dismisser.Seen.empty(); }));
+        return !dismisser.Seen.empty();
+    }));
     const TSeenBox& box = dismisser.Seen[0];
     EXPECT_EQ(box.Title, "Cannot open movie");
     EXPECT_EQ(box.Text, "Cannot open " + gone + ".\nThe file does not exist.");

@@ -258,6 +258,7 @@ TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {
     ASSERT_TRUE(Client.connect(QString(), QString::fromLatin1(bus::ObjectPath),
                                "org.freedesktop.DBus.Properties", "PropertiesChanged", &recorder,
                                SLOT(PropertiesChanged(QString, QVariantMap, QStringList))));
+    ASSERT_TRUE(test::RulesInPlace(Client));
     // What the opening of one.img reported may arrive after this, but always before what the
     // player says later: one sender's signals keep their order on the bus.
     const QString player = QString::fromLatin1(bus::PlayerInterface);

@@ -171,6 +171,7 @@ TEST_F(RemoteServiceTest, PropertiesChangedOnlyWhenTheMovieOrThePlayStateChanges
     ASSERT_TRUE(Client.connect(QString(), QString::fromLatin1(bus::ObjectPath), Properties,
                                "PropertiesChanged", &recorder,
                                SLOT(PropertiesChanged(QString, QVariantMap, QStringList))));
+    ASSERT_TRUE(test::RulesInPlace(Client));
 
     // As often as frames are shown, but nothing changed: nothing is reported.
     for (int frame = 0; frame < 50; ++frame) Service->Changed();

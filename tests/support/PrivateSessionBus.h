@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -95,6 +96,15 @@ inline TProgramRun RunProgram(const QString& program, const QStringList& argumen
     run.Output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     run.Errors = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// Returns once the bus daemon has taken every request this connection sent before, the match
+// rules of its signal connections included: Qt sends a rule without waiting for it, so a signal
+// sent right after QDBusConnection::connect may reach the daemon before the rule does and be
+// lost. The daemon handles one connection's messages in order, so the answer to a call sent
+// after the rule means the rule is in place.
+inline bool RulesInPlace(QDBusConnection& connection) {
+    return connection.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
 }
 
 }  // namespace torvane::test

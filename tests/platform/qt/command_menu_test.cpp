@@ -74,7 +74,7 @@ TEST(CommandMenu, PlayerMenuItemsTextsHintsAndMarks) {
     for (QAction* a : top[1]->menu()->actions()) options << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(options.join("|").toStdString(),
               "&Sleep when idle time|Write &log to file|Panel &output...|Movie se&quence|"
-              "&IMG movies|-|&Gamma correction|Refresh\tF5|&Window|&View");
+              "&IMG movies|-|&Gamma correction|So&und|Refresh\tF5|&Window|&View");
     EXPECT_EQ(menu.Action(110)->parent()->parent(),
               top[1]->menu()->actions()[4]->menu());  // Frame rate inside IMG movies
 
