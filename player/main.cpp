@@ -24,11 +24,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "common/DiagnosticOutput.h"
@@ -48,6 +50,21 @@
 namespace {
 
 constexpr int NoDisplayStatus = 3;
+constexpr const char* NoDisplayText =
+    "torvane: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n";
+
+// Whether Qt has a display to connect to: one named in the environment, or a platform plugin
+// chosen (offscreen, for instance) in the environment or on the command line.
+bool DisplayNamed(int argc, char** argv) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform")
+            return true;
+    return false;
+}
 
 // While Qt connects to the display: its messages are held back, and its fatal error (no display,
 // no platform plugin) becomes one line of ours and the exit status NoDisplayStatus instead of an
@@ -77,8 +94,7 @@ class TDisplayConnection {
             Held().emplace_back(type, text.toStdString());
             return;
         }
-        std::fputs("torvane: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n",
-                   stderr);
+        std::fputs(NoDisplayText, stderr);
         std::fflush(stderr);
         std::_Exit(NoDisplayStatus);
     }
@@ -158,6 +174,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!line.HttpTokenFile.empty()) web.TokenFile = line.HttpTokenFile;
+    if (!DisplayNamed(argc, argv)) {
+        // A show PC has no display: a start that hands names to the running show there needs
+        // only the session bus.
+        const QCoreApplication app(argc, argv);
+        if (const std::optional<int> handed = torvane::HandToRunningPlayer(line)) return *handed;
+        std::fputs(NoDisplayText, stderr);
+        return NoDisplayStatus;
+    }
     TDisplayConnection connection;
     QApplication app(argc, argv);  // takes Qt's own options out of argv
     connection.Release();

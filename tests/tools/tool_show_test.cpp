@@ -204,7 +204,7 @@ wait_url one.img first
 echo "metadata=$(playerctl -p torvane metadata xesam:title)"
 playerctl -p torvane next
 wait_url two.img next
-QT_QPA_PLATFORM=offscreen $PLAYER three.img; echo "second=$?"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $PLAYER three.img; echo "second=$?"  # a show PC: no display
 wait_url three.img handed
 kill -TERM $show; wait $show; echo "status=$?"
 )sh");
