@@ -16,6 +16,7 @@
 #include "player/StretchWindow.h"
 #include "resources/Books.h"
 #include "tests/player/WindowTest.h"
+#include "tests/support/BoxDismisser.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
 #include "tests/support/ScratchFolder.h"
@@ -23,29 +24,8 @@
 namespace torvane {
 namespace {
 
-struct TSeenBox {
-    std::string Title, Text, Detail;
-    QMessageBox::Icon Icon;
-};
-
-// Dismisses every modal message box that appears, remembering what it showed.
-class TBoxDismisser {
-  public:
-    TBoxDismisser() {
-        QObject::connect(&Timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            Seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
-                            box->informativeText().toStdString(), box->icon()});
-            box->accept();
-        });
-        Timer_.start(5);
-    }
-    std::vector<TSeenBox> Seen;
-
-  private:
-    QTimer Timer_;
-};
+using test::TBoxDismisser;
+using test::TSeenBox;
 
 class FailureBoxTest : public ::testing::Test {
   protected:

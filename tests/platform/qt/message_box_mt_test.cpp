@@ -12,34 +12,14 @@
 #include <QTimer>
 
 #include "platform/qt/QtMessageBox.h"
+#include "tests/support/BoxDismisser.h"
 #include "tests/support/DiagnosticCapture.h"
 #include "tests/support/QtApplicationEnvironment.h"
 
 namespace torvane {
 namespace {
 
-struct TSeenBox {
-    QString Title, Text;
-    QMessageBox::Icon Icon;
-};
-
-// Dismisses every modal message box that appears, remembering what it showed.
-class TBoxDismisser {
-  public:
-    TBoxDismisser() {
-        QObject::connect(&Timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            Seen.push_back({box->windowTitle(), box->text(), box->icon()});
-            box->accept();
-        });
-        Timer_.start(5);
-    }
-    std::vector<TSeenBox> Seen;
-
-  private:
-    QTimer Timer_;
-};
+using test::TBoxDismisser;
 
 TEST(QtMessageBox, OnTheWindowThreadAModalBox) {
     TQtMessageBox service;
