@@ -98,19 +98,15 @@ void TBufferIO::SetOnTake(std::function<void(int32_t slot)> onTake) {
     OnTake_ = std::move(onTake);
 }
 
-void TBufferIO::AddPictureListener(TPictureListener listener) {
-    PictureListeners_.push_back(std::move(listener));
-}
-
 // The taker (timer thread, or a manual step's thread; never two at once): the slot's picture
-// goes to the listeners as a value.
+// goes to the events as a value.
 void TBufferIO::TakeSlot(int32_t slot) {
     if (OnTake_) OnTake_(slot);
     // The ring counts ticks in 16 bits; the picture's tick is counted on from it in 64.
     const uint16_t ticks = Ring->TickCount.load();
     DueTick_ += static_cast<uint16_t>(ticks - LastTickCount_);
     LastTickCount_ = ticks;
-    if (PictureListeners_.empty() || slot < 0 || slot >= RingSlots) return;
+    if (!Events_ || slot < 0 || slot >= RingSlots) return;
     const TBitmapInfoHeader* header = nullptr;
     const uint8_t* rows = nullptr;
     TRect32 area;
@@ -121,11 +117,7 @@ void TBufferIO::TakeSlot(int32_t slot) {
     Picture_.Frame = frame.FrameNumber;
     Picture_.DueTick = DueTick_;
     Picture_.Movie = SlotNames_[slot];
-    for (const TPictureListener& listener : PictureListeners_) listener(Picture_);
-}
-
-void TBufferIO::SetChangeHandler(TChangeHandler handler) {
-    OnChange_ = std::move(handler);
+    Events_->PictureShown(Picture_);
 }
 
 // --- The reader ----------------------------------------------------------------------------
@@ -701,7 +693,7 @@ void TBufferIO::CheckChanges() {
         PendingChanges_ |= PlayStateChanged;
     }
     const uint32_t changes = std::exchange(PendingChanges_, 0u);
-    if (changes != 0 && OnChange_) OnChange_(changes);
+    if (changes != 0 && Events_) Events_->StateChanged(changes);
 }
 
 // --- Frames --------------------------------------------------------------------------------
@@ -772,19 +764,24 @@ bool TBufferIO::DeliverFrame(int32_t slot) {
     LastDeliveredIndex_ = index;
     bool recorded = false;
     std::exception_ptr recordError;
+    std::optional<TEndedMovie> ended;
+    std::shared_ptr<const std::string> started;
     if (startsPass) {
         // Only frame 1 is stamped when taken; another first frame is stamped as it arrives here.
         const uint32_t due = frame.FrameNumber == 1 ? frame.DueTime : TimeGetTime();
         if (index != 0 && EndMovie.load() != 0) {
             recorded = true;
+            ended = EndedMovie(due);
             try {
-                RecordEndedMovie(due);
+                LogBook_->Record(ended->FirstStamp, ended->NextStamp, ended->EndClock,
+                                 ended->Entry ? &*ended->Entry : nullptr, ended->Position);
             } catch (...) {
                 // The slot is still released below; the window reports the error afterwards.
                 recordError = std::current_exception();
             }
         }
         PrevFirstTime = due;
+        if (index != 0) started = SlotNames_[slot];
     }
     if (flags & sfMovieEnd) {
         EndMovie = index;
@@ -802,19 +799,26 @@ bool TBufferIO::DeliverFrame(int32_t slot) {
     SlotNames_[slot].reset();
     frame.Flags = 0;
     Ring->WindowCount.fetch_sub(1);
+    if (Events_) {
+        if (ended) Events_->MovieEnded(*ended);
+        if (started) Events_->MovieStarted(index, *started);
+    }
     if (recordError) std::rethrow_exception(recordError);
     CheckChanges();
     return recorded;
 }
 
-void TBufferIO::RecordEndedMovie(uint32_t dueTime) {
-    const int32_t position = EndMovie.load();
-    std::optional<TRollEntry> entry;
+TEndedMovie TBufferIO::EndedMovie(uint32_t dueTime) const {
+    TEndedMovie ended;
+    ended.Position = EndMovie.load();
     {
         std::lock_guard lock(EngineLock);
-        if (const TRollEntry* stored = Sequence->EntryAt(position)) entry = *stored;
+        if (const TRollEntry* stored = Sequence->EntryAt(ended.Position)) ended.Entry = *stored;
     }
-    LogBook_->Record(PrevFirstTime, dueTime, EndClock, entry ? &*entry : nullptr, position);
+    ended.FirstStamp = PrevFirstTime;
+    ended.NextStamp = dueTime;
+    ended.EndClock = EndClock;
+    return ended;
 }
 
 void TBufferIO::WaveBlockDone(TWaveHdr* header) {
@@ -871,10 +875,12 @@ TEngineOptions TBufferIO::Options() const {
     options.FileBuffering = Decoders[rkIMG]->FileBuffering;
     options.Backward = Backward.load();
     options.ReplaceOnOpen = Sequence->AutoClear;
+    options.SoundLevel = Audio->Volume();
     return options;
 }
 
 bool TBufferIO::SetOptions(const TEngineOptions& options) {
+    if (options.SoundLevel != Audio->Volume()) Audio->SetVolume(options.SoundLevel);
     TFailureScope failures(*this);
     std::lock_guard lock(EngineLock);
     // The IMG decoder's colour table follows gamma correction: its toggle rebuilds it.

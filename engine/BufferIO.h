@@ -5,7 +5,7 @@
 //
 // The window talks to the engine only through the operations below, one per request; each takes
 // the engine lock itself where it needs it. Changes of the movie on screen and of the play state
-// come out through the change handler.
+// come out through the events.
 //
 // Threads:
 // - reader thread: Execute and everything it calls (FillStep, FillOnce, CommitPending, the step
@@ -48,9 +48,11 @@
 #include "common/TickPicture.h"
 #include "common/WaveTypes.h"
 #include "decoders/DecoderMovie.h"
+#include "engine/EngineEvents.h"
 #include "engine/EngineFailure.h"
 #include "engine/EngineOptions.h"
 #include "engine/EngineStatistics.h"
+#include "engine/EngineTypes.h"
 #include "engine/FrameRing.h"
 #include "platform/MessagePoster.h"
 #include "platform/TimerService.h"
@@ -64,42 +66,15 @@ class TEngineEvents;
 
 class TBufferIO {
   public:
-    // What changed, for the change handler (bits).
+    // What changed (bits), as TEngineEvents::StateChanged tells it.
     static constexpr uint32_t ShownMovieChanged = 1;  // another movie's frame is on screen
     static constexpr uint32_t PlayStateChanged = 2;   // paused, playing or idle
-    // Called on the window thread, never with a lock held.
-    using TChangeHandler = std::function<void(uint32_t changes)>;
 
-    // What a slot holds; valid while the caller owns the slot (the tick in OnTake, the window
-    // between WM_FRAMEREADY and DeliverFrame).
-    struct TSlotInfo {
-        int32_t SequenceIndex = 0;  // 1-based position of its movie; 0: from before a restart
-        int32_t FrameNumber = 0;    // 1: first frame of a pass
-        int32_t HoldCount = 0;
-        uint8_t Flags = 0;
-    };
-    // The sound a slot hands to the wave output when it is delivered.
-    struct TSlotSound {
-        std::optional<TWaveFormatEx> Format;  // set: the wave output starts with this format
-        int32_t FirstSample = 0;              // of the block, when there is one
-        uint32_t Bytes = 0;                   // 0: no block
-    };
-    // A name of an addition that brought nothing to play, and why, in a plain sentence.
-    struct TRefusedName {
-        std::string Name;
-        std::string Reason;
-        // The engine has told its events of it (a movie that did not open); false: the name
-        // matched nothing, and only this result says so.
-        bool Reported = false;
-    };
-    // The result of adding names and starting.
-    struct TOpened {
-        int32_t Added = 0;     // entries added to the sequence
-        bool Started = false;  // the sequence's current movie plays
-        // The names that added nothing, and the movie that did not open when an addition was
-        // refused for it; in the order given.
-        std::vector<TRefusedName> Refused;
-    };
+    using TSlotInfo = torvane::TSlotInfo;
+    using TSlotSound = torvane::TSlotSound;
+    using TRefusedName = torvane::TRefusedName;
+    using TOpened = torvane::TOpened;
+    using TFrameWait = torvane::TFrameWait;
 
     // window receives the tick's messages and the wave output's MM_WOM_DONE; timers starts the
     // periodic timer. Both must outlive the engine. audio: the wave output to own (null: one
@@ -113,13 +88,8 @@ class TBufferIO {
     // --- Set up once, before the first movie starts ---
     // Called on the timer thread with each slot the tick takes, before it is announced.
     void SetOnTake(std::function<void(int32_t slot)> onTake);
-    // Called on the tick's thread (or a manual step's) with the picture of each frame put on
-    // show, after OnTake; a listener copies what it needs and returns at once. The picture is
-    // reused for the next frame.
-    using TPictureListener = std::function<void(const TTickPicture& picture)>;
-    void AddPictureListener(TPictureListener listener);
-    void SetChangeHandler(TChangeHandler handler);
-    // Where failures go (null: to the diagnostic output); it must outlive the engine.
+    // Where failures, pictures, changes and movie starts and ends go (null: failures to the
+    // diagnostic output, nothing else); it must outlive the engine.
     void SetEvents(TEngineEvents* events);
     // WM_ENGINEFAILED: tells the events the failures the reader has met. Window thread.
     void DeliverFailures();
@@ -207,9 +177,6 @@ class TBufferIO {
     // from before a restart) and its full name (empty: nothing shown yet).
     int32_t ShownIndex() const { return ShownIndex_; }
     const std::string& ShownName() const { return ShownName_; }
-    // Compares the movie on screen and the play state with what the change handler was told
-    // last, and tells it what changed. The window calls it for each of the engine's messages.
-    void CheckChanges();
 
     // --- Frames ---
     // The picture of a slot for drawing; false when there is none. Timer or window thread, by
@@ -223,7 +190,7 @@ class TBufferIO {
     // The sound DeliverFrame(slot) will hand to the wave output.
     TSlotSound SlotSound(int32_t slot);
     // After the window has shown a slot: logbook record, sound hand-over (kept with the picture),
-    // release, and the change handler when another movie is on screen. True when a logbook record
+    // release, and the events when another movie is on screen. True when a logbook record
     // was written. May throw the logbook's I/O error (the window reports it); the slot is released
     // first.
     bool DeliverFrame(int32_t slot);
@@ -238,12 +205,6 @@ class TBufferIO {
     // A snapshot of the ring's counters; any thread.
     TEngineStatistics Statistics() const;
 
-    // What WaitForFrame found.
-    enum class TFrameWait {
-        Queued,         // a frame waits in the play queue
-        NothingToRead,  // none, and no movie is open, or its decoder closed after a read error
-        TimedOut,       // none yet; the reader is still on a movie
-    };
     // Waits until the reader has queued a frame or has nothing more to read, at most timeout. The
     // reader wakes the wait when it queues a frame and when its movie closes or fails. Any thread
     // but the reader's, without the engine lock; blocks.
@@ -293,7 +254,7 @@ class TBufferIO {
                                int32_t maxBlocks);
     bool ProbeOpen(uint8_t kind, const std::string& name, int32_t maxBlocks, std::string& reason);
     bool ChangeFrameRateLocked(TTickRate rate);
-    void RecordEndedMovie(uint32_t dueTime);
+    TEndedMovie EndedMovie(uint32_t dueTime) const;
     void TakeSlot(int32_t slot);
     void NoteShown(int32_t slot);
     void SleepIdle();
@@ -307,7 +268,6 @@ class TBufferIO {
     std::unique_ptr<TFrameRing> Ring;  // written once at creation
     // Set up before the first movie; called by the taker (see TakeSlot).
     std::function<void(int32_t)> OnTake_;
-    std::vector<TPictureListener> PictureListeners_;
     // The taker's: the picture handed to the listeners, and the tick count it is due at.
     TTickPicture Picture_;
     uint64_t DueTick_ = 0;
@@ -330,14 +290,13 @@ class TBufferIO {
     std::array<std::shared_ptr<const std::string>, RingSlots> SlotNames_;
     std::shared_ptr<const std::string> OpenName_;  // guarded by EngineLock: the open movie's name
 
-    // Window thread: the movie on screen and what the change handler was told last.
+    // Window thread: the movie on screen and what the events was told last.
     int32_t ShownIndex_ = 0;
     std::string ShownName_;
     // The position a user's command opened, until a frame from after it is delivered; 0: none.
     int32_t CommandIndex_ = 0;
     uint32_t ReportedState_ = 0;
     uint32_t PendingChanges_ = 0;
-    TChangeHandler OnChange_;
 
     TMessagePoster* Window_;
     TTimerService& Timers_;
@@ -430,6 +389,9 @@ class TBufferIO {
     // The level of the sound, 0..1, kept for the run (TAudioPlayWave::SetVolume); window thread.
     void SetSoundLevel(double level);
     double SoundLevel() const;
+    // Compares the movie on screen and the play state with what the events were told last, and
+    // tells them what changed. Window thread.
+    void CheckChanges();
 };
 
 }  // namespace torvane

@@ -1,5 +1,5 @@
 #pragma once
-// The engine's options as one value (TBufferIO::Options, SetOptions), and its play state.
+// The engine's options as one value (TEngine::Options, SetOptions), and its play state.
 // Plain value types; any thread.
 
 #include "common/Panel.h"
@@ -12,6 +12,7 @@ struct TEngineOptions {
     bool FileBuffering = true;             // the decoders read a whole block ahead
     bool Backward = false;                 // the sequence plays from its end to its start
     bool ReplaceOnOpen = true;             // an addition replaces the sequence (off: appends)
+    double SoundLevel = 1.0;               // 0..1, kept for the run
 
     bool operator==(const TEngineOptions&) const = default;
 };

@@ -41,7 +41,7 @@ TKind KindOf(const std::string& output) {
 // noted for the export to report instead of pausing playback.
 class TEngineFrames : public TFrameSource {
   public:
-    explicit TEngineFrames(TBufferIO& engine) : Engine_(engine) {}
+    explicit TEngineFrames(TEngine& engine) : Engine_(engine) {}
     bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
                   TRect32& area) override {
         return Engine_.GetFrame(slot, header, rows, area);
@@ -52,7 +52,7 @@ class TEngineFrames : public TFrameSource {
     bool Failed = false;
 
   private:
-    TBufferIO& Engine_;
+    TEngine& Engine_;
 };
 
 // exact: the panel's place in the picture, whose colours a GIF keeps exact.

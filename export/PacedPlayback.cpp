@@ -28,7 +28,7 @@ TPacedPlayback::TPacedPlayback(std::unique_ptr<TWaveDevice> device,
     setup.Audio = std::make_unique<TAudioPlayWave>(std::move(device));
     Show_ = std::make_unique<TShow>(std::move(setup));
     TEngineMessages::THandlers handlers;
-    handlers.Draw = [this](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+    handlers.Draw = [this](int32_t slot, const TSlotInfo& frame) {
         Last_.Taken = true;
         Last_.PassEnded = (frame.Flags & sfMovieEnd) != 0;
         Last_.Hold = frame.HoldCount;
@@ -48,7 +48,7 @@ TPacedPlayback::~TPacedPlayback() {
 
 void TPacedPlayback::Start(const std::vector<std::string>& names, TTickRate rate, bool gamma) {
     try {
-        Engine().AddDropped(names);
+        Engine().Open(names, TEngine::TOpenMode::AddOnly);
     } catch (const TIOError& error) {
         throw TExportError(error.what());
     }
@@ -61,19 +61,17 @@ void TPacedPlayback::Start(const std::vector<std::string>& names, TTickRate rate
     options.Gamma = gamma;
     options.Rate = rate;
     Engine().SetOptions(options);
-    if (!Engine().StartSequence(0)) throw TExportError(CannotPlay());
+    if (!Engine().Step(TEngine::TStep::Current)) throw TExportError(CannotPlay());
     if (Timers_.PeriodMs() != static_cast<unsigned>(rate.TickMs()))
         throw TExportError("the engine did not start its ticks");
 }
 
 int32_t TPacedPlayback::Movies() {
-    return Engine().MovieCount();
+    return Engine().OnShow().Count;
 }
 
 std::string TPacedPlayback::CurrentName() {
-    std::string name;
-    Engine().CurrentName(name);
-    return name;
+    return Engine().OnShow().CurrentName;
 }
 
 std::string TPacedPlayback::CannotPlay() {
@@ -89,12 +87,12 @@ bool TPacedPlayback::WaitForReader() {
     const auto deadline = std::chrono::steady_clock::now() + ReaderPatience;
     for (;;) {
         switch (Engine().WaitForFrame(StopCheckInterval)) {
-            case TBufferIO::TFrameWait::Queued:
+            case TFrameWait::Queued:
                 return true;
-            case TBufferIO::TFrameWait::NothingToRead:
+            case TFrameWait::NothingToRead:
                 Pump();  // the reader's failure, when it posted one
                 throw TExportError(CannotPlay());
-            case TBufferIO::TFrameWait::TimedOut:
+            case TFrameWait::TimedOut:
                 break;
         }
         if (Stop_ && Stop_()) return false;

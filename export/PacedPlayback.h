@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/Panel.h"
-#include "engine/BufferIO.h"
+#include "engine/Engine.h"
 #include "engine/EngineMessages.h"
 #include "export/SteppedTimerService.h"
 #include "platform/MessageQueue.h"
@@ -54,7 +54,7 @@ class TPacedPlayback {
     // wave blocks (handed back after the device has played).
     void Pump();
     // The engine, for drawing its frames (GetFrame, CurrentKind).
-    TBufferIO& Engine() { return Show_->Engine(); }
+    TEngine& Engine() { return Show_->Engine(); }
 
   private:
     bool WaitForReader();

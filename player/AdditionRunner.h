@@ -1,5 +1,5 @@
 #pragma once
-// TAdditionRunner: expands names into a sequence of their own (TBufferIO::NewAddition) on a thread
+// TAdditionRunner: expands names into a sequence of their own (TEngine::NewAddition) on a thread
 // of its own, while the window thread waits in a local event loop: the window goes on painting and
 // the show goes on (frames are shown and delivered), and the bus is answered. When the expansion
 // takes longer than a moment a progress dialog shows what it has done so far and offers to cancel

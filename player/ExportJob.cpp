@@ -48,10 +48,9 @@ TExportOutcome ExportWithProgress(QWidget* parent, const TExportSettings& settin
 }
 
 void ExportVideo(TStretchWindow& window) {
-    TBufferIO& engine = *window.Engine();
+    const TEngine& engine = *window.Engine();
     TExportSettings initial;
-    for (int32_t position = 1; position <= engine.MovieCount(); ++position)
-        if (const auto entry = engine.EntryAt(position)) initial.Names.push_back(entry->Name);
+    for (const TRollEntry& entry : engine.Entries()) initial.Names.push_back(entry.Name);
     if (initial.Names.empty()) {
         ShowBox("There is nothing to export: open a movie first.", Caption, MB_ICONINFORMATION);
         return;

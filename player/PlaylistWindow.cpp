@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "common/MovieKind.h"
-#include "engine/BufferIO.h"
+#include "engine/Engine.h"
 #include "player/StretchWindow.h"
 
 namespace torvane {
@@ -143,7 +143,7 @@ void TPlaylistWindow::Rebuild(const std::vector<TRollEntry>& entries) {
 }
 
 void TPlaylistWindow::MarkShown() {
-    const int32_t shown = Player_.Engine()->ShownIndex();
+    const int32_t shown = Player_.Engine()->OnShow().Shown;
     bool changed = false;
     for (int row = 0; row < List_->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = List_->topLevelItem(row);
@@ -190,12 +190,11 @@ void TPlaylistWindow::RemoveSelected() {
         positions.push_back(List_->indexOfTopLevelItem(item) + 1);
     if (positions.empty()) return;
     Player_.Engine()->RemoveEntries(positions);
-    Player_.Engine()->CheckChanges();
     Refresh();
 }
 
 void TPlaylistWindow::MoveRow(int from, int to) {
-    if (Player_.Engine()->MoveEntry(from + 1, to + 1)) Player_.Engine()->CheckChanges();
+    Player_.Engine()->MoveEntry(from + 1, to + 1);
     Refresh();
 }
 
@@ -208,7 +207,7 @@ void TPlaylistWindow::ApplyDraggedOrder() {
     std::vector<int32_t> places;  // the old place of the entry at each place now
     for (int32_t place = 1; place <= static_cast<int32_t>(Shown_.size()); ++place)
         places.push_back(place);
-    TBufferIO& engine = *Player_.Engine();
+    TEngine& engine = *Player_.Engine();
     for (std::size_t i = 0; i < order.size() && i < places.size(); ++i) {
         const auto at =
             std::find(places.begin() + static_cast<std::ptrdiff_t>(i), places.end(), order[i]);
@@ -220,7 +219,6 @@ void TPlaylistWindow::ApplyDraggedOrder() {
         places.erase(at);
         places.insert(places.begin() + static_cast<std::ptrdiff_t>(i), moved);
     }
-    engine.CheckChanges();
     OrderPending_ = false;
     Shown_.clear();  // built anew from the engine
     Refresh();

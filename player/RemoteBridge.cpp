@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "common/MovieKind.h"
-#include "engine/BufferIO.h"
+#include "engine/Engine.h"
 #include "platform/BoxDeferral.h"
 #include "platform/MessageBoxService.h"
 #include "player/FailureBox.h"
@@ -54,16 +54,14 @@ void TRemoteBridge::PreviousMovie() {
 }
 
 void TRemoteBridge::Play() {
-    TBufferIO& engine = *Window_.Engine();
-    if (engine.IsPaused()) Window_.DispatchCommand(cmPauseView);
-    if (engine.MovieKind() == rkNone && engine.MovieCount() > 0) {
+    const TEngine& engine = *Window_.Engine();
+    if (engine.OnShow().Paused) Window_.DispatchCommand(cmPauseView);
+    if (const TEngine::TOnShow show = engine.OnShow(); show.Kind == rkNone && show.Count > 0)
         Window_.StartPlaying(0);
-        engine.CheckChanges();
-    }
 }
 
 void TRemoteBridge::Pause() {
-    if (!Window_.Engine()->IsPaused()) Window_.DispatchCommand(cmPauseView);
+    if (!Window_.Engine()->OnShow().Paused) Window_.DispatchCommand(cmPauseView);
 }
 
 void TRemoteBridge::TogglePause() {
@@ -77,9 +75,9 @@ void TRemoteBridge::Stop() {
 }
 
 void TRemoteBridge::StepToFirstFrame(int attemptsLeft) {
-    const TBufferIO& engine = *Window_.Engine();
+    const TEngine::TOnShow show = Window_.Engine()->OnShow();
     // Done once a frame of the restarted movie was delivered, or when playing again.
-    if (engine.ShownIndex() > 0 || !engine.IsPaused() || attemptsLeft <= 0) return;
+    if (show.Shown > 0 || !show.Paused || attemptsLeft <= 0) return;
     // One frame further (a key-frame step runs the frame's hold down to its last tick).
     Window_.DispatchCommand(cmNextKeyFrame);
     QTimer::singleShot(FirstFrameStepMs, Context_.get(),
@@ -87,7 +85,7 @@ void TRemoteBridge::StepToFirstFrame(int attemptsLeft) {
 }
 
 TRemoteTarget::TNamesOpened TRemoteBridge::OpenNames(const std::vector<std::string>& names) {
-    TBufferIO::TOpened opened;
+    TOpened opened;
     std::vector<TBoxDeferral::TKeptBox> boxes;
     {
         const TBoxDeferral deferral;
@@ -96,7 +94,7 @@ TRemoteTarget::TNamesOpened TRemoteBridge::OpenNames(const std::vector<std::stri
     }
     // A name that matched nothing gets the box a movie that does not open gets.
     std::vector<TEngineFailure> unmatched;
-    for (const TBufferIO::TRefusedName& refused : opened.Refused) {
+    for (const TRefusedName& refused : opened.Refused) {
         if (refused.Reported) continue;
         TEngineFailure failure;
         failure.Kind = TEngineFailure::TKind::CannotOpen;
@@ -114,7 +112,7 @@ TRemoteTarget::TNamesOpened TRemoteBridge::OpenNames(const std::vector<std::stri
     }
     TNamesOpened answer;
     answer.Added = opened.Added;
-    for (const TBufferIO::TRefusedName& refused : opened.Refused) {
+    for (const TRefusedName& refused : opened.Refused) {
         answer.Refused.push_back(refused.Name);
         answer.Reasons.push_back(refused.Reason);
     }
@@ -149,12 +147,12 @@ void TRemoteBridge::SetFullScreen(bool on) {
 }
 
 TRemoteState TRemoteBridge::State() const {
-    const TBufferIO& engine = *Window_.Engine();
+    const TEngine& engine = *Window_.Engine();
+    const TEngine::TOnShow show = engine.OnShow();
     TRemoteState state;
-    state.Count = engine.MovieCount();
-    state.Position = engine.CurrentIndex();
-    std::string name;
-    if (engine.CurrentName(name) && !name.empty()) {
+    state.Count = show.Count;
+    state.Position = show.Current;
+    if (const std::string& name = show.CurrentName; !name.empty()) {
         state.MoviePath = AbsoluteInPlayerFolder(name);
         // Length and position as the status line shows them (at the current tick rate).
         if (const auto& length =
@@ -163,8 +161,8 @@ TRemoteState TRemoteBridge::State() const {
         const TStretchWindow::TShownPosition shown = Window_.ShownPosition();
         if (shown.Measured && shown.Name == name) state.PositionUs = shown.StartUs;
     }
-    state.Open = engine.MovieKind() != rkNone;
-    state.Paused = engine.IsPaused();
+    state.Open = show.Kind != rkNone;
+    state.Paused = show.Paused;
     state.FrameRate = engine.Options().Rate;
     state.Volume = Window_.Volume();
     const TEngineStatistics statistics = engine.Statistics();

@@ -58,7 +58,7 @@ namespace torvane {
 namespace {
 
 // A menu's option toggle: the engine's option flips, the others stay.
-void ToggleOption(TBufferIO& engine, bool TEngineOptions::*option) {
+void ToggleOption(TEngine& engine, bool TEngineOptions::*option) {
     TEngineOptions options = engine.Options();
     options.*option = !(options.*option);
     engine.SetOptions(options);
@@ -208,7 +208,7 @@ void TStretchWindow::DetectPaletteDevice() {
 // --- Frame source -------------------------------------------------------------------------
 
 // The tick's taker, on the slot it owns: the picture is kept until the next one is taken.
-void TStretchWindow::CaptureShown(TBufferIO& engine, int32_t slot) {
+void TStretchWindow::CaptureShown(TEngine& engine, int32_t slot) {
     const TBitmapInfoHeader* header = nullptr;
     const uint8_t* rows = nullptr;
     TRect32 area;
@@ -301,8 +301,8 @@ void TStretchWindow::UpdateCaption(const std::string* name, int32_t pause) {
 
 // The caption names the movie whose frame is on screen (the reader runs up to a ring ahead).
 void TStretchWindow::ShowCaption() {
-    const std::string& name = Engine_->ShownName();
-    UpdateCaption(name.empty() ? nullptr : &name, Engine_->IsPaused() ? -1 : 0);
+    const TEngine::TOnShow show = Engine_->OnShow();
+    UpdateCaption(show.ShownName.empty() ? nullptr : &show.ShownName, show.Paused ? -1 : 0);
 }
 
 void TStretchWindow::MovieChanged() {
@@ -312,14 +312,14 @@ void TStretchWindow::MovieChanged() {
 
 void TStretchWindow::EngineChanged(uint32_t changes) {
     // A pause after a drawing error leaves the caption as it is; Pause view shows its own.
-    if (changes & TBufferIO::ShownMovieChanged) ShowCaption();
+    if (changes & TEngineEvents::ShownMovieChanged) ShowCaption();
     ShowOptionState();
     UpdateScreenSaver();
     emit PlayerStateChanged(changes);
 }
 
 bool TStretchWindow::StartPlaying(int32_t maxBlocks) {
-    if (!Engine_->StartSequence(maxBlocks)) return false;
+    if (!Engine_->Step(TEngine::TStep::Current, maxBlocks)) return false;
     MovieChanged();
     return true;
 }
@@ -356,7 +356,6 @@ bool TStretchWindow::DispatchCommand(int command) {
     if (command < cmFirstOwn || command > cmLastOwn) return false;
     Guarded([&] { Command(command); });
     ShowOptionState();
-    Engine_->CheckChanges();
     UpdateScreenSaver();
     return true;
 }
@@ -404,21 +403,19 @@ std::span<const TStretchWindow::TCommandRow> TStretchWindow::CommandTable() {
         {cmCheckMovie, [](W& w, int) { w.CheckMovie(); }, nullptr},
         {cmFirstFrame,
          [](W& w, int) {
-             if (w.Engine_->RestartShownMovie()) w.MovieChanged();
+             if (w.Engine_->Step(TEngine::TStep::Restart)) w.MovieChanged();
          },
          nullptr},
         {cmNextFrame,
          [](W& w, int) {
              // Paused, each press shows the movie's next frame, however long the frame on show
              // is held; playing, it is one tick.
-             if (w.Engine_->IsPaused()) {
-                 w.Engine_->StepWholeFrame();
-             } else {
-                 w.Engine_->StepFrames(false);
-             }
+             w.Engine_->StepFrame(w.Engine_->OnShow().Paused ? TEngine::TFrameStep::Frame
+                                                             : TEngine::TFrameStep::Tick);
          },
          nullptr},
-        {cmNextKeyFrame, [](W& w, int) { w.Engine_->StepFrames(true); }, nullptr},
+        {cmNextKeyFrame, [](W& w, int) { w.Engine_->StepFrame(TEngine::TFrameStep::KeyFrame); },
+         nullptr},
         {cmPreviousFrame, [](W& w, int) { w.StepBack(); }, nullptr},
         {cmSecondForward, [](W& w, int) { w.JumpSeconds(1); }, nullptr},
         {cmSecondBack, [](W& w, int) { w.JumpSeconds(-1); }, nullptr},
@@ -426,10 +423,10 @@ std::span<const TStretchWindow::TCommandRow> TStretchWindow::CommandTable() {
         {cmVolumeDown, [](W& w, int) { w.SetVolume(w.Volume_ - VolumeStep); }, nullptr},
         {cmMute, [](W& w, int) { w.SetMuted(!w.Muted_); }, [](const W& w) { return w.Muted_; }},
         {cmPauseView, [](W& w, int) { w.TogglePause(); },
-         [](const W& w) { return w.Engine_->IsPaused(); }},
+         [](const W& w) { return w.Engine_->OnShow().Paused; }},
         {cmFirstMovie,
          [](W& w, int) {
-             if (w.Engine_->StartFirstMovie()) w.MovieChanged();
+             if (w.Engine_->Step(TEngine::TStep::First)) w.MovieChanged();
          },
          nullptr},
         {cmPreviousMovie, [](W& w, int command) { w.ChangeMovie(command); }, nullptr},
@@ -514,16 +511,14 @@ void TStretchWindow::ToggleLogging() {
 
 void TStretchWindow::CheckMovie() {
     // With more than one movie open, the whole sequence, each movie on its own.
-    const TBufferIO& engine = *Engine_;
-    std::vector<TRollEntry> movies;
-    for (int32_t i = 1; i <= engine.MovieCount(); ++i)
-        if (auto entry = engine.EntryAt(i)) movies.push_back(*entry);
+    const TEngine& engine = *Engine_;
+    const std::vector<TRollEntry> movies = engine.Entries();
     if (movies.size() > 1) {
         TCheckReportWindow::ShowForSequence(this, movies, engine.Options().Gamma);
         return;
     }
-    std::string name = engine.ShownName();
-    if (name.empty()) engine.CurrentName(name);
+    const TEngine::TOnShow show = engine.OnShow();
+    const std::string name = show.ShownName.empty() ? show.CurrentName : show.ShownName;
     TCheckReportWindow::ShowFor(this, name, engine.Options().Gamma);
 }
 
@@ -604,7 +599,8 @@ void TStretchWindow::TogglePause() {
 }
 
 void TStretchWindow::ChangeMovie(int command) {
-    if (Engine_->StepMovie(command == cmPreviousMovie)) MovieChanged();
+    if (Engine_->Step(command == cmPreviousMovie ? TEngine::TStep::Previous : TEngine::TStep::Next))
+        MovieChanged();
 }
 
 void TStretchWindow::ChangeFrameRate(int command) {
@@ -669,7 +665,6 @@ bool TStretchWindow::PlayEntry(int32_t position) {
         started = Engine_->PlayEntry(position);
         if (started) MovieChanged();
     });
-    Engine_->CheckChanges();
     UpdateScreenSaver();
     return started;
 }
@@ -751,7 +746,7 @@ void TStretchWindow::HidePointer() {
 
 TStretchWindow::TShownPosition TStretchWindow::ShownPosition() {
     TShownPosition position;
-    position.Name = Engine_->ShownName();
+    position.Name = Engine_->OnShow().ShownName;
     if (position.Name.empty()) return position;
     position.Frame = ShownFrame_;
     const std::optional<TMovieLength>& length =
@@ -825,24 +820,23 @@ void TStretchWindow::FollowSeekSlider(const TShownPosition& position) {
 
 bool TStretchWindow::SeekToFrame(int32_t frame) {
     const TShownPosition position = ShownPosition();
-    if (position.Name.empty() && Engine_->CurrentIndex() <= 0) return false;
+    if (position.Name.empty() && Engine_->OnShow().Current <= 0) return false;
     if (position.Measured && position.Frames > 0) frame = std::min(frame, position.Frames);
     frame = std::max(frame, 1);
     bool done = false;
-    Guarded([&] { done = Engine_->SeekFrame(frame); });
+    Guarded([&] { done = Engine_->Seek(frame); });
     if (done) {
         // The frame on screen is the one asked for from here on (its slot may still be on its
         // way to the window), and the clock starts at its beginning.
         ShownFrame_ = frame;
         HeldTicks_ = 0;
     }
-    Engine_->CheckChanges();
     UpdateStatus();
     return done;
 }
 
 bool TStretchWindow::SeekToUs(int64_t us) {
-    const std::string& name = Engine_->ShownName();
+    const std::string name = Engine_->OnShow().ShownName;
     if (name.empty()) return false;
     const std::optional<TMovieLength>& length =
         Lengths_.Get(name, KindOfName(name), Engine_->Options().Rate);
@@ -874,7 +868,9 @@ void TStretchWindow::SetMuted(bool muted) {
 }
 
 void TStretchWindow::ApplyVolume() {
-    Engine_->SetSoundLevel(Muted_ ? 0.0 : Volume_);
+    TEngineOptions options = Engine_->Options();
+    options.SoundLevel = Muted_ ? 0.0 : Volume_;
+    Engine_->SetOptions(options);
     ShowOptionState();
     emit PlayerStateChanged(0);
 }
@@ -902,12 +898,12 @@ void TStretchWindow::HandleMessage(const TWindowMessage& message) {
 // number of the slot delivered last; the statistic window counts the ticks.
 TEngineMessages::THandlers TStretchWindow::MessageHandlers() {
     TEngineMessages::THandlers handlers;
-    handlers.Draw = [this](int32_t, const TBufferIO::TSlotInfo& frame) {
+    handlers.Draw = [this](int32_t, const TSlotInfo& frame) {
         ShownFrame_ = frame.FrameNumber;
         ShownHold_ = frame.HoldCount;
         HeldTicks_ = 0;
     };
-    handlers.Delivered = [this](int32_t, const TBufferIO::TSlotInfo&) {
+    handlers.Delivered = [this](int32_t, const TSlotInfo&) {
         if (Statistic_) Statistic_->FrameTick(true);
     };
     handlers.Ticked = [this](bool held) {
@@ -937,7 +933,6 @@ void TStretchWindow::OpenNames(const TDialogNames& names) {
         };
         if (AddAndStart(add, 0).Started) MovieChanged();
     });
-    Engine_->CheckChanges();
     UpdateScreenSaver();
 }
 
@@ -953,7 +948,6 @@ bool TStretchWindow::OpenMovie(const std::string& name, int32_t maxBlocks) {
         if (started) MovieChanged();
     });
     ShowOptionState();  // always on top and the background may have changed
-    Engine_->CheckChanges();
     UpdateScreenSaver();
     return started;
 }
@@ -991,8 +985,8 @@ void TStretchWindow::dropEvent(QDropEvent* event) {
         this, [this, names = std::move(names)] { DropFiles(names); }, Qt::QueuedConnection);
 }
 
-TBufferIO::TOpened TStretchWindow::DropFiles(const std::vector<std::string>& names) {
-    TBufferIO::TOpened opened;
+TOpened TStretchWindow::DropFiles(const std::vector<std::string>& names) {
+    TOpened opened;
     Guarded([&] {
         TWaitCursor wait;
         opened = AddAndStart([&](TRollsOrderLFN& order) { order.AddDropped(names); }, 0);
@@ -1002,23 +996,24 @@ TBufferIO::TOpened TStretchWindow::DropFiles(const std::vector<std::string>& nam
         }
         if (opened.Started) MovieChanged();
     });
-    Engine_->CheckChanges();
     UpdateScreenSaver();
     return opened;
 }
 
-TBufferIO::TOpened TStretchWindow::AddAndStart(const std::function<void(TRollsOrderLFN&)>& add,
-                                               int32_t maxBlocks) {
+TOpened TStretchWindow::AddAndStart(const std::function<void(TRollsOrderLFN&)>& add,
+                                    int32_t maxBlocks) {
     const std::unique_ptr<TRollsOrderLFN> order = Engine_->NewAddition();
     const TAdditionRunner::TResult result = TAdditionRunner::Run(this, *order, add);
     if (result.Cancelled) return {};  // the user changed their mind: nothing changes
-    return Engine_->TakeAddition(*order, result.Error, maxBlocks, result.ListSources);
+    return Engine_->Open(*order, result.Error, maxBlocks, result.ListSources);
 }
 
 // --- Screen saver and closing --------------------------------------------------------------
 
 bool TStretchWindow::ScreenSaverSuppressed() const {
-    return Engine_ && !Engine_->IsPaused() && Engine_->MovieKind() != rkNone;
+    if (!Engine_) return false;
+    const TEngine::TOnShow show = Engine_->OnShow();
+    return !show.Paused && show.Kind != rkNone;
 }
 
 void TStretchWindow::UpdateScreenSaver() {

@@ -30,7 +30,7 @@
 class QLabel;
 class QSlider;
 
-#include "engine/BufferIO.h"
+#include "engine/Engine.h"
 #include "engine/EngineMessages.h"
 #include "output/OutputSettings.h"
 #include "platform/TimerService.h"
@@ -82,7 +82,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     int DefaultWidth = 0;       // outer size set by SetDefaultSize
     int DefaultHeight = 0;
 
-    TBufferIO* Engine() const { return Engine_; }
+    TEngine* Engine() const { return Engine_; }
 
     // The panel output (Options > Panel output...): feeds the frames the tick takes to the
     // configured panels. configPath: where the dialog saves the settings (empty: nowhere).
@@ -116,9 +116,9 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void HandleMessage(const TWindowMessage& message);
     // Files dropped on the window or named on the command line: added to the sequence with
     // Number 1, 2, ... in the given order, replacing it (Replace on open) only when they added
-    // entries and the first movie opens (TBufferIO::OpenDropped); when any was added and the
+    // entries and the first movie opens (TEngine::Open); when any was added and the
     // window is not always on top, the window comes to the front. What was opened and refused.
-    TBufferIO::TOpened DropFiles(const std::vector<std::string>& names);
+    TOpened DropFiles(const std::vector<std::string>& names);
     // The names chosen in the open dialog (see player/OpenDialog.h): added to the sequence like
     // DropFiles, then the current movie starts; the window stays where it is.
     void OpenNames(const TDialogNames& names);
@@ -195,7 +195,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void SetMuted(bool muted);
 
   signals:
-    // The movie on screen or the play state changed (TBufferIO's change bits); emitted on the
+    // The movie on screen or the play state changed (TEngineEvents' change bits); emitted on the
     // window thread after the caption was updated. Other faces of the player (remote control)
     // follow the engine through it.
     void PlayerStateChanged(uint32_t changes);
@@ -258,12 +258,11 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     template <typename F>
     void Guarded(F&& operation);
     // Expands names with `add` off the window thread (player/AdditionRunner.h), then has the
-    // engine take the addition and start (TBufferIO::TakeAddition). Cancelled: nothing changes.
-    TBufferIO::TOpened AddAndStart(const std::function<void(TRollsOrderLFN&)>& add,
-                                   int32_t maxBlocks);
+    // engine take the addition and start (TEngine::Open). Cancelled: nothing changes.
+    TOpened AddAndStart(const std::function<void(TRollsOrderLFN&)>& add, int32_t maxBlocks);
     void ReportError(const std::string& text);
     void UpdateScreenSaver();
-    void CaptureShown(TBufferIO& engine, int32_t slot);
+    void CaptureShown(TEngine& engine, int32_t slot);
     // The caption of the movie on screen and the play state.
     void ShowCaption();
     // The engine's change handler (window thread).
@@ -316,7 +315,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     TShownPicture Shown_;  // the picture on show; outlives the engine
     // The show: engine, panel output and their wiring, composed as every program composes it.
     std::unique_ptr<TShow> Show_;
-    TBufferIO* Engine_ = nullptr;      // the show's
+    TEngine* Engine_ = nullptr;        // the show's
     std::unique_ptr<TWebServer> Web_;  // stopped before the show ends
 };
 

@@ -39,7 +39,7 @@ std::string Absolute(const std::string& name, const std::string& folder) {
 }
 
 // A rate other than the engine's restarts its tick timer at it.
-void SetRate(TBufferIO& engine, TTickRate rate) {
+void SetRate(TEngine& engine, TTickRate rate) {
     TEngineOptions options = engine.Options();
     if (options.Rate == rate) return;
     options.Rate = rate;
@@ -84,11 +84,9 @@ TShow::TShow(TSetup setup)
     std::error_code error;
     if (MovieFolder_.empty()) MovieFolder_ = std::filesystem::current_path(error).string();
     Output_ = std::make_unique<TPanelOutput>(std::move(setup.PanelReport));
-    Engine_ = std::make_unique<TBufferIO>(Window_, *setup.Timers, std::move(setup.Audio));
     Feed_ = std::make_unique<TPanelFeed>(*Output_);
-    Engine_->AddPictureListener([this](const TTickPicture& picture) { ShowPicture(picture); });
-    Engine_->SetChangeHandler([this](uint32_t changes) { Changed(changes); });
-    Engine_->SetEvents(this);
+    TEngineEvents* events = this;  // a private base: converted here, where it is accessible
+    Engine_ = std::make_unique<TEngine>(Window_, *setup.Timers, std::move(setup.Audio), events);
     SetMessageHandlers({});
     TakeSnapshot();
 }
@@ -137,11 +135,11 @@ bool TShow::Start(const std::vector<std::string>& names, TTickRate rate) {
 
 bool TShow::TryStart() {
     try {
-        if (Engine_->MovieCount() == 0) Engine_->AddDropped(Names_);
+        if (Engine_->OnShow().Count == 0) Engine_->Open(Names_, TEngine::TOpenMode::AddOnly);
     } catch (const std::runtime_error& failure) {
         Say(failure.what());
     }
-    return Engine_->MovieCount() > 0 && Engine_->StartSequence(0);
+    return Engine_->OnShow().Count > 0 && Engine_->Step(TEngine::TStep::Current);
 }
 
 void TShow::StartDailyLog() {
@@ -164,7 +162,7 @@ void TShow::Poll() {
         NextTry_ = std::chrono::steady_clock::now() + RetryInterval;
         if (TryStart()) {
             NothingToShow_ = false;
-            Say("playing " + std::to_string(Engine_->MovieCount()) + " movies");
+            Say("playing " + std::to_string(Engine_->OnShow().Count) + " movies");
             Changed();
         }
     }
@@ -175,7 +173,7 @@ bool TShow::Handle(const TWindowMessage& message) {
         RunCalls();
         return true;
     }
-    return Messages_->Handle(message);
+    return Engine_->Handle(message);
 }
 
 void TShow::SetChangeListener(std::function<void(uint32_t)> changed) {
@@ -185,11 +183,29 @@ void TShow::SetChangeListener(std::function<void(uint32_t)> changed) {
 void TShow::SetMessageHandlers(TEngineMessages::THandlers handlers) {
     if (!handlers.Error && Say_)
         handlers.Error = [this](const std::exception& error) { Say(error.what()); };
-    Messages_ = std::make_unique<TEngineMessages>(*Engine_, std::move(handlers));
+    Engine_->SetMessageHandlers(std::move(handlers));
 }
 
 void TShow::SetFailureListener(std::function<void(const TEngineFailure&)> listener) {
     OnFailed_ = std::move(listener);
+}
+
+void TShow::PictureShown(const TTickPicture& picture) {
+    ShowPicture(picture);
+    if (Host_) Host_->PictureShown(picture);
+}
+
+void TShow::StateChanged(uint32_t changes) {
+    Changed(changes);
+    if (Host_) Host_->StateChanged(changes);
+}
+
+void TShow::MovieStarted(int32_t position, const std::string& name) {
+    if (Host_) Host_->MovieStarted(position, name);
+}
+
+void TShow::MovieEnded(const TEndedMovie& movie) {
+    if (Host_) Host_->MovieEnded(movie);
 }
 
 void TShow::Failed(const TEngineFailure& failure) {
@@ -301,17 +317,18 @@ void TShow::RunCalls() {
 
 void TShow::TakeSnapshot() {
     TShowStatus status;
-    const TBufferIO& engine = *Engine_;
+    const TEngine& engine = *Engine_;
     std::vector<TRollEntry> entries = engine.Entries();
+    const TEngine::TOnShow show = engine.OnShow();
     status.Entries = static_cast<int32_t>(entries.size());
-    status.Entry = engine.ShownIndex();
-    status.Movie = engine.ShownName().empty() ? std::string() : Absolute(engine.ShownName(), "");
+    status.Entry = show.Shown;
+    status.Movie = show.ShownName.empty() ? std::string() : Absolute(show.ShownName, "");
     status.Rate = engine.Options().Rate;
     status.TestPattern = Output_->TestPattern();
-    if (engine.MovieKind() == rkNone)
+    if (show.Kind == rkNone)
         status.State = TShowState::Idle;
     else
-        status.State = engine.IsPaused() ? TShowState::Paused : TShowState::Playing;
+        status.State = show.Paused ? TShowState::Paused : TShowState::Playing;
     if (NothingToShow_)
         status.Note = "nothing to show: " + std::to_string(Names_.size()) + " names, none readable";
     if (status.Entry > 0 && status.Entry < status.Entries)
@@ -428,11 +445,12 @@ TShowReply TShow::AddNames(const std::vector<std::string>& names) {
         std::vector<std::string> local;
         for (const std::string& name : names) local.push_back(Absolute(name, MovieFolder_));
         try {
-            if (Engine_->AddDropped(local) == 0) return Refused("nothing in these names to play");
+            if (Engine_->Open(local, TEngine::TOpenMode::AddOnly).Added == 0)
+                return Refused("nothing in these names to play");
         } catch (const std::runtime_error& failure) {
             return Refused(failure.what());
         }
-        if (Engine_->MovieKind() == rkNone) Engine_->StartSequence(0);
+        if (Engine_->MovieKind() == rkNone) Engine_->Step(TEngine::TStep::Current);
         return TShowReply{};
     });
 }
@@ -446,7 +464,7 @@ TShowReply TShow::RemoveEntry(int32_t position) {
 
 TShowReply TShow::PlayEntry(int32_t position) {
     return OnShowThread([this, position] {
-        if (position < 1 || position > Engine_->MovieCount()) return Refused("no such entry");
+        if (position < 1 || position > Engine_->OnShow().Count) return Refused("no such entry");
         if (!Engine_->PlayEntry(position)) return Refused("the movie does not open");
         return TShowReply{};
     });
@@ -472,11 +490,12 @@ TShowReply TShow::Carry(TShowCommand command, double value) {
             Pause();
             return {};
         case TShowCommand::Next:
-            return Engine_->StepMovie(false) ? TShowReply{} : Refused("no other movie");
+            return Engine_->Step(TEngine::TStep::Next) ? TShowReply{} : Refused("no other movie");
         case TShowCommand::Previous:
-            return Engine_->StepMovie(true) ? TShowReply{} : Refused("no other movie");
+            return Engine_->Step(TEngine::TStep::Previous) ? TShowReply{}
+                                                           : Refused("no other movie");
         case TShowCommand::First:
-            return Engine_->StartFirstMovie() ? TShowReply{} : Refused("nothing to play");
+            return Engine_->Step(TEngine::TStep::First) ? TShowReply{} : Refused("nothing to play");
         case TShowCommand::TestPattern:
             Output_->SetTestPattern(value != 0);
             return {};
@@ -501,43 +520,40 @@ TShowReply TShow::Carry(TShowCommand command, double value) {
 // --- TRemoteTarget -----------------------------------------------------------------------
 
 void TShow::NextMovie() {
-    Engine_->StepMovie(false);
+    Engine_->Step(TEngine::TStep::Next);
     Changed();
 }
 
 void TShow::PreviousMovie() {
-    Engine_->StepMovie(true);
+    Engine_->Step(TEngine::TStep::Previous);
     Changed();
 }
 
 void TShow::Play() {
-    if (Engine_->IsPaused()) Engine_->SetPaused(false);
-    if (Engine_->MovieKind() == rkNone && Engine_->MovieCount() > 0) Engine_->StartSequence(0);
-    Engine_->CheckChanges();
+    const TEngine::TOnShow show = Engine_->OnShow();
+    if (show.Paused) Engine_->SetPaused(false);
+    if (show.Kind == rkNone && show.Count > 0) Engine_->Step(TEngine::TStep::Current);
 }
 
 void TShow::Pause() {
     Engine_->SetPaused(true);
-    Engine_->CheckChanges();
 }
 
 void TShow::TogglePause() {
     Engine_->TogglePause();
-    Engine_->CheckChanges();
 }
 
 void TShow::Stop() {
     Engine_->SetPaused(true);
-    Engine_->RestartShownMovie();
-    Engine_->CheckChanges();
+    Engine_->Step(TEngine::TStep::Restart);
 }
 
 TRemoteTarget::TNamesOpened TShow::OpenNames(const std::vector<std::string>& names) {
     TNamesOpened answer;
     try {
-        const TBufferIO::TOpened opened = Engine_->OpenDropped(names);
+        const TOpened opened = Engine_->Open(names);
         answer.Added = opened.Added;
-        for (const TBufferIO::TRefusedName& refused : opened.Refused) {
+        for (const TRefusedName& refused : opened.Refused) {
             answer.Refused.push_back(refused.Name);
             answer.Reasons.push_back(refused.Reason);
         }
@@ -554,21 +570,23 @@ bool TShow::OpenMovie(const std::string& name, int32_t) {
 }
 
 TRemoteState TShow::State() const {
-    const TBufferIO& engine = *Engine_;
+    const TEngine& engine = *Engine_;
+    const TEngine::TOnShow show = engine.OnShow();
+    const TEngineOptions options = engine.Options();
     TRemoteState state;
-    state.Count = engine.MovieCount();
-    state.Position = engine.CurrentIndex();
+    state.Count = show.Count;
+    state.Position = show.Current;
     // The movie on the panel; before its first frame, the one the reader is on.
-    std::string name = engine.ShownName();
+    std::string name = show.ShownName;
     if (!name.empty())
-        state.Position = engine.ShownIndex() > 0 ? engine.ShownIndex() : state.Position;
+        state.Position = show.Shown > 0 ? show.Shown : state.Position;
     else
-        engine.CurrentName(name);
+        name = show.CurrentName;
     if (!name.empty()) state.MoviePath = Absolute(name, "");
-    state.Open = engine.MovieKind() != rkNone;
-    state.Paused = engine.IsPaused();
-    state.FrameRate = engine.Options().Rate;
-    state.Volume = engine.SoundLevel();
+    state.Open = show.Kind != rkNone;
+    state.Paused = show.Paused;
+    state.FrameRate = options.Rate;
+    state.Volume = options.SoundLevel;
     const TEngineStatistics statistics = engine.Statistics();
     state.Statistics = {statistics.QueueCount, statistics.MissCount, statistics.FailCount};
     // Length and position as the status measures them, for the movie on the panel.
@@ -616,18 +634,21 @@ int32_t FrameAtUs(const std::string& name, uint8_t kind, TTickRate rate, int64_t
 }  // namespace
 
 bool TShow::SeekTo(int64_t positionUs) {
-    const std::string& name = Engine_->ShownName();
+    const TEngine::TOnShow show = Engine_->OnShow();
+    const std::string& name = show.ShownName;
     if (name.empty()) return false;
-    const uint8_t kind = Engine_->MovieKind();
+    const uint8_t kind = show.Kind;
     const int32_t frame = FrameAtUs(name, kind == rkNone ? KindOfName(name) : kind,
                                     Engine_->Options().Rate, positionUs);
-    if (frame <= 0 || !Engine_->SeekFrame(frame)) return false;
+    if (frame <= 0 || !Engine_->Seek(frame)) return false;
     Changed();
     return true;
 }
 
 void TShow::SetVolume(double volume) {
-    Engine_->SetSoundLevel(volume);
+    TEngineOptions options = Engine_->Options();
+    options.SoundLevel = volume;
+    Engine_->SetOptions(options);
     Changed();
 }
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "common/TickPicture.h"
-#include "engine/BufferIO.h"
+#include "engine/Engine.h"
 #include "engine/EngineEvents.h"
 #include "engine/EngineMessages.h"
 #include "output/PanelOutput.h"
@@ -70,7 +70,7 @@ class TShow : public TRemoteTarget, public TShowControl, private TEngineEvents {
     TShow(const TShow&) = delete;
     TShow& operator=(const TShow&) = delete;
 
-    TBufferIO& Engine() { return *Engine_; }
+    TEngine& Engine() { return *Engine_; }
     TPanelOutput& Output() { return *Output_; }
 
     // Adds the names, sets the rate and starts the sequence. False when none of the names is
@@ -87,8 +87,12 @@ class TShow : public TRemoteTarget, public TShowControl, private TEngineEvents {
     // names none of which was readable are tried again.
     void Poll();
     // Called on the show's thread when the movie on show or the play state may have changed
-    // (changes: TBufferIO's ShownMovieChanged and PlayStateChanged bits; 0: not known).
+    // (changes: TEngineEvents' ShownMovieChanged and PlayStateChanged bits; 0: not known).
     void SetChangeListener(std::function<void(uint32_t changes)> changed);
+    // The engine's events passed on to the host after the show's own handling of them (pictures
+    // on the tick's thread, the others on the show's thread); null: none. Set before the first
+    // movie; it must outlive the show's engine.
+    void SetEventsHost(TEngineEvents* host) { Host_ = host; }
     // What the host does with the engine's messages besides the delivery (drawing, counting);
     // the Error handler, when empty, says the error (without Say: Handle throws it on). Show's
     // thread, before the first movie.
@@ -145,15 +149,20 @@ class TShow : public TRemoteTarget, public TShowControl, private TEngineEvents {
     void Say(const std::string& line) const;
     bool TryStart();
     TShowReply Carry(TShowCommand command, double value);
-    void Failed(const TEngineFailure& failure) override;  // TEngineEvents
+    // TEngineEvents
+    void Failed(const TEngineFailure& failure) override;
+    void PictureShown(const TTickPicture& picture) override;
+    void StateChanged(uint32_t changes) override;
+    void MovieStarted(int32_t position, const std::string& name) override;
+    void MovieEnded(const TEndedMovie& movie) override;
 
     std::thread::id ShowThread_;
     TMessagePoster* Window_;
     std::function<void(const std::string&)> Say_;
     std::string MovieFolder_;
     std::unique_ptr<TPanelOutput> Output_;  // outlives the engine, which feeds it
-    std::unique_ptr<TBufferIO> Engine_;
-    std::unique_ptr<TEngineMessages> Messages_;
+    std::unique_ptr<TEngine> Engine_;
+    TEngineEvents* Host_ = nullptr;
     std::unique_ptr<TPanelFeed> Feed_;  // tick's thread
     TPanelFrame Frame_;                 // tick's thread
     std::function<void(uint32_t)> OnChanged_;

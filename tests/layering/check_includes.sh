@@ -59,6 +59,21 @@ while IFS= read -r -d '' file; do
 done < <(find common resources platform logs media decoders sequence engine presentation encoder output show checks export workflow remote web player tools \
               \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null)
 
+# The engine's inside (the frame ring and the engine proper) stays inside engine/: everything
+# else drives the engine through engine/Engine.h. Tests of the ring itself may read the ring.
+while IFS= read -r -d '' file; do
+  while IFS= read -r included; do
+    case $included in
+      engine/BufferIO.h) ;;
+      engine/FrameRing.h) [[ $file == tests/engine/frame_ring* ]] && continue ;;
+      *) continue ;;
+    esac
+    echo "$file includes $included (only engine/ may; use engine/Engine.h)"
+    failures=$((failures + 1))
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+done < <(find common resources platform logs media decoders sequence presentation encoder output show checks export workflow remote web player tools tests bench fuzz \
+              \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null)
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures include(s) against the layering"
   exit 1

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/AudioPlayWave.h"
-#include "engine/BufferIO.h"
+#include "engine/Engine.h"
 #include "engine/EngineMessages.h"
 #include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
@@ -94,11 +94,11 @@ class TSampledTimers : public TTimerService {
     explicit TSampledTimers(TTimerService& inner) : Inner_(inner) {}
 
     // Before the timer starts: the engine to watch and its wave output to ask.
-    void Attach(TBufferIO& engine) {
+    void Attach(TEngine& engine) {
         Audio_ = &engine.WaveOutput();
         engine.SetOnTake([this, &engine](int32_t slot) {
             if (slot < 0) return;
-            const TBufferIO::TSlotInfo info = engine.SlotInfo(slot);  // the tick's until announced
+            const TSlotInfo info = engine.SlotInfo(slot);  // the tick's until announced
             Sequence_ = info.SequenceIndex;
             Frame_ = info.FrameNumber;
         });
@@ -147,10 +147,10 @@ class TAvProbe {
     TAvProbe& operator=(const TAvProbe&) = delete;
 
     // Before the slot's delivery: the sound it carries (the decoder owns it until then).
-    void NoteSound(TBufferIO& engine, int32_t slotIndex) { Sound_ = engine.SlotSound(slotIndex); }
+    void NoteSound(TEngine& engine, int32_t slotIndex) { Sound_ = engine.SlotSound(slotIndex); }
     // After the delivery: what the wave output was handed.
-    void Delivered(const TBufferIO& engine, const TBufferIO::TSlotInfo& slot) {
-        const TBufferIO::TSlotSound sound = std::exchange(Sound_, {});
+    void Delivered(const TEngine& engine, const TSlotInfo& slot) {
+        const TSlotSound sound = std::exchange(Sound_, {});
         const bool active = engine.WaveOutput().Active;
         if (sound.Format && active) {
             Meter_.SoundStarted(*sound.Format, slot.SequenceIndex,
@@ -184,28 +184,28 @@ class TAvProbe {
   private:
     // The frame period of the AVI movie at the sequence position, when the engine is still on
     // it (the reader may have moved on past a short movie); 0 leaves the movie unmeasured.
-    static double FramePeriod(const TBufferIO& engine, int32_t sequence) {
+    static double FramePeriod(const TEngine& engine, int32_t sequence) {
         const float rate = engine.AviMovieRate(sequence);
         return rate > 0.0f ? 1000.0 / rate : 0.0;
     }
 
     TAvOffsetMeter Meter_;
-    TBufferIO::TSlotSound Sound_;  // of the slot being delivered
+    TSlotSound Sound_;  // of the slot being delivered
     std::FILE* Trace_ = nullptr;
     long Ticks_ = 0;
 };
 
 // The window thread's handling of the engine's messages: each announced frame printed, then
 // delivered; misses counted.
-TEngineMessages::THandlers PlayHandlers(TBufferIO& engine, TPlayCounts& counts, TAvProbe* av) {
+TEngineMessages::THandlers PlayHandlers(TEngine& engine, TPlayCounts& counts, TAvProbe* av) {
     TEngineMessages::THandlers handlers;
-    handlers.Draw = [&engine, &counts, av](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+    handlers.Draw = [&engine, &counts, av](int32_t slot, const TSlotInfo& frame) {
         std::printf("shown %d %d %d\n", frame.SequenceIndex, frame.FrameNumber, frame.HoldCount);
         ++counts.Shown;
         if (av) av->NoteSound(engine, slot);
     };
     if (av) {
-        handlers.Delivered = [&engine, av](int32_t, const TBufferIO::TSlotInfo& frame) {
+        handlers.Delivered = [&engine, av](int32_t, const TSlotInfo& frame) {
             av->Delivered(engine, frame);
         };
     }
@@ -233,14 +233,14 @@ int RunPlay(const TArgs& args) {
     show.SetFailureListener([](const TEngineFailure& failure) {
         std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(FailureLine(failure)).c_str());
     });
-    TBufferIO& engine = show.Engine();
+    TEngine& engine = show.Engine();
     if (options.Av) timers.Attach(engine);
     if (options.Log && !engine.LogBook().SetLogging(true)) {
         std::fprintf(stderr, "torvane-tool play: %s; logging stays off\n",
                      EscapeName(engine.LogBook().OpenError()).c_str());
     }
     try {
-        engine.AddDropped(options.Names);
+        engine.Open(options.Names, TEngine::TOpenMode::AddOnly);
     } catch (const std::runtime_error& error) {
         // As the window does: the error is reported and the movies added before it stay.
         std::fprintf(stderr, "torvane-tool play: %s\n", EscapeName(error.what()).c_str());
@@ -250,7 +250,7 @@ int RunPlay(const TArgs& args) {
     engineOptions.Backward = options.Backward;
     engineOptions.Rate = options.Rate;
     engine.SetOptions(engineOptions);
-    if (!engine.StartSequence(options.MaxBlocks)) {
+    if (!engine.Step(TEngine::TStep::Current, options.MaxBlocks)) {
         std::fprintf(stderr, "torvane-tool play: nothing could be started\n");
         return 2;
     }

@@ -157,7 +157,7 @@ int RunShow(const TArgs& args) {
         std::string outputs;
         for (const TOutputTarget& target : targets) outputs += " " + target.Url();
         std::fprintf(stderr, "show: playing %d movies; panel output:%s\n",
-                     show.Engine().MovieCount(), targets.empty() ? " off" : outputs.c_str());
+                     show.Engine().OnShow().Count, targets.empty() ? " off" : outputs.c_str());
     }
 
 #ifdef TORVANE_REMOTE
