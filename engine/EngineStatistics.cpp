@@ -25,6 +25,7 @@ TEngineStatistics ReadStatistics(TFrameRing& ring) {
     s.MissCount = ring.MissCount.load();
     s.FailCount = ring.FailCount.load();
     s.SkippedTicks = ring.SkippedTicks.load();
+    s.Countdown = ring.Countdown.load();
     return s;
 }
 

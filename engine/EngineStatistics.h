@@ -21,6 +21,7 @@ struct TEngineStatistics {
     int32_t MissCount = 0;   // due ticks that found the queue empty (since the last movie change)
     int32_t FailCount = 0;   // announcements the window's queue refused
     uint32_t SkippedTicks = 0;  // timer ticks passed over after stalls
+    int32_t Countdown = 0;      // ticks left of the hold of the frame on show
 };
 
 // Reads the counters one by one (they need not agree with each other) and the two queue entries

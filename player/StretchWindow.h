@@ -83,6 +83,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     int DefaultHeight = 0;
 
     TEngine* Engine() const { return Engine_; }
+    TShow& Show() { return *Show_; }
 
     // The panel output (Options > Panel output...): feeds the frames the tick takes to the
     // configured panels. configPath: where the dialog saves the settings (empty: nowhere).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineStatistics.h"
 #include "engine/FrameRing.h"
 #include "platform/WindowMessages.h"
 #include "tests/support/FixedClock.h"
@@ -198,6 +199,37 @@ TEST_F(FrameRingTest, NullRingIsIgnored) {
     TickStep(nullptr, false);
     TickStep(nullptr, true);
     SUCCEED();
+}
+
+// The statistics are the ring's counters as they are, and the queue entries at its head and tail.
+TEST_F(FrameRingTest, StatisticsReadTheRingsCounters) {
+    Ring.QueueCount = 1;
+    Ring.QueuedTicks = 30;
+    Ring.TickCount = 40000;
+    Ring.WindowCount = 2;
+    Ring.LastFrameNumber = RefusedFrameNumber;
+    Ring.QueueHead = 4;
+    Ring.QueueTail = 5;
+    Ring.Queue[4] = 7;
+    Ring.Queue[5] = -1;
+    Ring.MissCount = 3;
+    Ring.FailCount = 2;
+    Ring.SkippedTicks = 9;
+    Ring.Countdown = 6;
+    const TEngineStatistics s = ReadStatistics(Ring);
+    EXPECT_EQ(s.QueueCount, 1);
+    EXPECT_EQ(s.QueuedTicks, 30);
+    EXPECT_EQ(s.TickCount, 40000);
+    EXPECT_EQ(s.WindowCount, 2);
+    EXPECT_EQ(s.LastFrameNumber, -12300);
+    EXPECT_EQ(s.QueueHead, 4);
+    EXPECT_EQ(s.QueueTail, 5);
+    EXPECT_EQ(s.HeadEntry, 7);
+    EXPECT_EQ(s.TailEntry, -1);
+    EXPECT_EQ(s.MissCount, 3);
+    EXPECT_EQ(s.FailCount, 2);
+    EXPECT_EQ(s.SkippedTicks, 9u);
+    EXPECT_EQ(s.Countdown, 6);
 }
 
 }  // namespace

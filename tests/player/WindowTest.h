@@ -6,14 +6,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "player/StretchWindow.h"
 #include "resources/Books.h"
-#include "tests/support/EngineAccess.h"
+#include "show/Show.h"
 #include "tests/support/ManualTimerService.h"
+#include "tests/support/RecordingEngineEvents.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -30,21 +34,57 @@ inline bool WaitFor(const std::function<bool()>& done) {
     return done();
 }
 
+// Ticks the engine (each tick once a frame is queued, or after a short wait) and lets the window
+// deliver, until a pass through `movie` (a name ending so) has ended, and returns the number of
+// frames that pass showed: the highest frame number of the movie's pictures since the call. 0
+// when no pass ended within `ticks` ticks.
+inline int32_t FramesInPass(TEngine& engine, TManualTimerService& timers,
+                            const TRecordingEngineEvents& events, const std::string& movie,
+                            int ticks = 400) {
+    const auto named = [&](const std::string& name) {
+        return name.size() >= movie.size() &&
+               name.compare(name.size() - movie.size(), movie.size(), movie) == 0;
+    };
+    const std::size_t picturesBefore = events.Pictures().size();
+    const std::size_t endedBefore = events.Ended().size();
+    const auto ended = [&] {
+        const std::vector<TEndedMovie> all = events.Ended();
+        for (std::size_t i = endedBefore; i < all.size(); ++i)
+            if (all[i].Entry && named(all[i].Entry->Name)) return true;
+        return false;
+    };
+    for (int tick = 0; tick < ticks && !ended(); ++tick) {
+        QElapsedTimer clock;
+        clock.start();
+        while (engine.Statistics().QueueCount < 1 && clock.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        timers.Tick();
+        QCoreApplication::processEvents();
+    }
+    if (!ended()) return 0;
+    int32_t frames = 0;
+    const std::vector<TRecordingEngineEvents::TShown> pictures = events.Pictures();
+    for (std::size_t i = picturesBefore; i < pictures.size(); ++i)
+        if (named(pictures[i].Movie)) frames = std::max(frames, pictures[i].Frame);
+    return frames;
+}
+
 class WindowTest : public ::testing::Test {
   protected:
     WindowTest() {
         qputenv("SDL_AUDIODRIVER", "dummy");
         Window = std::make_unique<TStretchWindow>(TStretchWindowSetup{&Timers, BooksResource()});
+        Window->Show().SetEventsHost(&Events);
         Window->show();
         QCoreApplication::processEvents();
     }
     ~WindowTest() override { Window.reset(); }
 
-    TBufferIO& Engine() { return *Window->Engine(); }
-    TFrameRing& Ring() { return TBufferIOTestAccess::Ring(Engine()); }
+    TEngine& Engine() { return *Window->Engine(); }
+    int32_t Queued() { return Engine().Statistics().QueueCount; }
     bool Checked(int command) { return Window->Menu().IsChecked(command); }
     std::string Caption() { return Window->windowTitle().toStdString(); }
-    int32_t Index() { return Engine().CurrentIndex(); }
+    int32_t Index() { return Engine().OnShow().Current; }
     // Ticks, each once a frame is queued (or after a short wait), letting the window deliver,
     // until the caption reads `caption`; at most `ticks` ticks. The caption names the movie on
     // screen, so it changes when a movie's first frame is shown.
@@ -61,6 +101,7 @@ class WindowTest : public ::testing::Test {
     }
 
     TScratchFolder Folder;
+    TRecordingEngineEvents Events;  // what the window's engine told, through its show
     TManualTimerService Timers;
     TRecordingMessageBox Boxes;
     std::unique_ptr<TStretchWindow> Window;

@@ -63,7 +63,7 @@ TEST_F(ClockTest, TheTimeRunsThroughAHeldStill) {
 TEST_F(ClockTest, RightWhilePausedShowsTheNextFrameWhateverItsHold) {
     Movie("steps.img", {100, 150, 3, 200, 50});
     Window->DispatchCommand(cmPauseView);
-    ASSERT_TRUE(Engine().IsPaused());
+    ASSERT_TRUE(Engine().OnShow().Paused);
     for (const char* frame : {"frame 2 of 5", "frame 3 of 5", "frame 4 of 5", "frame 5 of 5"}) {
         test::WaitFor([&] { return Engine().Statistics().QueueCount >= 1; });
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);

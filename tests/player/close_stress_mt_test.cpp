@@ -69,7 +69,7 @@ TEST(CloseStress, PlayingWindowsCloseWhileTheTickRunsAndAHandOverArrives) {
             window->show();
         }
         window->DropFiles({folder.Prefix() + "a.img"});
-        ASSERT_TRUE(RunEventsUntil([&] { return !window->Engine()->ShownName().empty(); }));
+        ASSERT_TRUE(RunEventsUntil([&] { return !window->Engine()->OnShow().ShownName.empty(); }));
         // A second start hands a movie over from the bus's thread while the window closes.
         QPointer<TStretchWindow> target(window.get());
         std::thread handOver([target, name = folder.Prefix() + "b.img"] {

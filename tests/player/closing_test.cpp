@@ -70,7 +70,7 @@ class ClosingTest : public test::WindowTest {
 };
 
 TEST_F(ClosingTest, EscInAnotherWindowClosesThatWindowOnly) {
-    Engine().OpenDropped({Still()});
+    Engine().Open({Still()});
     const struct {
         const char* Name;
         std::function<QWidget*()> Open;
@@ -97,7 +97,7 @@ TEST_F(ClosingTest, EscInAnotherWindowClosesThatWindowOnly) {
 
 TEST_F(ClosingTest, WithOutputOnEveryCloseAsksAndTheDefaultKeepsTheShow) {
     OutputOn();
-    Engine().OpenDropped({Still()});
+    Engine().Open({Still()});
     const auto no = [](QMessageBox& box) { box.button(QMessageBox::No)->click(); };
     const auto yes = [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); };
     const auto enter = [](QMessageBox& box) { Key(&box, Qt::Key_Return); };

@@ -79,7 +79,7 @@ TEST_F(FailureBoxTest, AMovieGoneWhileTheShowPlaysShowsItsBoxAndTheShowGoesOn) {
     const std::string first = Movie("first.img", 60);
     const std::string gone = Movie("gone.img", 2);
     Window->DropFiles({first, gone});
-    ASSERT_TRUE(test::WaitFor([&] { return Window->Engine()->MovieCount() == 2; }));
+    ASSERT_TRUE(test::WaitFor([&] { return Window->Engine()->OnShow().Count == 2; }));
     std::filesystem::remove(gone);
     TBoxDismisser dismisser;
     // The ticks go on until the reader has met gone.img, however slowly it reads.

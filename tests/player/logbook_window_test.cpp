@@ -46,7 +46,7 @@ TEST_F(LogbookWindowTest, ItsKeysScrollTheTextAndEscClosesItAlone) {
     ASSERT_TRUE(Checked(cmWriteLog));
     Folder.Write(Engine().LogBook().FileName(), records);
     Window->DropFiles({LongMovie("one.img", 3), LongMovie("two.img", 12)});
-    ASSERT_TRUE(test::WaitFor([&] { return Ring().QueueCount >= 2; }));
+    ASSERT_TRUE(test::WaitFor([&] { return Queued() >= 2; }));
     Window->DispatchCommand(cmLogbook);
     TLogbookWindow* logbook = Window->Logbook();
     ASSERT_NE(logbook, nullptr);
@@ -69,7 +69,7 @@ TEST_F(LogbookWindowTest, ItsKeysScrollTheTextAndEscClosesItAlone) {
     EXPECT_EQ(bar->value(), bar->maximum());
     Key(logbook, Qt::Key_F5);
     EXPECT_EQ(Index(), 1);
-    EXPECT_EQ(Ring().Pause.load(), 0);
+    EXPECT_FALSE(Engine().OnShow().Paused);
     EXPECT_EQ(Caption(), caption);
 
     Key(logbook, Qt::Key_Escape);

@@ -12,7 +12,7 @@
 #include "platform/WindowMessages.h"
 #include "player/StretchWindow.h"
 #include "sequence/RollsOrderLFN.h"
-#include "tests/support/EngineAccess.h"
+#include "tests/player/WindowTest.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
 #include "tests/support/QtApplicationEnvironment.h"
@@ -26,6 +26,8 @@ TEST(OpenMovieMessage, SentFromAnotherThread) {
     test::TManualTimerService timers;
     test::TRecordingMessageBox boxes;
     TStretchWindow window(TStretchWindowSetup{&timers, BooksResource()});
+    test::TRecordingEngineEvents events;
+    window.Show().SetEventsHost(&events);
     test::TImgBuilder builder;
     for (int b = 0; b < 5; ++b) builder.Block().Frame(2, 0, test::RunCodes(3, 64 * 40));
     const test::TTempFile movie(builder.Bytes());
@@ -46,11 +48,9 @@ TEST(OpenMovieMessage, SentFromAnotherThread) {
     EXPECT_EQ(played.load(), 1);
     EXPECT_EQ(refused.load(), 0);
     EXPECT_TRUE(window.AlwaysOnTop);
-    EXPECT_EQ(window.Engine()->MovieCount(), 1);
-    auto lock = TBufferIOTestAccess::Lock(*window.Engine());
-    EXPECT_EQ(static_cast<const TDecoderIMG&>(*TBufferIOTestAccess::Decoders(*window.Engine())[0])
-                  .BlockCount(),
-              2);
+    EXPECT_EQ(window.Engine()->OnShow().Count, 1);
+    // Each block is one frame: a pass shows the two blocks asked for.
+    EXPECT_EQ(test::FramesInPass(*window.Engine(), timers, events, movie.Path()), 2);
 }
 
 }  // namespace

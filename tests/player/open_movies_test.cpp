@@ -123,16 +123,13 @@ class OpenMoviesTest : public test::WindowTest {
   protected:
     std::vector<TEntry> Entries() {
         std::vector<TEntry> entries;
-        for (int32_t i = 1; i <= Engine().MovieCount(); ++i) {
-            const std::optional<TRollEntry> e = Engine().EntryAt(i);
-            entries.push_back({e->Name, e->Number});
-        }
+        for (const TRollEntry& e : Engine().Entries()) entries.push_back({e.Name, e.Number});
         return entries;
     }
-    int32_t PlayingBlocks() {
-        auto lock = TBufferIOTestAccess::Lock(Engine());
-        return static_cast<const TDecoderIMG&>(*TBufferIOTestAccess::Decoders(Engine())[0])
-            .BlockCount();
+    // The blocks a pass through the movie now playing shows (each of BlockMovie's blocks is
+    // one frame).
+    int32_t PlayingBlocks(const std::string& movie) {
+        return test::FramesInPass(Engine(), Timers, Events, movie);
     }
 
     std::string Write(const std::string& name, const test::TBytes& bytes) {
@@ -156,14 +153,14 @@ class OpenMoviesTest : public test::WindowTest {
         return Write(name, builder.Bytes());
     }
     void WaitForFrames() {
-        ASSERT_TRUE(WaitFor([&] { return Ring().QueueCount >= 2; }));
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 2; }));
     }
     // Ticks, each once a frame is queued, until the frame taken has the colour; at most ticks
     // times. The colour is read before the window delivers the slot, after which the reader may
     // fill the slot again.
     bool TickUntilColour(int colour, int ticks = 40) {
         for (int tick = 0; tick < ticks; ++tick) {
-            if (!WaitFor([&] { return Ring().QueueCount >= 1; })) return false;
+            if (!WaitFor([&] { return Queued() >= 1; })) return false;
             Timers.Tick();
             const bool shown = ShownColour() == colour;
             QCoreApplication::processEvents();  // the window delivers the slot
@@ -344,7 +341,7 @@ TEST_F(OpenMoviesTest, OpenMoviePlaysAtMostNBlocksAloneOnTopWithoutBackground) {
     Window->DropFiles({Movie("a.img"), Movie("b.img")});
     const std::string ten = BlockMovie("ten.img", 10);
     EXPECT_TRUE(Window->OpenMovie(ten, 3));
-    EXPECT_EQ(PlayingBlocks(), 3);
+    EXPECT_EQ(PlayingBlocks(ten), 3);
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{ten, 1}}));
     EXPECT_TRUE(Window->AlwaysOnTop);
     EXPECT_TRUE(Checked(cmAlwaysOnTop));
@@ -359,7 +356,7 @@ TEST_F(OpenMoviesTest, OpenMoviePlaysAtMostNBlocksAloneOnTopWithoutBackground) {
     const std::string name = ten;
     EXPECT_EQ(Window->SendMessage({WM_OPENMOVIE, 255, reinterpret_cast<intptr_t>(name.c_str())}),
               1);
-    EXPECT_EQ(PlayingBlocks(), 10);
+    EXPECT_EQ(PlayingBlocks(ten), 10);
     EXPECT_TRUE(Checked(cmAlwaysOnTop));
     EXPECT_FALSE(Checked(cmBackgroundPicture));
 }

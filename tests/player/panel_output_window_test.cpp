@@ -40,7 +40,7 @@ TEST_F(PanelOutputWindowTest, TheFramesOnShowGoToThePanel) {
         target, error));
     settings.Targets = {target};
     Window->SetPanelOutput(settings, "");
-    Engine().OpenDropped({Folder.Prefix() + "red.img"});
+    Engine().Open({Folder.Prefix() + "red.img"});
     ASSERT_TRUE(TickUntilCaption("red.img [play]"));
     // Universe 1's first pixel, blue-green-red: red (0, 0, 250), then blue (250, 0, 0). The movie
     // alternates every two ticks; a busy sender may replace a frame not yet sent with the next,

@@ -37,19 +37,18 @@ class PlaylistEditsTest : public test::WindowTest {
 TEST_F(PlaylistEditsTest, EditsChangeWhatIsOnScreenAndWhatFollowsAtOnce) {
     const struct {
         const char* Name;
-        std::function<bool(TBufferIO&)> Edit;
+        std::function<bool(TEngine&)> Edit;
         const char* Next;  // the caption that must come next
         int Ticks;         // at most this many ticks until it is on screen
         int32_t Position;  // its position then
     } cases[] = {
-        {"remove the still on screen", [](TBufferIO& e) { return e.RemoveEntries({1}) == 1; },
+        {"remove the still on screen", [](TEngine& e) { return e.RemoveEntries({1}) == 1; },
          "b.img [play]", TicksPerSecond, 1},
-        {"remove the queued still", [](TBufferIO& e) { return e.RemoveEntries({2}) == 1; },
+        {"remove the queued still", [](TEngine& e) { return e.RemoveEntries({2}) == 1; },
          "c.img [play]", StillHold + TicksPerSecond, 2},
-        {"move the last still before the queued one",
-         [](TBufferIO& e) { return e.MoveEntry(3, 2); }, "c.img [play]", StillHold + TicksPerSecond,
-         2},
-        {"move the still on screen before the last", [](TBufferIO& e) { return e.MoveEntry(1, 2); },
+        {"move the last still before the queued one", [](TEngine& e) { return e.MoveEntry(3, 2); },
+         "c.img [play]", StillHold + TicksPerSecond, 2},
+        {"move the still on screen before the last", [](TEngine& e) { return e.MoveEntry(1, 2); },
          "c.img [play]", StillHold + TicksPerSecond, 3},
     };
     for (const auto& c : cases) {
@@ -58,8 +57,8 @@ TEST_F(PlaylistEditsTest, EditsChangeWhatIsOnScreenAndWhatFollowsAtOnce) {
         ASSERT_TRUE(c.Edit(Engine()));
         // The still that comes next is the one the edited list names; no other comes between.
         ASSERT_TRUE(TickUntilCaption(c.Next, c.Ticks)) << Caption();
-        EXPECT_EQ(Engine().ShownIndex(), c.Position);
-        EXPECT_EQ(Engine().EntryAt(c.Position)->Name,
+        EXPECT_EQ(Engine().OnShow().Shown, c.Position);
+        EXPECT_EQ(Engine().Entries().at(c.Position - 1).Name,
                   Folder.Prefix() + std::string(c.Next).substr(0, 5));
     }
 }

@@ -72,7 +72,7 @@ class RemoteControlTest : public test::WindowTest {
         for (const char* name : {"one.img", "two.img", "three.img"}) Movie(name);
         Window->DropFiles({Folder.Prefix() + "one.img", Folder.Prefix() + "two.img",
                            Folder.Prefix() + "three.img"});
-        ASSERT_EQ(Engine().MovieCount(), 3);
+        ASSERT_EQ(Engine().OnShow().Count, 3);
         ASSERT_TRUE(CaptionNames("one.img")) << Caption();
     }
     void TearDown() override { Bridge.reset(); }
@@ -94,7 +94,7 @@ class RemoteControlTest : public test::WindowTest {
     bool TickUntil(const std::function<bool()>& done) {
         return WaitFor([&] {
             if (done()) return true;
-            if (Ring().QueueCount >= 1) Timers.Tick();
+            if (Queued() >= 1) Timers.Tick();
             return false;
         });
     }
@@ -154,22 +154,22 @@ TEST_F(RemoteControlTest, PlayerctlChangesTheMovieAndThePlayState) {
 
     // Play-pause works as the Pause view command: engine, check mark and caption agree.
     EXPECT_EQ(Playerctl({"play-pause"}).ExitCode, 0);
-    EXPECT_TRUE(Engine().IsPaused());
+    EXPECT_TRUE(Engine().OnShow().Paused);
     EXPECT_TRUE(Checked(cmPauseView));
     EXPECT_EQ(Caption(), "one.img [pause]");
     EXPECT_EQ(Playerctl({"status"}).Output, "Paused");
     EXPECT_EQ(Playerctl({"play-pause"}).ExitCode, 0);
-    EXPECT_FALSE(Engine().IsPaused());
+    EXPECT_FALSE(Engine().OnShow().Paused);
     EXPECT_FALSE(Checked(cmPauseView));
     EXPECT_EQ(Playerctl({"status"}).Output, "Playing");
 
     // Stop pauses and shows the movie's first frame (the timers here tick only by hand).
     EXPECT_EQ(Playerctl({"stop"}).ExitCode, 0);
-    EXPECT_TRUE(Engine().IsPaused());
-    ASSERT_TRUE(WaitFor([&] { return Engine().ShownIndex() == 1; }));
+    EXPECT_TRUE(Engine().OnShow().Paused);
+    ASSERT_TRUE(WaitFor([&] { return Engine().OnShow().Shown == 1; }));
     EXPECT_EQ(Engine().Statistics().LastFrameNumber, 1);
     EXPECT_EQ(Playerctl({"play"}).ExitCode, 0);
-    EXPECT_FALSE(Engine().IsPaused());
+    EXPECT_FALSE(Engine().OnShow().Paused);
 }
 
 TEST_F(RemoteControlTest, PlayerctlPositionAndLengthFollowTheStatusLine) {
@@ -238,7 +238,7 @@ TEST_F(RemoteControlTest, PlayerctlSeeksInTheMovieOnScreenAndSetsTheVolume) {
         })) << Window->ShownPosition().Frame;
         EXPECT_EQ(Window->SeekSlider()->value(), seek.Frame);
         EXPECT_EQ(Playerctl({"position"}).Output.toDouble(), seek.Seconds);
-        EXPECT_TRUE(Engine().IsPaused());
+        EXPECT_TRUE(Engine().OnShow().Paused);
     }
 
     // The volume: read and written through the bus, the window's level, kept by the window.
@@ -278,7 +278,7 @@ TEST_F(RemoteControlTest, PropertiesChangedWhenTheMovieChanges) {
     // Frames go by: nothing to report. The next change is the barrier: a signal sent while the
     // frames went by would arrive before it.
     for (int tick = 0; tick < 20; ++tick) {
-        ASSERT_TRUE(WaitFor([&] { return Ring().QueueCount >= 1; }));
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1; }));
         Timers.Tick();
         QCoreApplication::processEvents();
     }
@@ -295,7 +295,7 @@ TEST_F(RemoteControlTest, OpenUriTakesAFileAndRefusesHttp) {
     const QDBusMessage refused = Call(service, bus::PlayerInterface, "OpenUri",
                                       {QStringLiteral("http://example.com/two.img")});
     EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(Engine().MovieCount(), 3);  // nothing added, nothing replaced
+    EXPECT_EQ(Engine().OnShow().Count, 3);  // nothing added, nothing replaced
     EXPECT_EQ(Caption(), "one.img [play]");
 
     const QDBusMessage file = Call(
@@ -303,7 +303,7 @@ TEST_F(RemoteControlTest, OpenUriTakesAFileAndRefusesHttp) {
         {QString::fromLatin1(QUrl::fromLocalFile(QString::fromStdString(spaced)).toEncoded())});
     EXPECT_EQ(file.type(), QDBusMessage::ReplyMessage) << file.errorMessage().toStdString();
     EXPECT_TRUE(CaptionNames("new movie.img")) << Caption();
-    EXPECT_EQ(Engine().MovieCount(), 1);  // Replace on open, as with a drop
+    EXPECT_EQ(Engine().OnShow().Count, 1);  // Replace on open, as with a drop
 }
 
 TEST_F(RemoteControlTest, ASecondStartHandsOverItsNamesAndExits) {
@@ -315,9 +315,7 @@ TEST_F(RemoteControlTest, ASecondStartHandsOverItsNamesAndExits) {
     std::printf("second start handed over and ended after %lld ms\n",
                 static_cast<long long>(second.Milliseconds));
     EXPECT_TRUE(CaptionNames("late.img")) << Caption();
-    std::string name;
-    ASSERT_TRUE(Engine().CurrentName(name));
-    EXPECT_EQ(name, Folder.Prefix() + "sub/late.img");
+    EXPECT_EQ(Engine().OnShow().CurrentName, Folder.Prefix() + "sub/late.img");
 
     // --open-movie runs this player's open-movie entry; the exit status is its result.
     EXPECT_EQ(Torvane({"--open-movie", "2", "missing.img"}).ExitCode, 1);
@@ -346,7 +344,7 @@ TEST_F(RemoteControlTest, NewWindowStartsAPlayerOfItsOwn) {
     const QString instance =
         QStringLiteral("%1.instance%2").arg(bus::MprisService).arg(second.processId());
     EXPECT_TRUE(WaitFor([&] { return Client.interface()->isServiceRegistered(instance).value(); }));
-    EXPECT_EQ(Engine().MovieCount(), 3);  // this player got nothing
+    EXPECT_EQ(Engine().OnShow().Count, 3);  // this player got nothing
 
     // MPRIS Quit ends it like closing its window.
     Call(instance, bus::RootInterface, "Quit", {});
@@ -376,7 +374,7 @@ TEST_F(RemoteControlTest, WithoutASessionBusAStartOpensItsOwnWindow) {
     alone.kill();
     alone.waitForFinished();
     EXPECT_EQ(Caption(), "one.img [play]");
-    EXPECT_EQ(Engine().MovieCount(), 3);
+    EXPECT_EQ(Engine().OnShow().Count, 3);
 }
 
 }  // namespace

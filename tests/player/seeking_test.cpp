@@ -39,11 +39,11 @@ class SeekingTest : public test::WindowTest {
         Window->DropFiles({path});
         ASSERT_TRUE(WaitFor([&] {
             if (Shown() == 1 && Window->ShownPosition().Name == path) return true;
-            if (Ring().QueueCount >= 1) Timers.Tick();
+            if (Queued() >= 1) Timers.Tick();
             return false;
         }));
         Window->DispatchCommand(cmPauseView);
-        ASSERT_TRUE(Engine().IsPaused());
+        ASSERT_TRUE(Engine().OnShow().Paused);
     }
     // A key as the keyboard gives it: a digit or letter also types its character.
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -73,16 +73,16 @@ TEST_F(SeekingTest, LeftStepsBackOneWholeFrameWhilePaused) {
     // Each press shows the frame before, however long it is held, across a block change too.
     Key(Qt::Key_Left);
     EXPECT_TRUE(OnScreen(3)) << Shown();
-    EXPECT_TRUE(Engine().IsPaused());
+    EXPECT_TRUE(Engine().OnShow().Paused);
     Key(Qt::Key_Left);
     EXPECT_TRUE(OnScreen(2)) << Shown();
     Key(Qt::Key_Left);
     EXPECT_TRUE(OnScreen(1)) << Shown();
     Key(Qt::Key_Left);  // the first frame stays
     EXPECT_TRUE(OnScreen(1)) << Shown();
-    EXPECT_TRUE(Engine().IsPaused());
+    EXPECT_TRUE(Engine().OnShow().Paused);
     // Right goes on from the frame stepped back to, once the reader has it.
-    ASSERT_TRUE(WaitFor([&] { return Ring().QueueCount >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Queued() >= 1; }));
     Key(Qt::Key_Right);
     EXPECT_TRUE(OnScreen(2)) << Shown();
 }
@@ -132,7 +132,7 @@ TEST_F(SeekingTest, TheSliderFollowsTheMovieAndDraggingShowsTheFrame) {
     // Playing on, the handle follows the frames.
     Window->DispatchCommand(cmPauseView);
     EXPECT_TRUE(WaitFor([&] {
-        if (Ring().QueueCount >= 1) Timers.Tick();
+        if (Queued() >= 1) Timers.Tick();
         return slider.value() >= 9;
     })) << slider.value();
 }

@@ -88,7 +88,7 @@ class ShowCommandsTest : public test::WindowTest {
         }
         return -1;
     }
-    int32_t ShownMovie() { return Engine().ShownIndex(); }
+    int32_t ShownMovie() { return Engine().OnShow().Shown; }
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
         QCoreApplication::sendEvent(&Window->View(), &event);
@@ -158,9 +158,9 @@ TEST_F(HandOverTest, AMovieReplacesAStillAtOnceAndUnplayableNamesLeaveTheShowAlo
         ASSERT_EQ(Caption(), "green.img [play]") << "tick " << tick;
     }
     EXPECT_GE(newFrames, TicksPerSecond - 2) << "a new frame on (nearly) every tick";
-    EXPECT_EQ(Engine().MovieCount(), 1);
-    EXPECT_EQ(Engine().ShownName(), Folder.Prefix() + "green.img");
-    EXPECT_FALSE(Engine().IsPaused());
+    EXPECT_EQ(Engine().OnShow().Count, 1);
+    EXPECT_EQ(Engine().OnShow().ShownName, Folder.Prefix() + "green.img");
+    EXPECT_FALSE(Engine().OnShow().Paused);
 
     // Each name that brought nothing gets a box that says what happened, names the file and
     // gives the reason, the code in the detail: the text file is a bad movie, the missing name
@@ -284,13 +284,13 @@ TEST_F(ShowCommandsTest, ALongAdditionRunsBesideTheShowAndCanBeCancelled) {
         button->click();
     });
     driver.start(5);
-    const TBufferIO::TOpened opened = Window->DropFiles({Folder.Prefix() + "big.lst"});
+    const TOpened opened = Window->DropFiles({Folder.Prefix() + "big.lst"});
     driver.stop();
     EXPECT_TRUE(sawDialog);
     EXPECT_GE(framesMeanwhile, 5);
     EXPECT_EQ(opened.Added, 0);
     EXPECT_FALSE(opened.Started);
-    EXPECT_EQ(Engine().MovieCount(), 1);
+    EXPECT_EQ(Engine().OnShow().Count, 1);
     EXPECT_EQ(Caption(), "playing.img [play]");
     EXPECT_TRUE(Boxes.Boxes().empty()) << Boxes.Boxes()[0].Text;
     EXPECT_GE(TicksUntil(3, [&] { return ShadeOf(PanelPixel()) == TShade::Green; }), 0);

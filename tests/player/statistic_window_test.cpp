@@ -1,4 +1,4 @@
-// The statistic window: the five lines' values and colours for a ring in a known state, the
+// The statistic window: the five lines' values and colours for counters in a known state, the
 // update modes with their check marks and the FrameTick rule, the partial redraw, closing.
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <QCloseEvent>
 #include <QPaintEvent>
 
-#include "engine/FrameRing.h"
+#include "engine/EngineStatistics.h"
 #include "player/StatisticWindow.h"
 #include "tests/support/QtApplicationEnvironment.h"
 
@@ -20,40 +20,41 @@ namespace {
 
 using TValue = TStatisticWindow::TValue;
 
-// A ring after a refused hand-over with one frame queued.
-void TroubledRing(TFrameRing& ring) {
-    ResetRing(ring);
-    ring.QueueCount = 1;
-    ring.QueuedTicks = 30;
-    ring.TickCount = 40000;
-    ring.WindowCount = 0;
-    ring.LastFrameNumber = RefusedFrameNumber;
-    ring.QueueHead = 4;
-    ring.QueueTail = 5;
-    ring.Queue[4] = 7;
-    ring.MissCount = 0;
-    ring.FailCount = 2;
+// The engine's counters after a refused hand-over with one frame queued.
+TEngineStatistics Troubled() {
+    TEngineStatistics s;
+    s.QueueCount = 1;
+    s.QueuedTicks = 30;
+    s.TickCount = 40000;
+    s.WindowCount = 0;
+    s.LastFrameNumber = -12300;  // the engine's mark of a refused hand-over
+    s.QueueHead = 4;
+    s.QueueTail = 5;
+    s.HeadEntry = 7;
+    s.TailEntry = -1;
+    s.MissCount = 0;
+    s.FailCount = 2;
+    return s;
 }
 
-TEST(StatisticValues, RingInAKnownState) {
-    TFrameRing ring;
-    TroubledRing(ring);
-    const auto lines = TStatisticWindow::ReadValues(ReadStatistics(ring));
+TEST(StatisticValues, CountersInAKnownState) {
+    TEngineStatistics s = Troubled();
+    const auto lines = TStatisticWindow::ReadValues(s);
     EXPECT_EQ(lines[0], (std::vector<TValue>{{1, true}, {30, false}, {40000 & 0x7FFF, false}}));
     EXPECT_EQ(lines[1], (std::vector<TValue>{{0, false}, {-12300, true}}));
     EXPECT_EQ(lines[2], (std::vector<TValue>{{5, false}, {4, false}}));
     EXPECT_EQ(lines[3], (std::vector<TValue>{{-1, true}, {7, false}}));
     EXPECT_EQ(lines[4], (std::vector<TValue>{{0, false}, {2, true}}));
 
-    ring.QueueCount = 2;
-    ring.QueuedTicks = 21;
-    ring.WindowCount = 3;
-    ring.LastFrameNumber = 0;
-    ring.Queue[5] = 9;
-    ring.Queue[4] = -1;
-    ring.MissCount = 1;
-    ring.FailCount = 0;
-    const auto next = TStatisticWindow::ReadValues(ReadStatistics(ring));
+    s.QueueCount = 2;
+    s.QueuedTicks = 21;
+    s.WindowCount = 3;
+    s.LastFrameNumber = 0;
+    s.TailEntry = 9;
+    s.HeadEntry = -1;
+    s.MissCount = 1;
+    s.FailCount = 0;
+    const auto next = TStatisticWindow::ReadValues(s);
     EXPECT_EQ(next[0][0], (TValue{2, false}));
     EXPECT_EQ(next[0][1], (TValue{21, true}));
     EXPECT_EQ(next[1], (std::vector<TValue>{{3, true}, {0, false}}));
@@ -81,11 +82,8 @@ class TPaintRecorder : public QObject {
 
 class StatisticWindowTest : public ::testing::Test {
   protected:
-    StatisticWindowTest() {
-        TroubledRing(Ring);
-        Window.View()->installEventFilter(&Paints);
-    }
-    TFrameRing Ring;
+    StatisticWindowTest() { Window.View()->installEventFilter(&Paints); }
+    TEngineStatistics Counters = Troubled();
     TStatisticWindow Window;
     TPaintRecorder Paints;
 };
@@ -101,7 +99,7 @@ TEST_F(StatisticWindowTest, OneInstanceWhileItLives) {
 }
 
 TEST_F(StatisticWindowTest, ValuesDrawnInTheirColours) {
-    Window.Statistics = [this] { return ReadStatistics(Ring); };
+    Window.Statistics = [this] { return Counters; };
     Window.show();
     QCoreApplication::processEvents();
     const QImage image = Window.View()->grab().toImage();
@@ -137,7 +135,7 @@ TEST_F(StatisticWindowTest, ValuesDrawnInTheirColours) {
     EXPECT_TRUE(navy);
 }
 
-TEST_F(StatisticWindowTest, WithoutRingOnlyLabels) {
+TEST_F(StatisticWindowTest, WithoutCountersOnlyLabels) {
     Window.show();
     const QImage image = Window.View()->grab().toImage();
     for (int y = 0; y < image.height(); ++y)
@@ -149,7 +147,7 @@ TEST_F(StatisticWindowTest, WithoutRingOnlyLabels) {
 }
 
 TEST_F(StatisticWindowTest, UpdateNowRedrawsOnlyTheValueColumnOnceTheFontIsKnown) {
-    Window.Statistics = [this] { return ReadStatistics(Ring); };
+    Window.Statistics = [this] { return Counters; };
     Window.show();
     QCoreApplication::processEvents();
     Paints.Areas.clear();

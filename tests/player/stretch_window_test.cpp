@@ -66,7 +66,7 @@ class StretchWindowTest : public test::WindowTest {
     // Opens the movies like a drop and waits until the reader has queued frames.
     void Play(const std::vector<std::string>& names, int queued = 2) {
         Window->DropFiles(names);
-        ASSERT_TRUE(WaitFor([&] { return Ring().QueueCount >= queued; }));
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= queued; }));
     }
     void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
              const QString& text = {}) {
@@ -108,11 +108,11 @@ TEST(Caption, NameStateAndContactLine) {
 TEST_F(StretchWindowTest, PauseViewTogglesMarkPauseAndStateWord) {
     Window->DispatchCommand(cmPauseView);
     EXPECT_TRUE(Checked(cmPauseView));
-    EXPECT_TRUE(Engine().IsPaused());
+    EXPECT_TRUE(Engine().OnShow().Paused);
     EXPECT_EQ(Caption(), std::string(strings::ContactLine) + " [pause]");  // empty sequence
     Window->DispatchCommand(cmPauseView);
     EXPECT_FALSE(Checked(cmPauseView));
-    EXPECT_FALSE(Engine().IsPaused());
+    EXPECT_FALSE(Engine().OnShow().Paused);
     EXPECT_EQ(Caption(), std::string(strings::ContactLine) + " [play]");
 }
 
@@ -124,7 +124,7 @@ TEST_F(StretchWindowTest, PauseViewIsOneFlipAgainstAPauseFromAnotherThread) {
     ASSERT_NE(item, nullptr);
     QObject::connect(item, &QAction::changed, [this] { Window->PauseForError(); });
     Window->DispatchCommand(cmPauseView);
-    EXPECT_TRUE(Engine().IsPaused());
+    EXPECT_TRUE(Engine().OnShow().Paused);
     EXPECT_TRUE(Checked(cmPauseView));
     EXPECT_EQ(Caption(), std::string(strings::ContactLine) + " [pause]");
 }
@@ -244,7 +244,7 @@ TEST_F(StretchWindowTest, CommandsWithoutHandlerDoNothing) {
     for (int c = 101; c <= 127; ++c) after.push_back(Checked(c));
     EXPECT_EQ(after, marks);
     EXPECT_EQ(Window->windowTitle(), caption);
-    EXPECT_FALSE(Engine().IsPaused());
+    EXPECT_FALSE(Engine().OnShow().Paused);
     EXPECT_TRUE(Boxes.Boxes().empty());
 }
 
@@ -282,7 +282,7 @@ TEST_F(StretchWindowTest, ShiftEscapeMinimisesWithoutChangingOptions) {
     WaitFor([&] { return (Window->windowState() & Qt::WindowMinimized) != 0; });
     EXPECT_TRUE(Window->windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(Checked(cmBackgroundPicture));
-    EXPECT_FALSE(Engine().IsPaused());
+    EXPECT_FALSE(Engine().OnShow().Paused);
 }
 
 TEST_F(StretchWindowTest, StatisticTwiceKeepsOneWindow) {
@@ -313,24 +313,23 @@ TEST_F(StretchWindowTest, LoggingAndTheLogbookWindow) {
     test::TCurrentDirectory here(Folder.Path());
     Window->DispatchCommand(cmWriteLog);
     EXPECT_TRUE(Checked(cmWriteLog));
-    ASSERT_TRUE(TBufferIOTestAccess::LogBook(Engine()).IsOpen());
-    const std::string file =
-        (Folder.Path() / TBufferIOTestAccess::LogBook(Engine()).FileName()).string();
-    TBufferIOTestAccess::LogBook(Engine()).WriteText("first record");
-    TBufferIOTestAccess::LogBook(Engine()).WriteLineEnd();
+    ASSERT_TRUE(Engine().LogBook().IsOpen());
+    const std::string file = (Folder.Path() / Engine().LogBook().FileName()).string();
+    Engine().LogBook().WriteText("first record");
+    Engine().LogBook().WriteLineEnd();
     Window->DispatchCommand(cmLogbook);
     ASSERT_NE(Window->Logbook(), nullptr);
     EXPECT_TRUE(Window->Logbook()->isVisible());
     EXPECT_TRUE(Window->Logbook()->isReadOnly());
     EXPECT_EQ(Window->Logbook()->ShownFile(), file);
     EXPECT_EQ(Window->Logbook()->toPlainText().toStdString(), "first record\n");
-    TBufferIOTestAccess::LogBook(Engine()).WriteText("second record");
-    TBufferIOTestAccess::LogBook(Engine()).WriteLineEnd();
+    Engine().LogBook().WriteText("second record");
+    Engine().LogBook().WriteLineEnd();
     Window->Logbook()->Follow();
     EXPECT_EQ(Window->Logbook()->toPlainText().toStdString(), "first record\nsecond record\n");
     Window->DispatchCommand(cmWriteLog);
     EXPECT_FALSE(Checked(cmWriteLog));
-    EXPECT_FALSE(TBufferIOTestAccess::LogBook(Engine()).IsOpen());
+    EXPECT_FALSE(Engine().LogBook().IsOpen());
 }
 
 TEST_F(StretchWindowTest, DroppedMoviesPlayAndNameTheCaption) {
@@ -373,9 +372,11 @@ TEST_F(StretchWindowTest, MovieCommandsMoveThroughTheSequence) {
     ASSERT_TRUE(TickUntilCaption("one.img [play]"));
     Key(&Window->View(), Qt::Key_PageDown);
     EXPECT_EQ(Index(), 2);
-    EXPECT_EQ(TBufferIOTestAccess::EndMovie(Engine()), 0);
     EXPECT_EQ(Caption(), "one.img [play]") << "until two.img's first frame is on screen";
     EXPECT_TRUE(TickUntilCaption("two.img [play]"));
+    EXPECT_TRUE(Events.Ended().empty()) << "the movie left by a command is not logged";
+    ASSERT_FALSE(Events.Started().empty());
+    EXPECT_EQ(Events.Started().back(), std::make_pair(2, Folder.Prefix() + "two.img"));
     Window->DispatchCommand(cmNextMovie);
     EXPECT_TRUE(TickUntilCaption("three.img [play]"));
     Key(&Window->View(), Qt::Key_PageUp);
@@ -428,7 +429,7 @@ TEST_F(StretchWindowTest, CaptionNamesTheMovieOnScreenAndCommandsStepFromIt) {
         EXPECT_TRUE(WaitFor([&] { return Engine().Statistics().QueueCount >= 1; }));
         Timers.Tick();
         QCoreApplication::processEvents();
-        return Engine().ShownIndex();
+        return Engine().OnShow().Shown;
     };
     int32_t shown = position(ShownCode(*Window));
     Key(&Window->View(), Qt::Key_PageDown);
@@ -603,26 +604,23 @@ TEST_F(StretchWindowTest, FirstMovieInBackwardPlayStartsTheFirstEntry) {
             Movie("m" + std::to_string(i) + ".img", {{static_cast<uint8_t>(i + 3), 1}}));
     Window->DispatchCommand(cmForward);  // backward
     Play(names);
-    // The first frame queued after the start names the movie that was opened (frames queued
-    // before it lost their sequence position at the start).
-    auto firstStarted = [this] {
-        TFrameRing& ring = Ring();
-        std::lock_guard lock(ring.Lock);
-        for (int32_t n = 0, at = ring.QueueHead; n < ring.QueueCount;
-             ++n, at = (at + 1) % RingSlots)
-            if (const int32_t index = ring.Slots[ring.Queue[at]].SequenceIndex.load(); index != 0)
-                return index;
-        return 0;
+    // The first movie started after the command is the one it opened (frames queued before it
+    // lost their sequence position at the start, and start nothing).
+    std::size_t startedBefore = 0;
+    auto firstStarted = [&] {
+        const auto started = Events.Started();
+        return started.size() > startedBefore ? started[startedBefore].first : 0;
     };
     for (int round = 0; round < 200; ++round) {
         // Free most of the ring, so that the reader is busy stepping when the command comes.
         for (int i = 0; i < 30; ++i) Timers.Tick();
         QCoreApplication::processEvents();
+        startedBefore = Events.Started().size();
         Window->DispatchCommand(cmFirstMovie);
         int32_t started = 0;
         for (int tries = 0; tries < 2000 && (started = firstStarted()) == 0; ++tries) {
             // Only a frame seen as old is ticked away: with the queue empty, wait for the reader.
-            if (Ring().QueueCount.load() > 0)
+            if (Queued() > 0)
                 Timers.Tick();
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -648,10 +646,10 @@ TEST_F(StretchWindowTest, ManualSteps) {
     const std::size_t before = Window->Poster().Queue().Pending();
     Key(&Window->View(), Qt::Key_Right);
     EXPECT_EQ(Window->Poster().Queue().Pending(), before + 1);  // exactly one step
-    EXPECT_EQ(Ring().Countdown.load(), 5);
+    EXPECT_EQ(Engine().Statistics().Countdown, 5);
     Key(&Window->View(), Qt::Key_F8);
     EXPECT_EQ(Window->Poster().Queue().Pending(), before + 5);  // four steps: 5 -> 1
-    EXPECT_EQ(Ring().Countdown.load(), 1);
+    EXPECT_EQ(Engine().Statistics().Countdown, 1);
     Key(&Window->View(), Qt::Key_Right, Qt::ControlModifier);  // Countdown 1: one step
     EXPECT_EQ(Window->Poster().Queue().Pending(), before + 6);
     QCoreApplication::processEvents();  // the window delivers what was shown
@@ -676,10 +674,10 @@ TEST_F(StretchWindowTest, KeysFromTheStatisticWindow) {
     EXPECT_TRUE(Checked(cmGammaCorrection));
     EXPECT_TRUE(Checked(cmBackgroundPicture));
     EXPECT_EQ(Window->Logbook(), nullptr);
-    EXPECT_FALSE(Engine().IsPaused());
+    EXPECT_FALSE(Engine().OnShow().Paused);
     // Virtual-key entries act on the player window.
     Key(statistic, Qt::Key_Space);
-    EXPECT_TRUE(Engine().IsPaused());
+    EXPECT_TRUE(Engine().OnShow().Paused);
     Key(statistic, Qt::Key_PageDown);
     EXPECT_EQ(Index(), 2);
     Key(statistic, Qt::Key_F5);
@@ -689,7 +687,7 @@ TEST_F(StretchWindowTest, KeysFromTheStatisticWindow) {
     Key(&Window->View(), Qt::Key_B, Qt::ShiftModifier, "B");
     EXPECT_FALSE(Checked(cmBackgroundPicture));
     Key(&Window->View(), Qt::Key_P, Qt::ControlModifier, "\x10");
-    EXPECT_FALSE(Engine().IsPaused());
+    EXPECT_FALSE(Engine().OnShow().Paused);
 }
 
 TEST_F(StretchWindowTest, AKnownFrameAppearsAtThePanelWhenTaken) {
@@ -720,7 +718,7 @@ TEST_F(StretchWindowTest, AKnownFrameAppearsAtThePanelWhenTaken) {
     EXPECT_NE(image.pixelColor(600, 210), panel);
     EXPECT_NE(background, panel);
     QCoreApplication::processEvents();  // the window delivers the slot
-    EXPECT_EQ(Ring().WindowCount.load(), 0);
+    EXPECT_EQ(Engine().Statistics().WindowCount, 0);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class WindowViewsTest : public test::WindowTest {
         return WaitFor([&] {
             const TStretchWindow::TShownPosition shown = Window->ShownPosition();
             if (shown.Name.ends_with(name) && shown.Frame == frame) return true;
-            if (Ring().QueueCount >= 1) Timers.Tick();
+            if (Queued() >= 1) Timers.Tick();
             return false;
         });
     }
@@ -184,7 +184,7 @@ TEST_F(WindowViewsTest, PlaylistShowsOnlyTheTimesTheListGives) {
     for (const char* name : {"a.img", "b.img", "c.img"}) Movie(name, 4, [](int) { return 2; });
     Folder.Write("show.lst", "a.img 12:00\nb.img\nc.img 18:30:15\n");
     Window->DropFiles({Folder.Prefix() + "show.lst"});
-    ASSERT_EQ(Engine().MovieCount(), 3);
+    ASSERT_EQ(Engine().OnShow().Count, 3);
     Key(&Window->View(), Qt::Key_Q, "q");
     ASSERT_NE(Window->Playlist(), nullptr);
     const std::vector<std::string> times = {"12:00:00", "", "18:30:15"};
@@ -234,7 +234,7 @@ TEST_F(WindowViewsTest, PlaylistFollowsTheEngineAndTakesTheUsersGestures) {
     EXPECT_EQ(SequenceNames(), (std::vector<std::string>{"c.img", "d.img"}));
     EXPECT_EQ(ListedNames(), SequenceNames());
     EXPECT_EQ(MarkedRow(), 1);
-    EXPECT_EQ(Engine().ShownIndex(), 2);
+    EXPECT_EQ(Engine().OnShow().Shown, 2);
 
     // Dragging d above c: the list's own move of the row becomes the sequence's.
     QTreeWidgetItem* d = List().takeTopLevelItem(1);
@@ -243,7 +243,7 @@ TEST_F(WindowViewsTest, PlaylistFollowsTheEngineAndTakesTheUsersGestures) {
     EXPECT_EQ(SequenceNames(), (std::vector<std::string>{"d.img", "c.img"}));
     EXPECT_EQ(ListedNames(), SequenceNames());
     EXPECT_EQ(MarkedRow(), 0);
-    EXPECT_EQ(Engine().ShownIndex(), 1);
+    EXPECT_EQ(Engine().OnShow().Shown, 1);
     // The show goes on in the new order: after d comes c.
     Window->DispatchCommand(cmNextMovie);
     ASSERT_TRUE(TickUntilCaption("c.img [play]"));
@@ -260,7 +260,7 @@ TEST_F(WindowViewsTest, RemovingEveryEntryStopsTheShow) {
     Window->DropFiles({Folder.Prefix() + "only.img"});
     ASSERT_TRUE(TickToFrame("only.img", 2));
     EXPECT_EQ(Engine().RemoveEntries({1, 7, -3}), 1);
-    EXPECT_EQ(Engine().MovieCount(), 0);
+    EXPECT_EQ(Engine().OnShow().Count, 0);
     EXPECT_EQ(Engine().MovieKind(), rkNone);
     EXPECT_EQ(Engine().RemoveEntries({1}), 0);
     EXPECT_FALSE(Engine().MoveEntry(1, 1));
