@@ -216,8 +216,6 @@ class TBufferIO {
     static constexpr int32_t IdleSleepMs = 20;
 
   private:
-    friend struct TBufferIOTestAccess;  // the engine's own tests (tests/support/EngineAccess.h)
-
     void Execute();
     void RunReader();
     void PostReaderFailures();

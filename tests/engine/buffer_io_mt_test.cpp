@@ -1,5 +1,7 @@
-// The playback engine with its real reader thread; the test's thread is the window thread and
-// gives the timer's ticks by hand, so every run announces frames in the same order.
+// The playback engine through its face (engine/Engine.h), with its real reader thread; the test's
+// thread is the window thread and gives the timer's ticks by hand, so every run announces frames
+// in the same order. What the engine does is read from its messages, its events, its statistics
+// and its pictures.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +10,11 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "decoders/DecoderIMG.h"
 #include "engine/AudioPlayWave.h"
-#include "engine/BufferIO.h"
+#include "engine/Engine.h"
 #include "engine/EngineMessages.h"
 #include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
@@ -19,7 +22,6 @@
 #include "platform/WindowMessages.h"
 #include "sequence/RollsOrderLFN.h"
 #include "tests/support/AviWriter.h"
-#include "tests/support/EngineAccess.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ImgBuilder.h"
 #include "tests/support/ManualTimerService.h"
@@ -56,7 +58,7 @@ test::TBytes Movie(const std::vector<uint8_t>& holds, int blocks = 1) {
 
 // Sets one option, the others as they are; true when the tick timer was started anew.
 template <typename T>
-bool SetOption(TBufferIO& engine, T TEngineOptions::*option, T value) {
+bool SetOption(TEngine& engine, T TEngineOptions::*option, T value) {
     TEngineOptions options = engine.Options();
     options.*option = value;
     return engine.SetOptions(options);
@@ -65,7 +67,6 @@ bool SetOption(TBufferIO& engine, T TEngineOptions::*option, T value) {
 class BufferIOTest : public ::testing::Test {
   protected:
     BufferIOTest() {
-        Engine.SetEvents(&Events);
         Folder.Write("a.img", AsText(Movie({1, 2, 1})));
         Folder.Write("b.img", AsText(Movie({3, 1})));
         Folder.Write("c.img", AsText(Movie({1}, 3)));
@@ -75,42 +76,50 @@ class BufferIOTest : public ::testing::Test {
 
     static std::string AsText(const test::TBytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
-    TFrameRing& Ring() { return TBufferIOTestAccess::Ring(Engine); }
-    auto& Decoders() { return TBufferIOTestAccess::Decoders(Engine); }
+    int32_t Queued() { return Engine.Statistics().QueueCount; }
+    int32_t InWindow() { return Engine.Statistics().WindowCount; }
 
-    void Open(const std::vector<std::string>& names) { Engine.AddDropped(names); }
+    void Open(const std::vector<std::string>& names) {
+        Engine.Open(names, TEngine::TOpenMode::AddOnly);
+    }
 
     // Delivers every waiting message as the window does.
     void Pump() {
         while (auto message = Window.TryTake()) Handle(*message);
     }
 
+    // An announced frame is noted, then delivered, or kept undelivered in Held while Deliver is
+    // off (the window keeps its slot).
     void Handle(const TWindowMessage& message) {
         if (message.Message == WM_FRAMEREADY) {
-            const TFrameSlot& slot = Ring().Slots[message.LParam];
-            Shown.push_back({slot.SequenceIndex.load(), slot.FrameNumber, slot.HoldCount});
-            if (Deliver) Engine.DeliverFrame(static_cast<int32_t>(message.LParam));
+            const TSlotInfo slot = Engine.SlotInfo(static_cast<int32_t>(message.LParam));
+            Shown.push_back({slot.SequenceIndex, slot.FrameNumber, slot.HoldCount});
+            if (!Deliver) {
+                Held.push_back(message);
+                return;
+            }
         } else if (message.Message == WM_FRAMETICK && message.WParam == 0) {
             ++Misses;
         }
+        Engine.Handle(message);
     }
 
     // Plays c.img without delivering: the ticks hand every slot to the window, so the queue is
     // empty and the reader has no free slot to fill.
     void HoldTheReaderWithTheQueueEmpty() {
         Open({"c.img"});
-        ASSERT_TRUE(Engine.StartSequence(0));
+        ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
         Deliver = false;
-        while (Ring().QueueCount.load() < RingSlots) std::this_thread::sleep_for(1ms);
+        while (Queued() < RingSlots) std::this_thread::sleep_for(1ms);
         for (int i = 0; i < 60; ++i) Tick(false);
-        ASSERT_EQ(Ring().QueueCount.load(), 0);
+        ASSERT_EQ(Queued(), 0);
     }
 
     // Waits until the reader has queued enough to cover the next tick (unless told not to wait),
     // then ticks.
     void Tick(bool waitForReader = true) {
         const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (waitForReader && Ring().QueueCount.load() < 2 && Playing() &&
+        while (waitForReader && Queued() < 2 && Playing() &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(200us);
         Timers.Tick();
@@ -133,7 +142,7 @@ class BufferIOTest : public ::testing::Test {
         test::TFixedClock clock(1000, {2026, 12, 16, 14, 5, 7, 0});
         EXPECT_TRUE(Engine.LogBook().SetLogging(true));
         Open(names);
-        EXPECT_TRUE(Engine.StartSequence(0));
+        EXPECT_TRUE(Engine.Step(TEngine::TStep::Current));
         for (uint32_t tick = 1; tick < 60; ++tick) {
             clock.SetMs(1000 + 20 * tick);
             Tick();
@@ -158,15 +167,16 @@ class BufferIOTest : public ::testing::Test {
     test::TRecordingEngineEvents Events;
     TMessageQueue Window{1000};
     test::TManualTimerService Timers;
-    TBufferIO Engine{&Window, Timers};
+    TEngine Engine{&Window, Timers, nullptr, &Events};
     std::vector<TShown> Shown;
+    std::vector<TWindowMessage> Held;  // frames announced and not delivered
     int Misses = 0;
     bool Deliver = true;
 };
 
 TEST_F(BufferIOTest, PlaysTheSequenceInOrderAndMovesOnAtEachEnd) {
     Open({"a.img", "b.img"});
-    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     EXPECT_EQ(Timers.Period(), 20u);
     const std::vector<TShown> expected = {{1, 1, 1}, {1, 2, 2}, {1, 0, 1}, {2, 1, 3},
                                           {2, 0, 1}, {1, 1, 1}, {1, 2, 2}};
@@ -177,7 +187,7 @@ TEST_F(BufferIOTest, PlaysTheSequenceInOrderAndMovesOnAtEachEnd) {
 TEST_F(BufferIOTest, PlaysBackwardWhenAsked) {
     Open({"a.img", "b.img", "c.img"});
     SetOption(Engine, &TEngineOptions::Backward, true);
-    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     const auto shown = Play(9);
     std::vector<int32_t> movies;
     for (const TShown& s : shown)
@@ -186,26 +196,39 @@ TEST_F(BufferIOTest, PlaysBackwardWhenAsked) {
 }
 
 TEST_F(BufferIOTest, SingleMovieRepeatsWithoutClearingMisses) {
-    Open({"c.img"});
-    ASSERT_TRUE(Engine.StartSequence(0));
-    Ring().MissCount = 5;
+    // Misses, made by a window that keeps every slot: the ticks find the queue empty.
+    ASSERT_NO_FATAL_FAILURE(HoldTheReaderWithTheQueueEmpty());
+    const int32_t misses = Engine.Statistics().MissCount;
+    ASSERT_GT(misses, 0);
+    Deliver = true;
+    for (const TWindowMessage& message : std::exchange(Held, {})) Engine.Handle(message);
+    Shown.clear();
+    // c.img's frames 1, 2 and its last (0) go round; its passes are no movie change.
     const auto shown = Play(7);
-    for (size_t i = 0; i < shown.size(); ++i)
-        EXPECT_EQ(shown[i].Frame, static_cast<int32_t>((i + 1) % 3)) << i;
-    EXPECT_GE(Ring().MissCount.load(), 5);
+    ASSERT_EQ(shown.size(), 7u);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].Frame, (shown[i - 1].Frame + 1) % 3) << i;
+    EXPECT_GE(Engine.Statistics().MissCount, misses);
 }
 
 TEST_F(BufferIOTest, LogbookGetsOneRecordPerCompletedPassAndNoneForACutPass) {
     test::TFixedClock clock(1000, {2026, 12, 16, 14, 5, 7, 0});
     ASSERT_TRUE(Engine.LogBook().SetLogging(true));
     Open({"a.img", "long.img"});
-    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     Play(5);  // a.img's pass ends; long.img's first frame records it
     // Cut long.img short: the user moves on (the movie left is not recorded). Its queued frames
     // still play out, then a.img plays a pass that long.img's next first frame records.
-    ASSERT_TRUE(Engine.StepMovie(false));
-    EXPECT_EQ(TBufferIOTestAccess::EndMovie(Engine), 0);
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Next));
     Play(Shown.size() + 40);
+    // The ends told are a.img's passes only, each with its entry, as the log has them.
+    const std::vector<TEndedMovie> ended = Events.Ended();
+    EXPECT_EQ(ended.size(), 2u);
+    for (const TEndedMovie& movie : ended) {
+        EXPECT_EQ(movie.Position, 1);
+        ASSERT_TRUE(movie.Entry);
+        EXPECT_EQ(movie.Entry->Name, "a.img");
+    }
     Engine.LogBook().SetLogging(false);
     const std::string log = Folder.Read("L261216.LOG");
     size_t records = 0;
@@ -222,6 +245,20 @@ TEST_F(BufferIOTest, LogbookNamesEveryPassWithItsOwnLengthAfterAMovie) {
     EXPECT_EQ(LoggedPasses({"a.img", "still.img"}),
               (std::vector<std::string>{"a.img 0.080", "still.img 0.100", "a.img 0.080",
                                         "still.img 0.100"}));
+    // The events tell the same passes, with the same stamps.
+    const std::vector<TEndedMovie> ended = Events.Ended();
+    ASSERT_GE(ended.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(ended[i].Entry);
+        EXPECT_EQ(ended[i].Position, i % 2 == 0 ? 1 : 2);
+        EXPECT_EQ(ended[i].Entry->Name, i % 2 == 0 ? "a.img" : "still.img");
+        EXPECT_EQ(ended[i].NextStamp - ended[i].FirstStamp, i % 2 == 0 ? 80u : 100u);
+    }
+    const auto started = Events.Started();
+    ASSERT_GE(started.size(), 2u);
+    EXPECT_EQ(started[0], std::make_pair(1, std::string("a.img")));
+    EXPECT_EQ(started[1], std::make_pair(2, std::string("still.img")));
 }
 
 TEST_F(BufferIOTest, LogbookNamesEveryPassOfAOneFrameMovieAlone) {
@@ -238,27 +275,45 @@ TEST_F(BufferIOTest, LogbookNamesEveryPassOfAOneFrameMovieFirst) {
 
 TEST_F(BufferIOTest, FrameRateChangesRestartTheTimerAndRateTheDecoders) {
     Open({"a.img"});
-    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     EXPECT_FALSE(SetOption(Engine, &TEngineOptions::Rate, TTickRate::Rate50()));  // running at 50
     EXPECT_EQ(Timers.Starts(), 1);
     EXPECT_TRUE(SetOption(Engine, &TEngineOptions::Rate, TTickRate::Rate55()));
     EXPECT_EQ(Engine.Options().Rate, TTickRate::Rate55());
     EXPECT_EQ(Timers.Period(), 18u);
     EXPECT_EQ(Timers.LiveTimers(), 1);
-    for (auto& decoder : Decoders()) EXPECT_FLOAT_EQ(decoder->EngineRate, 1000.0f / 18);
     EXPECT_TRUE(SetOption(Engine, &TEngineOptions::Rate, TTickRate::Rate50()));
     EXPECT_EQ(Timers.Period(), 20u);
-    for (auto& decoder : Decoders()) EXPECT_FLOAT_EQ(decoder->EngineRate, 50.0f);
+}
+
+// The decoders are paced by the tick rate: a second of a 25 frames a second AVI movie is held for
+// as many ticks as a second has at that rate (50 at 20 ms, 1000 / 18 at 18 ms).
+TEST_F(BufferIOTest, AnAviMovieIsPacedByTheTickRate) {
+    test::TAviSpec spec;
+    spec.Video.Frames = 200;
+    test::WriteAvi(Folder.Prefix() + "pace.avi", spec);
+    Open({"pace.avi"});
+    for (const auto& [rate, ticks] :
+         {std::pair{TTickRate::Rate55(), 1000.0 / 18}, std::pair{TTickRate::Rate50(), 50.0}}) {
+        SetOption(Engine, &TEngineOptions::Rate, rate);
+        ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));  // from its first frame at this rate
+        Shown.clear();
+        const auto shown = Play(26);
+        ASSERT_EQ(shown.size(), 26u);
+        int32_t held = 0;
+        for (size_t i = 1; i < shown.size(); ++i) held += shown[i].Hold;
+        EXPECT_NEAR(held, ticks, 1.0) << "period " << rate.TickMs() << " ms";
+    }
 }
 
 TEST_F(BufferIOTest, NoFreeTimerIsToldAsAFailureAndTheNextChangeTriesAgain) {
     Open({"a.img"});
     Timers.FailNext();
-    ASSERT_TRUE(Engine.StartSequence(0));     // the movie opens; the timer does not start
-    ASSERT_EQ(Events.Failures().size(), 1u);  // told before the start returned
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));  // the movie opens; the timer does not start
+    ASSERT_EQ(Events.Failures().size(), 1u);            // told before the start returned
     EXPECT_EQ(Events.Failures()[0].Kind, TEngineFailure::TKind::NoTimer);
     EXPECT_FALSE(Events.Failures()[0].DuringShow);
-    EXPECT_EQ(TBufferIOTestAccess::TimerId(Engine), 0u);
+    EXPECT_EQ(Timers.LiveTimers(), 0);
     EXPECT_TRUE(SetOption(Engine, &TEngineOptions::Rate, TTickRate::Rate50()));
     EXPECT_EQ(Timers.LiveTimers(), 1);
 }
@@ -266,13 +321,11 @@ TEST_F(BufferIOTest, NoFreeTimerIsToldAsAFailureAndTheNextChangeTriesAgain) {
 TEST_F(BufferIOTest, OptionsAgreeAcrossBothDecodersAndLeaveTheOthersAlone) {
     EXPECT_EQ(Engine.Options(), TEngineOptions{});                   // the defaults
     EXPECT_FALSE(SetOption(Engine, &TEngineOptions::Gamma, false));  // no timer restart
-    EXPECT_FALSE(Decoders()[0]->GammaCorrection);
-    EXPECT_FALSE(Decoders()[1]->GammaCorrection);
+    EXPECT_FALSE(Engine.Options().Gamma);
     SetOption(Engine, &TEngineOptions::Gamma, true);
     SetOption(Engine, &TEngineOptions::FileBuffering, false);
-    EXPECT_FALSE(Decoders()[0]->FileBuffering);
-    EXPECT_FALSE(Decoders()[1]->FileBuffering);
-    EXPECT_TRUE(Decoders()[0]->GammaCorrection);  // buffering leaves gamma alone
+    EXPECT_FALSE(Engine.Options().FileBuffering);
+    EXPECT_TRUE(Engine.Options().Gamma);  // buffering leaves gamma alone
     EXPECT_EQ(Timers.Starts(), 0) << "no movie: the options start no timer";
 }
 
@@ -286,9 +339,6 @@ TEST_F(BufferIOTest, OptionSettersReachTheAskedStateFromEitherState) {
         std::function<bool()> Get;
         std::function<bool()> Agreed;  // what the engine keeps elsewhere agrees with Get
     };
-    const auto decodersAgree = [this](bool TDecoderMovie::*field) {
-        return (*Decoders()[0]).*field == (*Decoders()[1]).*field;
-    };
     const std::vector<uint8_t> colours[2] = {
         (SetOption(Engine, &TEngineOptions::Gamma, false), Engine.ImgPictureHeader()),
         (SetOption(Engine, &TEngineOptions::Gamma, true), Engine.ImgPictureHeader())};
@@ -296,13 +346,9 @@ TEST_F(BufferIOTest, OptionSettersReachTheAskedStateFromEitherState) {
     const TOption options[] = {
         {"gamma correction", [&](bool on) { SetOption(Engine, &TEngineOptions::Gamma, on); },
          [&] { return Engine.Options().Gamma; },
-         [&] {
-             return decodersAgree(&TDecoderMovie::GammaCorrection) &&
-                    Engine.ImgPictureHeader() == colours[Engine.Options().Gamma ? 1 : 0];
-         }},
+         [&] { return Engine.ImgPictureHeader() == colours[Engine.Options().Gamma ? 1 : 0]; }},
         {"file buffering", [&](bool on) { SetOption(Engine, &TEngineOptions::FileBuffering, on); },
-         [&] { return Engine.Options().FileBuffering; },
-         [&] { return decodersAgree(&TDecoderMovie::FileBuffering); }},
+         [&] { return Engine.Options().FileBuffering; }, [] { return true; }},
         {"replace on open", [&](bool on) { SetOption(Engine, &TEngineOptions::ReplaceOnOpen, on); },
          [&] { return Engine.Options().ReplaceOnOpen; }, [] { return true; }},
         {"backward", [&](bool on) { SetOption(Engine, &TEngineOptions::Backward, on); },
@@ -331,46 +377,45 @@ TEST_F(BufferIOTest, OptionSettersReachTheAskedStateFromEitherState) {
 TEST_F(BufferIOTest, EngineMessagesDrawDeliverAndReportInOrder) {
     std::vector<std::string> events;
     TEngineMessages::THandlers handlers;
-    handlers.Draw = [&](int32_t slot, const TBufferIO::TSlotInfo& frame) {
-        const bool owned = (Ring().Slots[slot].Flags.load() & sfInUse) != 0;
+    handlers.Draw = [&](int32_t, const TSlotInfo& frame) {
+        const bool owned = InWindow() == 1;
         events.push_back("draw " + std::to_string(frame.FrameNumber) + (owned ? " owned" : ""));
     };
-    handlers.Delivered = [&](int32_t slot, const TBufferIO::TSlotInfo& frame) {
-        const bool free = Ring().Slots[slot].Flags.load() == 0;
+    handlers.Delivered = [&](int32_t, const TSlotInfo& frame) {
+        const bool free = InWindow() == 0;
         events.push_back("delivered " + std::to_string(frame.FrameNumber) + (free ? " free" : ""));
     };
     handlers.Ticked = [&](bool held) { events.push_back(held ? "hold" : "miss"); };
-    TEngineMessages messages(Engine, handlers);
+    Engine.SetMessageHandlers(handlers);
     Open({"b.img"});  // holds 3 and 1
-    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     for (int tick = 0; tick < 4; ++tick) {
-        while (Ring().QueueCount.load() < 2) std::this_thread::sleep_for(200us);
+        while (Queued() < 2) std::this_thread::sleep_for(200us);
         Timers.Tick();
-        while (auto message = Window.TryTake()) EXPECT_TRUE(messages.Handle(*message));
+        while (auto message = Window.TryTake()) EXPECT_TRUE(Engine.Handle(*message));
     }
     const std::vector<std::string> expected = {"draw 1 owned", "delivered 1 free", "hold", "hold",
                                                "draw 0 owned", "delivered 0 free"};
     EXPECT_EQ(events, expected);
-    EXPECT_EQ(Ring().WindowCount.load(), 0);
-    EXPECT_FALSE(messages.Handle({WM_OPENMOVIE, 1, 0}));
+    EXPECT_EQ(InWindow(), 0);
+    EXPECT_FALSE(Engine.Handle({WM_OPENMOVIE, 1, 0}));
 }
 
 // The window keeps 24 slots: the reader waits with the queue empty. A wait for a frame times out
 // then; once slots are delivered the reader queues again and wakes it.
 TEST_F(BufferIOTest, AWaitForAFrameWakesWhenTheReaderQueuesOne) {
     ASSERT_NO_FATAL_FAILURE(HoldTheReaderWithTheQueueEmpty());
-    EXPECT_EQ(Engine.WaitForFrame(10ms), TBufferIO::TFrameWait::TimedOut);
+    EXPECT_EQ(Engine.WaitForFrame(10ms), TFrameWait::TimedOut);
 
     // A frame queued without a wake-up would be found only at the deadline: beyond the test's
     // time limit, so a lost wake-up fails the test.
-    TBufferIO::TFrameWait found = TBufferIO::TFrameWait::TimedOut;
+    TFrameWait found = TFrameWait::TimedOut;
     std::thread waiter([&] { found = Engine.WaitForFrame(std::chrono::hours(1)); });
     std::this_thread::sleep_for(50ms);  // most likely waiting by now; either way it must wake
-    for (int slot = 0; slot < RingSlots; ++slot)
-        if (Ring().Slots[slot].Flags.load() != 0 && Ring().QueueCount.load() == 0)
-            Engine.DeliverFrame(slot);
+    for (const TWindowMessage& message : std::exchange(Held, {}))
+        if (Queued() == 0) Engine.Handle(message);
     waiter.join();
-    EXPECT_EQ(found, TBufferIO::TFrameWait::Queued);
+    EXPECT_EQ(found, TFrameWait::Queued);
 }
 
 // The same wait ends with NothingToRead when the reader's movie goes: here the window starts a
@@ -378,19 +423,19 @@ TEST_F(BufferIOTest, AWaitForAFrameWakesWhenTheReaderQueuesOne) {
 TEST_F(BufferIOTest, AWaitForAFrameEndsWhenTheMovieFails) {
     ASSERT_NO_FATAL_FAILURE(HoldTheReaderWithTheQueueEmpty());
 
-    TBufferIO::TFrameWait found = TBufferIO::TFrameWait::TimedOut;
+    TFrameWait found = TFrameWait::TimedOut;
     std::thread waiter([&] { found = Engine.WaitForFrame(60s); });
     std::this_thread::sleep_for(50ms);
     Open({"bad.img"});
-    EXPECT_FALSE(Engine.StartSequence(0));
+    EXPECT_FALSE(Engine.Step(TEngine::TStep::Current));
     waiter.join();
-    EXPECT_EQ(found, TBufferIO::TFrameWait::NothingToRead);
-    EXPECT_EQ(Engine.WaitForFrame(60s), TBufferIO::TFrameWait::NothingToRead);  // at once
+    EXPECT_EQ(found, TFrameWait::NothingToRead);
+    EXPECT_EQ(Engine.WaitForFrame(60s), TFrameWait::NothingToRead);  // at once
 }
 
 TEST_F(BufferIOTest, DeliverFrameOfNoSlotChangesNothing) {
-    EXPECT_FALSE(Engine.DeliverFrame(-1));
-    EXPECT_EQ(Ring().WindowCount.load(), 0);
+    EXPECT_TRUE(Engine.Handle({WM_FRAMEREADY, 0, -1}));
+    EXPECT_EQ(InWindow(), 0);
     const TBitmapInfoHeader* header = nullptr;
     const uint8_t* rows = nullptr;
     TRect32 area;
@@ -399,28 +444,27 @@ TEST_F(BufferIOTest, DeliverFrameOfNoSlotChangesNothing) {
 
 TEST_F(BufferIOTest, AWindowHolding24SlotsStopsTheReader) {
     Open({"c.img"});
-    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     Deliver = false;
-    while (Ring().QueueCount.load() < RingSlots) std::this_thread::sleep_for(1ms);
+    while (Queued() < RingSlots) std::this_thread::sleep_for(1ms);
     for (int i = 0; i < 60; ++i) Tick(false);  // every committed frame is taken, none released
-    ASSERT_GE(Ring().WindowCount.load(), 24);
+    ASSERT_GE(InWindow(), 24);
     // Release some slots while the window still holds 24 or more: the reader must not refill.
     int released = 0;
-    for (int slot = 0; slot < RingSlots && Ring().WindowCount.load() > 24; ++slot) {
-        if (Ring().Slots[slot].Flags.load() == 0) continue;
-        Engine.DeliverFrame(slot);
+    while (!Held.empty() && InWindow() > 24) {
+        Engine.Handle(Held.front());
+        Held.erase(Held.begin());
         ++released;
     }
     ASSERT_GT(released, 0);
+    const int32_t kept = InWindow();
     std::this_thread::sleep_for(100ms);
-    int inUse = 0;
-    for (const TFrameSlot& slot : Ring().Slots) inUse += (slot.Flags.load() & sfInUse) != 0;
-    EXPECT_EQ(inUse, Ring().WindowCount.load() + Ring().QueueCount.load());
-    EXPECT_EQ(Ring().QueueCount.load(), 0);
+    EXPECT_EQ(InWindow(), kept);
+    EXPECT_EQ(Queued(), 0);
 }
 
 TEST_F(BufferIOTest, EmptySequenceLeavesTheEngineIdleWithoutATimer) {
-    EXPECT_FALSE(Engine.StartSequence(0));
+    EXPECT_FALSE(Engine.Step(TEngine::TStep::Current));
     EXPECT_EQ(Engine.MovieKind(), rkNone);
     EXPECT_EQ(Timers.Starts(), 0);
 }
@@ -429,15 +473,15 @@ TEST_F(BufferIOTest, AMovieThatFailsToOpenLeavesTheEngineIdleWithTheTimerTicking
     // long.img fills the ring before its end, so the reader never steps on to bad.img by itself:
     // the one box is the start's.
     Open({"long.img"});
-    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     Open({"bad.img"});
-    EXPECT_FALSE(Engine.StartSequence(0));
+    EXPECT_FALSE(Engine.Step(TEngine::TStep::Current));
     EXPECT_EQ(Engine.MovieKind(), rkNone);
     EXPECT_EQ(Timers.LiveTimers(), 1);
     ASSERT_EQ(Events.Failures().size(), 1u);
     EXPECT_EQ(Events.Failures()[0].Error.Code, 4);  // the empty file
     EXPECT_EQ(Events.Failures()[0].Kind, TEngineFailure::TKind::BadMovie);
-    EXPECT_FALSE(Engine.StepMovie(false));  // idle: no movie to step from
+    EXPECT_FALSE(Engine.Step(TEngine::TStep::Next));  // idle: no movie to step from
     // Queued frames of long.img play out; then every tick is a miss.
     for (int i = 0; i < 80; ++i) Tick();
     EXPECT_GT(Misses, 0);
@@ -445,32 +489,25 @@ TEST_F(BufferIOTest, AMovieThatFailsToOpenLeavesTheEngineIdleWithTheTimerTicking
 
 TEST_F(BufferIOTest, StartingAgainCutsTheQueuedFramesAndTheFrameOnShow) {
     Open({"a.img"});
-    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     Tick();
     Tick();
     ASSERT_GT(Engine.Statistics().QueueCount, 0);
-    ASSERT_TRUE(Engine.StartSequence(0));
-    // Whatever is queued now is the restarted movie's, from its first frame on, and the frame on
-    // show gives way on the next tick. (The engine's lock keeps the reader out meanwhile.)
-    EXPECT_EQ(Ring().Countdown.load(), 0);
-    EXPECT_EQ(Ring().ShownTicks.load(), 0);
-    for (int i = 0; i < 2000 && Ring().QueueCount.load() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const auto lock = TBufferIOTestAccess::Lock(Engine);
-    int32_t head = Ring().QueueHead.load();
-    ASSERT_GT(Ring().QueueCount.load(), 0);
-    EXPECT_EQ(Ring().Slots[Ring().Queue[head]].FrameNumber, 1);
-    for (int32_t n = 0; n < Ring().QueueCount.load(); ++n) {
-        EXPECT_EQ(Ring().Slots[Ring().Queue[head]].SequenceIndex.load(), 1);
-        head = head == RingSlots - 1 ? 0 : head + 1;
-    }
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
+    // The frame on show gives way on the next tick, to the restarted movie's first frame; what
+    // follows is the restarted movie's, in order.
+    EXPECT_EQ(Engine.Statistics().Countdown, 0);
+    Shown.clear();
+    Tick();
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Play(3), (std::vector<TShown>{{1, 1, 1}, {1, 2, 2}, {1, 0, 1}}));
 }
 
 TEST_F(BufferIOTest, DestructionWhilePlayingIsClean) {
     TMessageQueue window;
     TPosixTimerService timers;
-    auto engine = std::make_unique<TBufferIO>(&window, timers);
-    engine->AddDropped({"a.img", "b.img"});
+    auto engine = std::make_unique<TEngine>(&window, timers, nullptr, &Events);
+    engine->Open({"a.img", "b.img"}, TEngine::TOpenMode::AddOnly);
     ASSERT_TRUE(engine->StartSequence(0));
     std::this_thread::sleep_for(100ms);
     engine.reset();
@@ -482,17 +519,17 @@ TEST_F(BufferIOTest, DestructionWhilePlayingIsClean) {
 TEST_F(BufferIOTest, StressOfWindowOperationsWhilePlaying) {
     TMessageQueue window;
     TPosixTimerService timers;
-    TBufferIO engine(&window, timers);
-    engine.AddDropped({"a.img", "b.img", "c.img"});
-    ASSERT_TRUE(engine.StartSequence(0));
+    TEngine engine(&window, timers, nullptr, &Events);
+    engine.Open({"a.img", "b.img", "c.img"}, TEngine::TOpenMode::AddOnly);
+    ASSERT_TRUE(engine.Step(TEngine::TStep::Current));
     std::mt19937 random(12345);
     for (int op = 0; op < 1000; ++op) {
         switch (random() % 7) {
             case 0:
-                engine.StepMovie(false);
+                engine.Step(TEngine::TStep::Next);
                 break;
             case 1:
-                engine.StepMovie(true);
+                engine.Step(TEngine::TStep::Previous);
                 break;
             case 2:
                 SetOption(engine, &TEngineOptions::Gamma, !engine.Options().Gamma);
@@ -505,16 +542,13 @@ TEST_F(BufferIOTest, StressOfWindowOperationsWhilePlaying) {
                           random() % 2 ? TTickRate::Rate50() : TTickRate::Rate55());
                 break;
             case 5:
-                engine.StartSequence(0);
+                engine.Step(TEngine::TStep::Current);
                 break;
             default:
                 std::this_thread::sleep_for(1ms);
                 break;
         }
-        while (auto message = window.TryTake()) {
-            if (message->Message == WM_FRAMEREADY)
-                engine.DeliverFrame(static_cast<int32_t>(message->LParam));
-        }
+        while (auto message = window.TryTake()) engine.Handle(*message);
     }
     EXPECT_TRUE(Events.Failures().empty());
     EXPECT_NE(engine.MovieKind(), rkNone);
@@ -527,13 +561,13 @@ TEST_F(BufferIOTest, SeekFrameShowsTheFrameAskedForAndPlaysOnFromIt) {
     // Three blocks of holds 1, 2, 3: frames 1..9, the seek reads through block changes.
     Folder.Write("blocks.img", AsText(Movie({1, 2, 3}, 3)));
     Open({"blocks.img"});
-    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     ASSERT_EQ(Play(2).back(), (TShown{1, 2, 2}));
     Engine.SetPaused(true);
-    ASSERT_TRUE(Engine.SeekFrame(8));  // paused: on screen when the call returns
+    ASSERT_TRUE(Engine.Seek(8));  // paused: on screen when the call returns
     Pump();
     EXPECT_EQ(Shown.back(), (TShown{1, 8, 2}));
-    ASSERT_TRUE(Engine.SeekFrame(4));
+    ASSERT_TRUE(Engine.Seek(4));
     Pump();
     EXPECT_EQ(Shown.back(), (TShown{1, 4, 1}));
     Engine.SetPaused(false);
@@ -541,12 +575,12 @@ TEST_F(BufferIOTest, SeekFrameShowsTheFrameAskedForAndPlaysOnFromIt) {
     // Playing on from frame 4 (held 1 tick): 5, 6, then 7 of the third block.
     EXPECT_EQ(Play(3), (std::vector<TShown>{{1, 5, 2}, {1, 6, 3}, {1, 7, 1}}));
     // Playing, the seek cuts what was queued: the frame asked for is the next one taken.
-    ASSERT_TRUE(Engine.SeekFrame(2));
+    ASSERT_TRUE(Engine.Seek(2));
     Shown.clear();
     EXPECT_EQ(Play(1), (std::vector<TShown>{{1, 2, 2}}));
     // The last frame (numbered 0 as an IMG movie's last), and past it the movie starts again.
     Engine.SetPaused(true);
-    ASSERT_TRUE(Engine.SeekFrame(9));
+    ASSERT_TRUE(Engine.Seek(9));
     Pump();
     EXPECT_EQ(Shown.back(), (TShown{1, 0, 3}));
     EXPECT_TRUE(Events.Failures().empty());
@@ -561,16 +595,16 @@ TEST_F(BufferIOTest, SeekFrameInAnAviMovieStartsItsSoundAtTheFrame) {
     test::WriteAvi(Folder.Prefix() + "sound.avi", spec);
     SetOption(Engine, &TEngineOptions::Gamma, false);  // the pictures as the file has them
     Open({"sound.avi"});
-    ASSERT_TRUE(Engine.StartSequence(0));
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     Play(3);
     Engine.SetPaused(true);
-    ASSERT_TRUE(Engine.SeekFrame(26));
+    ASSERT_TRUE(Engine.Seek(26));
     auto message = Window.TryTake();
     while (message && message->Message != WM_FRAMEREADY) message = Window.TryTake();
     ASSERT_TRUE(message);
     const auto slot = static_cast<int32_t>(message->LParam);
     EXPECT_EQ(Engine.SlotInfo(slot).FrameNumber, 26);
-    const TBufferIO::TSlotSound sound = Engine.SlotSound(slot);
+    const TSlotSound sound = Engine.SlotSound(slot);
     EXPECT_TRUE(sound.Format.has_value()) << "the wave output starts anew with the frame";
     EXPECT_GT(sound.Bytes, 0u);
     EXPECT_EQ(sound.FirstSample, 8000);
@@ -581,7 +615,7 @@ TEST_F(BufferIOTest, SeekFrameInAnAviMovieStartsItsSoundAtTheFrame) {
     ASSERT_EQ(header->BitCount, 24);
     const uint8_t* pixels = rows ? rows : reinterpret_cast<const uint8_t*>(header) + header->Size;
     EXPECT_EQ(pixels[0], test::GreyLevel(25));  // frame 26 is the ramp's 26th grey
-    Engine.DeliverFrame(slot);
+    Engine.Handle(*message);
     Engine.SetPaused(false);
     Shown.clear();
     EXPECT_EQ(Play(2)[1].Frame, 28);

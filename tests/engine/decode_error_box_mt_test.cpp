@@ -20,7 +20,7 @@ extern "C" {
 #include "decoders/DecoderIMG.h"
 #include "decoders/FrameIterator.h"
 #include "engine/AudioPlayWave.h"
-#include "engine/BufferIO.h"
+#include "engine/Engine.h"
 #include "platform/MessageQueue.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/ImgBuilder.h"
@@ -93,12 +93,11 @@ TEST(DecodeErrorBoxTest, EachBadMovieGivesItsErrorAndTheEngineTellsItAsAFailure)
         test::TRecordingEngineEvents events;
         TMessageQueue window{1000};
         test::TManualTimerService timers;
-        TBufferIO engine{&window, timers};
-        engine.SetEvents(&events);
+        TEngine engine{&window, timers, nullptr, &events};
         if (!c.Write) folder.Touch(c.Name);
-        ASSERT_EQ(engine.AddDropped({path}), 1);
+        ASSERT_EQ(engine.Open({path}, TEngine::TOpenMode::AddOnly).Added, 1);
         if (!c.Write) std::filesystem::remove(path);
-        EXPECT_FALSE(engine.StartSequence(0));
+        EXPECT_FALSE(engine.Step(TEngine::TStep::Current));
         const auto failures = events.Failures();
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].Kind, c.Kind);

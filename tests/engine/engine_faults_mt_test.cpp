@@ -15,14 +15,13 @@
 
 #include "common/IOError.h"
 #include "engine/AudioPlayWave.h"
-#include "engine/BufferIO.h"
+#include "engine/Engine.h"
 #include "engine/EngineMessages.h"
 #include "logs/LogBook.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
 #include "sequence/RollsOrderLFN.h"
 #include "tests/support/AviWriter.h"
-#include "tests/support/EngineAccess.h"
 #include "tests/support/FakeWaveDevice.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/FixedClock.h"
@@ -57,9 +56,9 @@ std::string ImgMovie(int blocks, int frames) {
 class EngineFaultsTest : public ::testing::Test {
   protected:
     void Create(std::unique_ptr<TAudioPlayWave> audio = nullptr) {
-        Engine = std::make_unique<TBufferIO>(&Window, Timers, std::move(audio));
+        Engine = std::make_unique<TEngine>(&Window, Timers, std::move(audio), &Events);
         TEngineMessages::THandlers handlers;
-        handlers.Draw = [this](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+        handlers.Draw = [this](int32_t slot, const TSlotInfo& frame) {
             const TBitmapInfoHeader* header = nullptr;
             const uint8_t* rows = nullptr;
             TRect32 area;
@@ -73,33 +72,34 @@ class EngineFaultsTest : public ::testing::Test {
             else
                 ADD_FAILURE() << error.what();
         };
-        Messages = std::make_unique<TEngineMessages>(*Engine, std::move(handlers));
-        Engine->SetEvents(&Events);
+        Engine->SetMessageHandlers(std::move(handlers));
     }
 
-    void Open(const std::vector<std::string>& names) { Engine->AddDropped(names); }
+    void Open(const std::vector<std::string>& names) {
+        Engine->Open(names, TEngine::TOpenMode::AddOnly);
+    }
 
     bool Playing() { return (Engine->State() != TPlayState::Idle); }
 
-    TFrameRing& Ring() { return TBufferIOTestAccess::Ring(*Engine); }
+    int32_t Queued() { return Engine->Statistics().QueueCount; }
 
     // Waits until the ring is full (the reader has nothing more to do for now).
     void AwaitFullRing() {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (Ring().QueueCount.load() < RingSlots && std::chrono::steady_clock::now() < deadline)
+        while (Queued() < RingSlots && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
-        ASSERT_EQ(Ring().QueueCount.load(), RingSlots);
+        ASSERT_EQ(Queued(), RingSlots);
     }
 
     // One tick once the reader has had its chance to queue the next frames; delivers what the
     // tick announced.
     void Tick() {
         const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (Ring().QueueCount.load() < 2 && Playing() && !ReaderDone &&
+        while (Queued() < 2 && Playing() && !ReaderDone &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(200us);
         Timers.Tick();
-        while (auto message = Window.TryTake()) Messages->Handle(*message);
+        while (auto message = Window.TryTake()) Engine->Handle(*message);
     }
 
     // CPU time of the whole process so far (ms).
@@ -119,7 +119,7 @@ class EngineFaultsTest : public ::testing::Test {
     void AwaitFailures(std::size_t count) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (Events.Failures().size() < count && std::chrono::steady_clock::now() < deadline)
-            if (auto message = Window.WaitTake(10ms)) Messages->Handle(*message);
+            if (auto message = Window.WaitTake(10ms)) Engine->Handle(*message);
     }
     std::vector<TEngineFailure> Failures() const { return Events.Failures(); }
 
@@ -134,8 +134,7 @@ class EngineFaultsTest : public ::testing::Test {
     test::TRecordingEngineEvents Events;
     TMessageQueue Window{1000};
     test::TManualTimerService Timers;
-    std::unique_ptr<TBufferIO> Engine;
-    std::unique_ptr<TEngineMessages> Messages;  // the window's handling of the engine's messages
+    std::unique_ptr<TEngine> Engine;  // handles the window's messages with the handlers above
     std::vector<TShown> Shown;
     int IOErrors = 0;
     bool ReaderDone = false;  // the reader has nothing more to queue: ticks do not wait for it
@@ -148,7 +147,7 @@ TEST_F(EngineFaultsTest, ImgMovieTruncatedWhilePlayingReportsOnceShowsWhatWasQue
     Folder.Write("a.img", ImgMovie(1, 3));
     Create();
     Open({Folder.Prefix() + "t.img", Folder.Prefix() + "a.img"});
-    ASSERT_TRUE(Engine->StartSequence(0));
+    ASSERT_TRUE(Engine->Step(TEngine::TStep::Current));
     AwaitFullRing();  // blocks 1..4 are read; the cut falls after block 8
     std::filesystem::resize_file(Folder.Path() / "t.img", 1 + 8 * (2 + 10 * (5 + 22)));
     for (int i = 0; i < 300 && Failures().empty(); ++i) Tick();
@@ -185,16 +184,16 @@ TEST_F(EngineFaultsTest, AWaitForFramesEndsAfterAReadErrorInTheOnlyMovie) {
     Folder.Write("t.img", ImgMovie(20, 10));
     Create();
     Open({Folder.Prefix() + "t.img"});
-    ASSERT_TRUE(Engine->StartSequence(0));
+    ASSERT_TRUE(Engine->Step(TEngine::TStep::Current));
     AwaitFullRing();
     std::filesystem::resize_file(Folder.Path() / "t.img", 1 + 8 * (2 + 10 * (5 + 22)));
     ReaderDone = true;  // the wait below stands for the tick's own
-    TBufferIO::TFrameWait found = TBufferIO::TFrameWait::Queued;
-    for (int frames = 0; frames < 1000 && found == TBufferIO::TFrameWait::Queued; ++frames) {
+    TFrameWait found = TFrameWait::Queued;
+    for (int frames = 0; frames < 1000 && found == TFrameWait::Queued; ++frames) {
         found = Engine->WaitForFrame(60s);
-        if (found == TBufferIO::TFrameWait::Queued) Tick();
+        if (found == TFrameWait::Queued) Tick();
     }
-    EXPECT_EQ(found, TBufferIO::TFrameWait::NothingToRead);
+    EXPECT_EQ(found, TFrameWait::NothingToRead);
     EXPECT_EQ(Shown.size(), 79u) << "the frames before the cut, then nothing";
     AwaitFailures(1);
     EXPECT_EQ(Failures().size(), 1u);
@@ -205,7 +204,7 @@ TEST_F(EngineFaultsTest, MovieDeletedWhilePlayingIsPassedOverAndReportedOnce) {
     Folder.Write("a.img", ImgMovie(1, 3));
     Create();
     Open({Folder.Prefix() + "x.img", Folder.Prefix() + "a.img"});
-    ASSERT_TRUE(Engine->StartSequence(0));
+    ASSERT_TRUE(Engine->Step(TEngine::TStep::Current));
     AwaitFullRing();  // 35 of x.img's 50 frames
     std::filesystem::remove(Folder.Path() / "x.img");
     Ticks(100);
@@ -226,7 +225,7 @@ TEST_F(EngineFaultsTest, ASequenceWithoutAReadableMovieIdlesWithoutSpinning) {
     Folder.Write("y.img", ImgMovie(1, 3));
     Create();
     Open({Folder.Prefix() + "x.img", Folder.Prefix() + "y.img"});
-    ASSERT_TRUE(Engine->StartSequence(0));
+    ASSERT_TRUE(Engine->Step(TEngine::TStep::Current));
     AwaitFullRing();
     std::filesystem::remove(Folder.Path() / "x.img");
     std::filesystem::remove(Folder.Path() / "y.img");
@@ -248,7 +247,7 @@ TEST_F(EngineFaultsTest, AviMovieTruncatedWhilePlayingEndsEachPassWhereItsFrames
     test::WriteAvi(Folder.Prefix() + "t.avi", spec);
     Create();
     Open({Folder.Prefix() + "t.avi"});
-    ASSERT_TRUE(Engine->StartSequence(0));
+    ASSERT_TRUE(Engine->Step(TEngine::TStep::Current));
     AwaitFullRing();
     const auto size = std::filesystem::file_size(Folder.Path() / "t.avi");
     std::filesystem::resize_file(Folder.Path() / "t.avi", size / 2);
@@ -285,7 +284,7 @@ TEST_F(EngineFaultsTest, AviFramesThatFailToDecodeInTheMiddleArePassedOver) {
     test::TFakeWaveDevice* fake = device.get();
     Create(std::make_unique<TAudioPlayWave>(std::move(device)));
     Open({Folder.Prefix() + "b.avi"});
-    ASSERT_TRUE(Engine->StartSequence(0));
+    ASSERT_TRUE(Engine->Step(TEngine::TStep::Current));
     Ticks(2 * 40 * 2 + 4);
     ASSERT_GE(Shown.size(), 80u);
     for (std::size_t i = 0; i < 80; ++i) {
@@ -307,7 +306,7 @@ TEST_F(EngineFaultsTest, LogFileOnAFullDiskReportsTheErrorOnceAndLosesNothingEls
     ASSERT_TRUE(Engine->LogBook().SetLogging(true));
     const test::TFileSizeLimit diskFull;
     Open({"a.img", "b.img"});
-    ASSERT_TRUE(Engine->StartSequence(0));
+    ASSERT_TRUE(Engine->Step(TEngine::TStep::Current));
     Ticks(50);
     // Every pass after the first ends in a record, and each record fails to be written; the
     // failure is raised once, its repeats go to the diagnostic output only.
@@ -321,7 +320,7 @@ TEST_F(EngineFaultsTest, LogFileOnAFullDiskReportsTheErrorOnceAndLosesNothingEls
         EXPECT_EQ(Shown[i].Frame, numbers[i % 5]) << i;
         EXPECT_EQ(Shown[i].Sequence, i % 5 < 3 ? 1 : 2) << i;
     }
-    EXPECT_EQ(Ring().WindowCount.load(), 0);
+    EXPECT_EQ(Engine->Statistics().WindowCount, 0);
     EXPECT_TRUE(Engine->LogBook().IsOpen()) << "logging stays on";
     EXPECT_TRUE(Playing());
 }
@@ -344,7 +343,7 @@ TEST_F(EngineFaultsTest, LogFolderThatCannotBeWrittenLeavesLoggingOff) {
         EXPECT_FALSE(Engine->LogBook().IsOpen());
     }
     Open({Folder.Prefix() + "a.img"});
-    ASSERT_TRUE(Engine->StartSequence(0));
+    ASSERT_TRUE(Engine->Step(TEngine::TStep::Current));
     Ticks(20);
     EXPECT_EQ(IOErrors, 0);
     EXPECT_GE(Shown.size(), 18u);
@@ -361,7 +360,7 @@ TEST_F(EngineFaultsTest, NoSoundDeviceLetsTheAviPlaySilently) {
     test::WriteAvi(Folder.Prefix() + "s.avi", spec);
     Create();  // the real wave output on SDL
     Open({Folder.Prefix() + "s.avi"});
-    ASSERT_TRUE(Engine->StartSequence(0));
+    ASSERT_TRUE(Engine->Step(TEngine::TStep::Current));
     Ticks(2 * 20 * 2);
     if (saved) {
         ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);

@@ -36,8 +36,9 @@ inline bool WaitFor(const std::function<bool()>& done) {
 
 // Ticks the engine (each tick once a frame is queued, or after a short wait) and lets the window
 // deliver, until a pass through `movie` (a name ending so) has ended, and returns the number of
-// frames that pass showed: the highest frame number of the movie's pictures since the call. 0
-// when no pass ended within `ticks` ticks.
+// frames a pass shows: frames are numbered 1, 2, ... and the last of a pass 0, so it is one more
+// than the highest number among the movie's pictures since the call. 0 when no pass ended within
+// `ticks` ticks.
 inline int32_t FramesInPass(TEngine& engine, TManualTimerService& timers,
                             const TRecordingEngineEvents& events, const std::string& movie,
                             int ticks = 400) {
@@ -62,11 +63,11 @@ inline int32_t FramesInPass(TEngine& engine, TManualTimerService& timers,
         QCoreApplication::processEvents();
     }
     if (!ended()) return 0;
-    int32_t frames = 0;
+    int32_t highest = 0;
     const std::vector<TRecordingEngineEvents::TShown> pictures = events.Pictures();
     for (std::size_t i = picturesBefore; i < pictures.size(); ++i)
-        if (named(pictures[i].Movie)) frames = std::max(frames, pictures[i].Frame);
-    return frames;
+        if (named(pictures[i].Movie)) highest = std::max(highest, pictures[i].Frame);
+    return highest + 1;
 }
 
 class WindowTest : public ::testing::Test {

@@ -33,6 +33,9 @@ class TFakeWaveDevice : public TWaveDevice {
         Queue_.push_back(header);
         Written.push_back(header);
         WrittenBytes += header->BufferLength;
+        if (header->Data)
+            WrittenData.insert(WrittenData.end(), header->Data,
+                               header->Data + header->BufferLength);
         return true;
     }
     void Reset() override {
@@ -82,8 +85,9 @@ class TFakeWaveDevice : public TWaveDevice {
     uint64_t SilenceDue = 0;  // silence inserted and not yet played
     uint64_t Skipped = 0;     // bytes dropped by Skip
     std::vector<TWaveFormatEx> Formats;
-    std::vector<TWaveHdr*> Written;  // headers as queued (the blocks may be freed since)
-    uint64_t WrittenBytes = 0;       // bytes of all blocks queued
+    std::vector<TWaveHdr*> Written;    // headers as queued (the blocks may be freed since)
+    uint64_t WrittenBytes = 0;         // bytes of all blocks queued
+    std::vector<uint8_t> WrittenData;  // the bytes of all blocks queued, in order
 
   private:
     // Takes up to `bytes` bytes of the queued blocks as played.

@@ -12,12 +12,11 @@
 #include <thread>
 
 #include "engine/AudioPlayWave.h"
-#include "engine/BufferIO.h"
+#include "engine/Engine.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
 #include "sequence/RollsOrderLFN.h"
 #include "tests/support/AviWriter.h"
-#include "tests/support/EngineAccess.h"
 #include "tests/support/FakeWaveDevice.h"
 #include "tests/support/ManualTimerService.h"
 #include "tests/support/RecordingMessageBox.h"
@@ -67,44 +66,32 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
 
         auto device = std::make_unique<test::TFakeWaveDevice>();
         Device = device.get();
-        Engine = std::make_unique<TBufferIO>(&Window, Timers,
-                                             std::make_unique<TAudioPlayWave>(std::move(device)));
-        Engine->AddDropped({Folder.Prefix() + "flash.avi"});
+        Engine = std::make_unique<TEngine>(
+            &Window, Timers, std::make_unique<TAudioPlayWave>(std::move(device)), nullptr);
+        Engine->Open({Folder.Prefix() + "flash.avi"}, TEngine::TOpenMode::AddOnly);
     }
 
-    TFrameRing& Ring() { return TBufferIOTestAccess::Ring(*Engine); }
-    auto& Decoders() { return TBufferIOTestAccess::Decoders(*Engine); }
-
-    // Delivers what the tick announced, keeping a copy of the sound handed to the device.
+    // Delivers what the tick announced (the device keeps a copy of the sound handed to it).
     void Pump() {
         while (auto message = Window.TryTake()) {
             if (message->Message == WM_FRAMEREADY) {
                 const auto slotIndex = static_cast<int32_t>(message->LParam);
-                const TFrameSlot& slot = Ring().Slots[slotIndex];
-                const int32_t frame = slot.FrameNumber;
+                const int32_t frame = Engine->SlotInfo(slotIndex).FrameNumber;
                 const TBitmapInfoHeader* header = nullptr;
                 const uint8_t* rows = nullptr;
                 TRect32 area;
                 ASSERT_TRUE(Engine->GetFrame(slotIndex, header, rows, area));
                 const uint8_t* pixels = reinterpret_cast<const uint8_t*>(header) + header->Size;
                 Flash = pixels[0] > 128;
-                const TWaveFormatEx* format = nullptr;
-                TWaveBlock* block = nullptr;
-                Decoders()[rkAVI]->GetSound(format, block, slot);
-                if (format) Meter.SoundStarted(*format, 1, FramePeriodMs);
+                const TSlotSound sound = Engine->SlotSound(slotIndex);
+                if (sound.Format) Meter.SoundStarted(*sound.Format, 1, FramePeriodMs);
                 Meter.FrameDelivered(1, frame);
                 ShownFrame = frame;
-                if (block) {
-                    Meter.BlockQueued(block->FirstSample, block->Header.BufferLength);
-                    Sound.insert(Sound.end(), block->Header.Data,
-                                 block->Header.Data + block->Header.BufferLength);
-                }
-                Engine->DeliverFrame(slotIndex);
+                if (sound.Bytes > 0) Meter.BlockQueued(sound.FirstSample, sound.Bytes);
                 ++Shown;
                 NewFrame = true;
-            } else if (message->Message == MM_WOM_DONE) {
-                Engine->WaveBlockDone(reinterpret_cast<TWaveHdr*>(message->LParam));
             }
+            Engine->Handle(*message);  // the delivery, or a finished block back to the output
         }
     }
 
@@ -112,7 +99,7 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
     void Tick() {
         NewFrame = false;
         const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (Ring().QueueCount.load() < 2 && std::chrono::steady_clock::now() < deadline)
+        while (Engine->Statistics().QueueCount < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(200us);
         Timers.Tick();
         Pump();
@@ -131,9 +118,10 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
 
     // Whether the sound handed to the device is silent at that byte.
     bool SilentAt(uint64_t byte) const {
-        if (Is8Bit()) return byte >= Sound.size() || Sound[byte] == 0x80;
+        const std::vector<uint8_t>& sound = Device->WrittenData;
+        if (Is8Bit()) return byte >= sound.size() || sound[byte] == 0x80;
         int16_t value = 0;
-        if (byte + 2 <= Sound.size()) std::memcpy(&value, &Sound[byte], 2);
+        if (byte + 2 <= sound.size()) std::memcpy(&value, &sound[byte], 2);
         return value == 0;
     }
 
@@ -142,10 +130,9 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
     TMessageQueue Window{1000};
     test::TManualTimerService Timers;
     test::TFakeWaveDevice* Device = nullptr;  // owned by the engine's wave output
-    std::unique_ptr<TBufferIO> Engine;
+    std::unique_ptr<TEngine> Engine;
     TAvOffsetMeter Meter;
-    std::vector<uint8_t> Sound;  // everything handed to the device, in order
-    uint64_t Align = 0;          // bytes of one sample in all channels
+    uint64_t Align = 0;  // bytes of one sample in all channels
     uint64_t BytesPerTick = 0;
     double Owed = 0.0;      // bytes the device is behind with
     bool Flash = false;     // the frame on show is white
@@ -155,7 +142,7 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
 };
 
 TEST_P(AvSyncTest, EachClickIsHeardWhenItsFlashIsShown) {
-    ASSERT_TRUE(Engine->StartSequence(0));
+    ASSERT_TRUE(Engine->Step(TEngine::TStep::Current));
     const bool exact = GetParam().DeviceSpeed == 1.0;
     int flashes = 0;
     for (int tick = 0; tick < 2 * Frames * TicksPerFrame + 20; ++tick) {
