@@ -73,8 +73,11 @@ class TWebService : public QObject {
     void SendStatusText(const QString& text);
     static constexpr int StillStatusMs = 250;
     void CatchUp(TLiveClient& client);
+    // The picture as one WebSocket binary frame, made once and written to every client.
+    static QByteArray BinaryFrame(const TPanelRgb& picture);
+    void SendNewest(TLiveClient& client);
     qint64 UnsentOf(const TLiveClient& client) const;
-    QByteArray Newest_;  // the newest picture sent or skipped
+    QByteArray Newest_;  // the newest picture sent or skipped, as a whole binary frame
     // The connections handed to the WebSocket server, until their WebSocket is made.
     QTcpSocket* TakeUpgraded(const QHostAddress& address, quint16 port);
     std::vector<QPointer<QTcpSocket>> Upgraded_;
