@@ -6,8 +6,9 @@
 //
 // The show's picture listener runs on the tick's thread: it puts the picture in a lock-free slot
 // and, when no wake-up is on its way already, posts one to this thread. Each live client gets the
-// newest picture; one with more than two pictures still unsent skips pictures, so a slow client
-// never holds back the others or the show. A client that opens /api/live?status=1 also gets the
+// newest picture, made into one WebSocket frame once and written to every client's socket; one
+// with more than two pictures still unsent skips pictures, so a slow client never holds back the
+// others or the show. A client that opens /api/live?status=1 also gets the
 // show's status (as GET /api/status gives it) in text messages: at once when the movie, state or
 // playlist position changes, else every tenth tick.
 
