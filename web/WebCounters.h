@@ -15,6 +15,9 @@ struct TWebCounters {
     // Called on the server's thread when a tick's picture has been handed to every live
     // client's socket (set before the server starts; benchmarks time tick to wire with it).
     std::function<void(uint64_t tick)> OnSent;
+    // Called on the server's thread when it takes a tick's picture, before the fan-out starts
+    // (benchmarks split tick to wire into the wake-up and the fan-out with it).
+    std::function<void(uint64_t tick)> OnWoken;
 };
 
 }  // namespace torvane

@@ -1,5 +1,11 @@
 #include "web/WebServer.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QHostAddress>
 
 #include "web/AccessToken.h"
@@ -10,6 +16,28 @@ static void InitialisePageResources() {
 }
 
 namespace torvane {
+
+namespace {
+
+// A picture waits for the server's thread to get a core before it goes to the live clients, so
+// the thread asks to run ahead of the machine's ordinary threads: real-time at a priority below
+// the tick's timer (which must never wait for the web), else a raised nice value. Without the
+// right to either it runs as it is, only with more jitter, so a refusal is not reported.
+// SCHED_RESET_ON_FORK: the threads it starts (the upload worker) run with normal scheduling.
+TWebServer::TPriority RaiseServerPriority() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 5;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0)
+        return TWebServer::TPriority::RealTime;
+    param.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_OTHER | SCHED_RESET_ON_FORK, &param);
+    // On Linux a nice value belongs to the thread named by its id.
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10) == 0)
+        return TWebServer::TPriority::Raised;
+    return TWebServer::TPriority::Normal;
+}
+
+}  // namespace
 
 TWebServer::TWebServer(TShowControl& show, TWebOptions options)
     : Show_(show), Options_(std::move(options)), Counters_(std::make_unique<TWebCounters>()) {
@@ -40,6 +68,7 @@ bool TWebServer::Start() {
     QMetaObject::invokeMethod(
         Anchor_,
         [this, &token] {
+            Priority_ = RaiseServerPriority();
             Service_ = new TWebService(Show_, token.Token, *Counters_);
             Port_ = Service_->Listen(Options_, Error_);
         },

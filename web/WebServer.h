@@ -6,8 +6,9 @@
 //
 // Threads: make, Start and destroy from one thread (the host's main thread). Start blocks until
 // the server listens or has failed. The destructor stops the server and joins its thread; after
-// it the show's picture listener is gone. Ownership: holds the show by reference; the show must
-// outlive the server.
+// it the show's picture listener is gone. The server's thread runs ahead of ordinary threads where
+// the system allows it (Priority()), below the tick's timer. Ownership: holds the show by
+// reference; the show must outlive the server.
 
 #include <QThread>
 #include <memory>
@@ -36,6 +37,9 @@ class TWebServer {
     // Where a browser finds the page ("http://127.0.0.1:8080/").
     std::string Url() const;
     TWebCounters& Counters() { return *Counters_; }
+    // How the server's thread is scheduled, as Start could arrange it.
+    enum class TPriority { Normal, Raised, RealTime };
+    TPriority Priority() const { return Priority_; }
 
   private:
     TShowControl& Show_;
@@ -43,6 +47,7 @@ class TWebServer {
     std::string TokenFile_;
     std::string Error_;
     uint16_t Port_ = 0;
+    TPriority Priority_ = TPriority::Normal;
     std::unique_ptr<TWebCounters> Counters_;
     QThread Thread_;
     QObject* Anchor_ = nullptr;       // lives on Thread_: where the service is made and deleted

@@ -13,6 +13,7 @@
 #include <QWebSocket>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cstring>
 
 #include "web/MovieUpload.h"
 #include "web/RequestGate.h"
@@ -360,8 +361,8 @@ void TWebService::SendLatest() {
     TPanelRgb picture;
     uint64_t tick = 0;
     if (!Latest_.Take(picture, tick)) return;
-    Newest_ = QByteArray(reinterpret_cast<const char*>(picture.data()),
-                         static_cast<qsizetype>(picture.size()));
+    if (Counters_.OnWoken) Counters_.OnWoken(tick);
+    Newest_ = BinaryFrame(picture);
     for (auto& client : Clients_) {
         if (!client->Socket) continue;
         if (UnsentOf(*client) > MaxUnsent) {
@@ -369,14 +370,40 @@ void TWebService::SendLatest() {
             client->Behind = true;
             continue;
         }
-        client->Socket->sendBinaryMessage(Newest_);
-        client->Unsent += Newest_.size();
-        client->Behind = false;
-        ++Counters_.PicturesSent;
+        SendNewest(*client);
     }
     if (Counters_.OnSent) Counters_.OnSent(tick);
     PictureSent_ = true;
     SendStatus(tick);
+}
+
+QByteArray TWebService::BinaryFrame(const TPanelRgb& picture) {
+    // One unmasked final binary frame (a server never masks): the 16-bit length form fits the
+    // panel's picture.
+    static_assert(std::tuple_size_v<TPanelRgb> > 125 && std::tuple_size_v<TPanelRgb> <= 0xFFFF);
+    constexpr std::size_t size = std::tuple_size_v<TPanelRgb>;
+    QByteArray frame(static_cast<qsizetype>(4 + size), Qt::Uninitialized);
+    frame[0] = static_cast<char>(0x82);  // FIN, binary
+    frame[1] = static_cast<char>(126);   // the length follows in two bytes, high byte first
+    frame[2] = static_cast<char>(size >> 8);
+    frame[3] = static_cast<char>(size & 0xFF);
+    std::memcpy(frame.data() + 4, picture.data(), size);
+    return frame;
+}
+
+void TWebService::SendNewest(TLiveClient& client) {
+    client.Behind = false;
+    if (client.Socket->state() != QAbstractSocket::ConnectedState) return;
+    if (client.Connection) {
+        // Every client's socket shares the one frame: QIODevice keeps a chunk this large by
+        // reference in its write buffer instead of copying it. QWebSocket writes each of its own
+        // frames whole, so this frame never lands inside one of them.
+        client.Connection->write(Newest_);
+    } else {
+        client.Socket->sendBinaryMessage(Newest_.sliced(4));
+        client.Unsent += Newest_.size() - 4;
+    }
+    ++Counters_.PicturesSent;
 }
 
 QTcpSocket* TWebService::TakeUpgraded(const QHostAddress& address, quint16 port) {
@@ -396,10 +423,7 @@ qint64 TWebService::UnsentOf(const TLiveClient& client) const {
 
 void TWebService::CatchUp(TLiveClient& client) {
     if (!client.Behind || !client.Socket || UnsentOf(client) > MaxUnsent) return;
-    client.Behind = false;
-    client.Socket->sendBinaryMessage(Newest_);
-    client.Unsent += Newest_.size();
-    ++Counters_.PicturesSent;
+    SendNewest(client);
 }
 
 void TWebService::SendStatus(uint64_t tick) {

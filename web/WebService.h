@@ -6,8 +6,9 @@
 //
 // The show's picture listener runs on the tick's thread: it puts the picture in a lock-free slot
 // and, when no wake-up is on its way already, posts one to this thread. Each live client gets the
-// newest picture; one with more than two pictures still unsent skips pictures, so a slow client
-// never holds back the others or the show. A client that opens /api/live?status=1 also gets the
+// newest picture, made into one WebSocket frame once and written to every client's socket; one
+// with more than two pictures still unsent skips pictures, so a slow client never holds back the
+// others or the show. A client that opens /api/live?status=1 also gets the
 // show's status (as GET /api/status gives it) in text messages: at once when the movie, state or
 // playlist position changes, else every tenth tick.
 
@@ -73,8 +74,11 @@ class TWebService : public QObject {
     void SendStatusText(const QString& text);
     static constexpr int StillStatusMs = 250;
     void CatchUp(TLiveClient& client);
+    // The picture as one WebSocket binary frame, made once and written to every client.
+    static QByteArray BinaryFrame(const TPanelRgb& picture);
+    void SendNewest(TLiveClient& client);
     qint64 UnsentOf(const TLiveClient& client) const;
-    QByteArray Newest_;  // the newest picture sent or skipped
+    QByteArray Newest_;  // the newest picture sent or skipped, as a whole binary frame
     // The connections handed to the WebSocket server, until their WebSocket is made.
     QTcpSocket* TakeUpgraded(const QHostAddress& address, quint16 port);
     std::vector<QPointer<QTcpSocket>> Upgraded_;

@@ -22,29 +22,12 @@ import sys
 import tempfile
 import threading
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-# Reads the canvas at the centre of each panel pixel: 64 x 40 x RGB, rows top first.
-SAMPLE = """
-const canvas = document.getElementById('panel');
-const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-const sx = canvas.width / 64, sy = canvas.height / 40, out = [];
-for (let y = 0; y < 40; ++y) for (let x = 0; x < 64; ++x) {
-  const i = (Math.floor(y * sy + sy / 2) * canvas.width + Math.floor(x * sx + sx / 2)) * 4;
-  out.push(data[i], data[i + 1], data[i + 2]);
-}
-return out;
-"""
+from chromium_page import browser, canvas, fail, log_in, screenshots
 
 WAIT = 60  # seconds: a bound for a hung show, never a pace
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
 
 
 def free_port():
@@ -164,13 +147,13 @@ def check_blank(show, driver, wait):
     driver.find_element(By.ID, "blank").click()
     show.until("the panel blanked", lambda s: s["state"] == "blank")
     try:
-        wait.until(lambda d: not any(d.execute_script(SAMPLE)))
+        wait.until(lambda d: not any(canvas(d)))
     except Exception:
         fail("the blanked panel is not black on the page")
     code, _ = show.api("POST", "/api/command", {"command": "unblank"})
     show.until("the panel unblanked", lambda s: code == 200 and s["state"] != "blank")
     try:
-        wait.until(lambda d: any(d.execute_script(SAMPLE)))
+        wait.until(lambda d: any(canvas(d)))
     except Exception:
         fail("the panel stayed black after unblank")
     for value in (1, 0):
@@ -258,16 +241,6 @@ def check_uploads(show, tool_gen, demo):
         fail("the flashing upload joined the playlist")
 
 
-def browser():
-    options = webdriver.ChromeOptions()
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1440,1000",
-                     "--force-device-scale-factor=1"):
-        options.add_argument(argument)
-    options.add_experimental_option("mobileEmulation", {
-        "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 1.0, "touch": True}})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-
-
 def paused_img(show, driver, wait):
     """Pauses the show on an IMG movie (the frames tool reads IMG pixels); its status."""
     show.until("an IMG movie", lambda s: s["movie"].endswith(".img") and s["frame"] > 0)
@@ -286,7 +259,7 @@ def check_canvas(tool, driver, wait, status):
     codes = frames_of(tool, status["movie"], pixels=True)[status["frame"]][1]
     shown = []
     try:
-        wait.until(lambda d: same_picture(codes, shown.append(d.execute_script(SAMPLE)) or shown[-1]))
+        wait.until(lambda d: same_picture(codes, shown.append(canvas(d)) or shown[-1]))
     except Exception:
         fail("the live canvas does not show frame %d of %s" % (status["frame"], status["movie"]))
     return shown[-1]
@@ -296,13 +269,7 @@ def check_page(show, tool, shots):
     driver = browser()
     wait = WebDriverWait(driver, WAIT)
     try:
-        driver.get(show.base + "/")
-        wait.until(lambda d: d.find_element(By.ID, "login").is_displayed())
-        driver.find_element(By.ID, "token").send_keys(show.token)
-        driver.find_element(By.CSS_SELECTOR, "#login-form button").click()
-        wait.until(lambda d: d.find_element(By.ID, "connection").text == "live")
-        if show.token in driver.page_source:
-            fail("the token is in the page")
+        log_in(driver, wait, show.base + "/", show.token)
 
         status = paused_img(show, driver, wait)
         first = check_canvas(tool, driver, wait, status)
@@ -315,7 +282,7 @@ def check_page(show, tool, shots):
         driver.find_element(By.ID, "next-button").click()
         show.until("the next movie", lambda s: s["movie"] != status["movie"])
         try:
-            wait.until(lambda d: d.execute_script(SAMPLE) != first)
+            wait.until(lambda d: canvas(d) != first)
         except Exception:
             fail("the canvas did not change after next")
         second = paused_img(show, driver, wait)
@@ -328,13 +295,7 @@ def check_page(show, tool, shots):
         wait.until(lambda d: "played" in d.find_element(By.ID, "schedule-summary").text)
         if len(driver.find_elements(By.CSS_SELECTOR, "#schedule tbody tr")) > 70:
             fail("the schedule shows every pass of the day")
-        if driver.execute_script("return document.documentElement.scrollWidth") > 390:
-            fail("the page is wider than the phone's screen")
-        driver.save_screenshot(os.path.join(shots, "show-phone-390x844.png"))
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": 1440, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
-        wait.until(lambda d: d.execute_script("return window.innerWidth") == 1440)
-        driver.save_screenshot(os.path.join(shots, "show-desktop-1440x1000.png"))
+        screenshots(driver, wait, shots, "show-")
     finally:
         driver.quit()
 

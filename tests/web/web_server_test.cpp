@@ -1,7 +1,12 @@
 // The web server against real clients: curl as a process for the API and its access rules, Qt's
 // WebSocket client for the live picture, over a fake show.
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -16,10 +21,14 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <thread>
 
+#include "platform/PeriodicTimer.h"
 #include "tests/support/FakeShow.h"
 #include "tests/support/PanelMovieBuilder.h"
 #include "tests/support/PictureFileWriter.h"
@@ -410,6 +419,110 @@ TEST_F(WebServer, AClientThatStopsReadingSkipsPicturesAndHoldsBackNoOther) {
         const QByteArray message = NextMessage(reader);
         ASSERT_EQ(message.size(), 7680);
         newest = TFakeShow::StampedTick(reinterpret_cast<const uint8_t*>(message.constData()));
+    }
+}
+
+// Several live clients, one of them with the status as text messages between the pictures: each
+// gets every picture whole and in order, the same bytes as the show's picture.
+TEST_F(WebServer, EveryLiveClientGetsEachPictureWholeWithTheStatusBetween) {
+    Show_.StampTicks(true);
+    struct TClient {
+        QWebSocket Socket;
+        std::deque<QByteArray> Pictures;  // received, not yet checked
+    };
+    std::vector<std::unique_ptr<TClient>> clients;
+    std::vector<QString> statuses;
+    bool closed = false;
+    for (const char* query : {"", "", "?status=1"}) {
+        auto client = std::make_unique<TClient>();
+        TClient* raw = client.get();
+        QObject::connect(&raw->Socket, &QWebSocket::binaryMessageReceived,
+                         [raw](const QByteArray& m) { raw->Pictures.push_back(m); });
+        QObject::connect(&raw->Socket, &QWebSocket::textMessageReceived,
+                         [&statuses](const QString& text) { statuses.push_back(text); });
+        QObject::connect(&raw->Socket, &QWebSocket::disconnected, [&closed] { closed = true; });
+        QNetworkRequest request(
+            QUrl(QString("ws://127.0.0.1:%1/api/live%2").arg(Server_->Port()).arg(query)));
+        request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + Token_));
+        raw->Socket.open(request);
+        clients.push_back(std::move(client));
+    }
+    // Runs the events until each client holds a picture (or one closed).
+    const auto receive = [&] {
+        while (!closed && std::any_of(clients.begin(), clients.end(),
+                                      [](const auto& c) { return c->Pictures.empty(); }))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ASSERT_FALSE(closed);
+    };
+    receive();  // the picture on show when each connected
+    for (const auto& client : clients) client->Pictures.clear();
+    while (Server_->Counters().LiveClients < clients.size())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    for (int i = 0; i < 30; ++i) {
+        Show_.Tick();
+        {
+            std::unique_lock guard(SentLock_);
+            Sent_.wait(guard, [&] { return LastSent_ >= Show_.Ticks(); });
+        }
+        const TPanelRgb shown = Show_.Picture();
+        const QByteArray expected(reinterpret_cast<const char*>(shown.data()),
+                                  static_cast<qsizetype>(shown.size()));
+        receive();
+        for (const auto& client : clients) {
+            ASSERT_EQ(client->Pictures.size(), 1u) << "tick " << Show_.Ticks();
+            ASSERT_EQ(client->Pictures.front(), expected) << "tick " << Show_.Ticks();
+            client->Pictures.clear();
+        }
+    }
+    EXPECT_EQ(Server_->Counters().PicturesSkipped, 0u);
+    // The status at least every tenth tick, each the show's status as JSON.
+    EXPECT_GE(statuses.size(), 3u);
+    for (const QString& text : statuses) {
+        const QJsonObject status = QJsonDocument::fromJson(text.toUtf8()).object();
+        EXPECT_EQ(status["movie"].toString().toStdString(), Movies() + "/dawn.img")
+            << text.toStdString();
+    }
+}
+
+// Where the system grants real-time scheduling, the server's thread runs ahead of ordinary
+// threads but below the tick's timer; else it keeps ordinary scheduling.
+TEST_F(WebServer, ItsThreadRunsAheadOfOrdinaryThreadsAndBelowTheTicks) {
+    pid_t server = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == "web server") server = std::stoi(task.path().filename().string());
+    }
+    ASSERT_NE(server, 0);
+    bool realtimeGranted = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        realtimeGranted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    std::promise<pid_t> tickThread;
+    std::atomic<bool> told{false};
+    TPeriodicTimer timer;
+    ASSERT_TRUE(timer.Start(5, [&] {
+        if (!told.exchange(true)) tickThread.set_value(static_cast<pid_t>(syscall(SYS_gettid)));
+    }));
+    const pid_t ticks = tickThread.get_future().get();
+    sched_param serverParam{}, tickParam{};
+    ASSERT_EQ(sched_getparam(server, &serverParam), 0);
+    ASSERT_EQ(sched_getparam(ticks, &tickParam), 0);
+    const int policy = sched_getscheduler(server);
+    if (realtimeGranted) {
+        EXPECT_EQ(Server_->Priority(), TWebServer::TPriority::RealTime);
+        EXPECT_EQ(policy & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
+        EXPECT_NE(policy & SCHED_RESET_ON_FORK, 0) << "its threads would inherit real-time";
+        EXPECT_EQ(sched_getscheduler(ticks) & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
+        EXPECT_LT(serverParam.sched_priority, tickParam.sched_priority);
+    } else {
+        EXPECT_EQ(policy & ~SCHED_RESET_ON_FORK, SCHED_OTHER);
+        EXPECT_NE(Server_->Priority(), TWebServer::TPriority::RealTime);
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(server));
+        EXPECT_EQ(nice < 0, Server_->Priority() == TWebServer::TPriority::Raised) << nice;
     }
 }
 
