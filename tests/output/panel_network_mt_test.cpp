@@ -22,6 +22,7 @@
 #include "output/PanelOutput.h"
 #include "tests/output/OwnNetwork.h"
 #include "tests/output/PacketBytes.h"
+#include "tests/output/PanelFixtures.h"
 #include "tests/output/Tshark.h"
 #include "tests/output/UdpReceiver.h"
 #include "tests/support/ScratchFolder.h"
@@ -34,25 +35,9 @@ using test::Be16;
 using test::Be32;
 using Clock = std::chrono::steady_clock;
 
-const TCid TestCid = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-
-TOutputTarget Target(const std::string& url) {
-    TOutputTarget target;
-    std::string error;
-    EXPECT_TRUE(ParseOutputUrl(url, target, error)) << error;
-    return target;
-}
-
-// Colour codes that differ from pixel to pixel, shown in the levels 0, 85, 170, 255.
-TPanelFrame CodedFrame(int seed) {
-    TPanelFrame frame;
-    frame.Coded = true;
-    for (int i = 0; i < 2560; ++i) frame.Codes[i] = static_cast<uint8_t>((i * 5 + seed) % 64);
-    for (int code = 0; code < 64; ++code)
-        for (int c = 0; c < 3; ++c)
-            frame.Displayed[code][c] = static_cast<uint8_t>(((code >> (2 * c)) & 3) * 85);
-    return frame;
-}
+using test::CodedFrame;
+using test::Target;
+using test::TestCid;
 
 // The panel's channels in plain rows from the top left, RGB, full level: pixel i's red, green,
 // blue, from the definitions of the colour codes.
