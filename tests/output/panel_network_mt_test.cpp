@@ -8,6 +8,7 @@
 
 #include <sys/mount.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -19,7 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "output/OutputError.h"
 #include "output/PanelOutput.h"
+#include "output/Protocols.h"
+#include "output/Transport.h"
 #include "tests/output/OwnNetwork.h"
 #include "tests/output/PacketBytes.h"
 #include "tests/output/PanelFixtures.h"
@@ -144,7 +148,9 @@ TEST(PanelNetwork, LateNetworkLightsThePanelWhenItComesUp) {
     EXPECT_EQ(output.FramesSent(), 0u);  // nothing left, nothing counted
     EXPECT_EQ(output.Health()[0].Frames, 0u);
     EXPECT_EQ(output.Health()[0].Packets, 0u);
-    EXPECT_NE(output.Health()[0].LastError.find("unreachable"), std::string::npos);
+    // The address that could not be reached, and why, as the system says it.
+    EXPECT_EQ(output.Health()[0].LastError,
+              "127.0.0.1: " + std::string(std::strerror(ENETUNREACH)));
 
     ASSERT_TRUE(test::SetLoopback(true));
     const auto up = Clock::now();
@@ -160,6 +166,35 @@ TEST(PanelNetwork, LateNetworkLightsThePanelWhenItComesUp) {
     ASSERT_TRUE(WaitForHealth(output, [](const auto& h) { return h[0].State == "sending"; }));
     EXPECT_TRUE(reports.WaitFor("sending again", 10000));
     EXPECT_GT(output.Health()[0].Packets, 0u);
+}
+
+// What opening a panel's sockets meets, as values: the system's code and the address it concerns,
+// or the output's own code; the line is what the health record and the reports show.
+TEST(PanelNetwork, OpeningFailuresCarryTheSystemsCodeAndTheAddress) {
+    ENTER_OWN_NETWORK(false);  // no route anywhere
+    TUdpDestination socket;
+    const TResult<void> opened = socket.Open(*TSocketAddress::Numeric("127.0.0.1", 5568));
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.Failure().Code, std::errc::network_unreachable);
+    EXPECT_EQ(opened.Failure().Where, "127.0.0.1");
+    EXPECT_EQ(opened.Failure().Line(), "127.0.0.1: " + std::string(std::strerror(ENETUNREACH)));
+    EXPECT_FALSE(socket.IsOpen());
+
+    const TResult<void> multicast =
+        socket.OpenMulticast(SacnMulticastGroup(1), TOutputTarget::SacnPort, "nosuch0", 1);
+    ASSERT_FALSE(multicast);
+    EXPECT_EQ(multicast.Failure().Code, TOutputErrc::NoInterface);
+    EXPECT_EQ(multicast.Failure().Line(), "no network interface 'nosuch0'");
+    EXPECT_FALSE(socket.IsOpen());
+
+    // Art-Net speaks IPv4 only: refused before any socket is opened.
+    const auto artNet =
+        ProtocolInfo(TProtocol::ArtNet).Create(Target("artnet://[::1]/0.0.0"), TestCid);
+    const TResult<void> v6 =
+        artNet->Open(*TSocketAddress::Numeric("::1", TOutputTarget::ArtNetPort));
+    ASSERT_FALSE(v6);
+    EXPECT_EQ(v6.Failure().Code, TOutputErrc::WrongFamily);
+    EXPECT_EQ(v6.Failure().Line(), "Art-Net speaks IPv4 only");
 }
 
 TEST(PanelNetwork, RefusingPortLosesNoPacketAndEveryUniverseEnds) {
