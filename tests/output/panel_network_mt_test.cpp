@@ -483,7 +483,9 @@ TEST(PanelNetwork, ArtNetResendTickKeepsTheStreamSteady) {
         ASSERT_TRUE(p);
         if (((*p)[8] | (*p)[9] << 8) != 0x5200) continue;
         const auto now = Clock::now();
-        if (syncs > 4) EXPECT_LT(now - last, std::chrono::milliseconds(500)) << syncs;
+        if (syncs > 4) {
+            EXPECT_LT(now - last, std::chrono::milliseconds(500)) << syncs;
+        }
         last = now;
         ++syncs;
     }
@@ -511,7 +513,9 @@ TEST(PanelNetwork, DdpFrameInPacketsWithPushOnTheLast) {
             EXPECT_EQ((*p)[0] & 0xc0, 0x40);  // version 1
             const int sequence = (*p)[1] & 15;
             EXPECT_GE(sequence, 1);
-            if (lastSequence > 0) EXPECT_EQ(sequence, lastSequence % 15 + 1);
+            if (lastSequence > 0) {
+                EXPECT_EQ(sequence, lastSequence % 15 + 1);
+            }
             lastSequence = sequence;
             EXPECT_EQ((*p)[2], 0x0b);  // RGB (type 1), 8 bits (size 3)
             EXPECT_EQ((*p)[3], 1);     // the default output device
