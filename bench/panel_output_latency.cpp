@@ -49,7 +49,8 @@ struct TStampedFrame {
 
     TStampedFrame() {
         Frame.Coded = true;
-        for (int i = 0; i < 2560; ++i) Frame.Codes[i] = static_cast<uint8_t>((i * 7) % 64);
+        for (int i = 0; i < PanelPixels; ++i)
+            Frame.Codes[i] = static_cast<uint8_t>((i * 7) % PanelColours);
     }
     void Stamp(uint32_t tick) {
         for (int i = 0; i < 6; ++i) Frame.Codes[i] = static_cast<uint8_t>((tick >> (6 * i)) & 63);
@@ -141,14 +142,10 @@ TResult Run(TTickRate rate, long ticks) {
     });
 
     TPanelOutput output(nullptr);
-    TOutputTarget target, ddpTarget;
-    std::string error;
-    ParseOutputUrl(
-        "sacn://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/1?levels=0,1,2,3", target,
-        error);
-    ParseOutputUrl(
-        "ddp://127.0.0.1:" + std::to_string(ntohs(ddpAddress.sin_port)) + "?levels=0,1,2,3",
-        ddpTarget, error);
+    const TOutputTarget target = *ParseOutputUrl(
+        "sacn://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/1?levels=0,1,2,3");
+    const TOutputTarget ddpTarget = *ParseOutputUrl(
+        "ddp://127.0.0.1:" + std::to_string(ntohs(ddpAddress.sin_port)) + "?levels=0,1,2,3");
     output.Configure({target, ddpTarget}, TCid{});
     usleep(200000);
 

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 
+#include "common/Panel.h"
+
 namespace torvane {
 
 struct TPanelLight {
-    static constexpr int Width = 64;
-    static constexpr int Height = 40;
-    static constexpr int Pixels = Width * Height;
+    static constexpr int Width = PanelWidth;
+    static constexpr int Height = PanelHeight;
+    static constexpr int Pixels = PanelPixels;
 
     // Pixels row by row, top row first.
     std::array<float, Pixels>

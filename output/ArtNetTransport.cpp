@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "output/ArtNetPacket.h"
+#include "output/OutputError.h"
 #include "output/Protocols.h"
 
 namespace torvane {
@@ -16,15 +17,13 @@ TArtNetTransport::TArtNetTransport(const TOutputTarget& target, const TCid&)
       Sequence_(static_cast<std::size_t>(Universes_), 0),
       Packet_(kArtDmxHeaderSize + 512, 0) {}
 
-bool TArtNetTransport::Open(const TSocketAddress& address, std::string& error) {
-    if (address.Storage.ss_family != AF_INET) {
-        error = "Art-Net speaks IPv4 only";
-        return false;
-    }
-    if (!Socket_.OpenBound(address, TOutputTarget::ArtNetPort, error)) return false;
+TResult<void> TArtNetTransport::Open(const TSocketAddress& address) {
+    if (address.Storage.ss_family != AF_INET)
+        return TFailure{TOutputErrc::WrongFamily, "", "Art-Net speaks IPv4 only"};
+    if (auto bound = Socket_.OpenBound(address, TOutputTarget::ArtNetPort); !bound) return bound;
     // A destination without a route shows here at once, as a connected socket would show it.
     TUdpDestination probe;
-    return probe.Open(address, error);
+    return probe.Open(address);
 }
 
 bool TArtNetTransport::SendFrame(const uint8_t* values) {
@@ -57,8 +56,7 @@ void TArtNetTransport::Reply(const TSocketAddress& poller) {
     TArtPollReply reply;
     {
         TUdpDestination route;
-        std::string ignored;
-        if (route.Open(poller, ignored)) {
+        if (route.Open(poller)) {
             sockaddr_in local{};
             socklen_t length = sizeof local;
             ::getsockname(route.Handle(), reinterpret_cast<sockaddr*>(&local), &length);

@@ -14,7 +14,7 @@ class TArtNetTransport final : public TTransport {
   public:
     TArtNetTransport(const TOutputTarget& target, const TCid& cid);
 
-    bool Open(const TSocketAddress& address, std::string& error) override;
+    TResult<void> Open(const TSocketAddress& address) override;
     bool SendFrame(const uint8_t* values) override;
     TClock::time_point Service(TClock::time_point now) override;
 

@@ -13,8 +13,8 @@ TDdpTransport::TDdpTransport(const TOutputTarget& target, const TCid&)
         Channels_.resize(Channels_.size() + static_cast<std::size_t>(Target_.Map.ChannelsIn(u)));
 }
 
-bool TDdpTransport::Open(const TSocketAddress& address, std::string& error) {
-    return Socket_.Open(address, error);
+TResult<void> TDdpTransport::Open(const TSocketAddress& address) {
+    return Socket_.Open(address);
 }
 
 bool TDdpTransport::SendFrame(const uint8_t* values) {

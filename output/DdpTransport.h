@@ -15,7 +15,7 @@ class TDdpTransport final : public TTransport {
   public:
     TDdpTransport(const TOutputTarget& target, const TCid& cid);
 
-    bool Open(const TSocketAddress& address, std::string& error) override;
+    TResult<void> Open(const TSocketAddress& address) override;
     bool SendFrame(const uint8_t* values) override;
 
     static constexpr std::size_t HeaderSize = 10;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <random>
 
+#include "output/OutputError.h"
+
 namespace torvane {
 namespace {
 
@@ -46,14 +48,16 @@ std::string CidText(const TCid& cid) {
     return text;
 }
 
-bool ParseCidText(const std::string& text, TCid& cid) {
+TResult<TCid> ParseCidText(const std::string& text) {
+    const TFailure notUuid{TOutputErrc::BadCid, "", "not a UUID"};
     std::string hex;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash != (text[i] == '-')) return false;
+        if (dash != (text[i] == '-')) return notUuid;
         if (!dash) hex += text[i];
     }
-    if (text.size() != 36 || hex.size() != 32) return false;
+    if (text.size() != 36 || hex.size() != 32) return notUuid;
+    TCid cid{};
     for (std::size_t i = 0; i < 16; ++i) {
         const auto nibble = [](char c) {
             if (c >= '0' && c <= '9') return c - '0';
@@ -62,10 +66,10 @@ bool ParseCidText(const std::string& text, TCid& cid) {
             return -1;
         };
         const int high = nibble(hex[2 * i]), low = nibble(hex[2 * i + 1]);
-        if (high < 0 || low < 0) return false;
+        if (high < 0 || low < 0) return notUuid;
         cid[i] = static_cast<uint8_t>(high << 4 | low);
     }
-    return true;
+    return cid;
 }
 
 namespace {
@@ -104,10 +108,12 @@ TRead ReadCid(const std::string& path, TCid& cid, std::string& why) {
         why = "empty";
         return TRead::Bad;
     }
-    if (!ParseCidText(line, cid)) {
-        why = "not a UUID";
+    const TResult<TCid> parsed = ParseCidText(line);
+    if (!parsed) {
+        why = parsed.Failure().Reason;
         return TRead::Bad;
     }
+    cid = *parsed;
     return TRead::Found;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/Result.h"
 #include "output/SacnPacket.h"
 
 namespace torvane {
@@ -18,8 +19,9 @@ std::string TorvaneConfigFolder();
 // random CID then serves this run, as it does when the CID cannot be stored.
 TCid InstallationCid(const std::string& folder, std::string* note = nullptr);
 
-// The CID as the UUID text 8-4-4-4-12 (lower-case hex); and back (false when malformed).
+// The CID as the UUID text 8-4-4-4-12 (lower-case hex); and back (a failure, TOutputErrc::BadCid
+// "not a UUID", when malformed).
 std::string CidText(const TCid& cid);
-bool ParseCidText(const std::string& text, TCid& cid);
+TResult<TCid> ParseCidText(const std::string& text);
 
 }  // namespace torvane

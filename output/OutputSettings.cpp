@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "output/InstallationCid.h"
+#include "output/OutputError.h"
 
 namespace torvane {
 namespace {
@@ -25,22 +26,15 @@ std::string TOutputSettings::DefaultPath() {
     return TorvaneConfigFolder() + "/output.conf";
 }
 
-bool TOutputSettings::Read(const std::string& path, bool missingIsEmpty, TOutputSettings& settings,
-                           std::string& error) {
+TResult<TOutputSettings> TOutputSettings::Read(const std::string& path, bool missingIsEmpty) {
     // A FIFO or a device would hold the opening until a writer came, or never end.
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        error = path + ": not a regular file";
-        return false;
-    }
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        return TFailure{TOutputErrc::NotRegularFile, path, "not a regular file"};
     std::ifstream in(path);
     if (!in) {
-        if (missingIsEmpty && errno == ENOENT) {
-            settings = TOutputSettings{};
-            return true;
-        }
-        error = path + ": " + std::strerror(errno);
-        return false;
+        if (missingIsEmpty && errno == ENOENT) return TOutputSettings{};
+        return TFailure::System(errno, path);
     }
     TOutputSettings read;
     std::string line;
@@ -49,14 +43,15 @@ bool TOutputSettings::Read(const std::string& path, bool missingIsEmpty, TOutput
     while (std::getline(in, line)) {
         ++number;
         const std::string text = Trim(line);
-        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const auto bad = [&](std::string reason) {
+            return TFailure{TOutputErrc::BadSettings, path + ":" + std::to_string(number),
+                            std::move(reason)};
+        };
         if (text.empty() || text[0] == '#' || text[0] == ';') continue;
         if (text.front() == '[' && text.back() == ']') {
             section = Trim(text.substr(1, text.size() - 2));
-            if (section != "output" && section != "http") {
-                error = where + "unknown section [" + section + "] (only [output] and [http])";
-                return false;
-            }
+            if (section != "output" && section != "http")
+                return bad("unknown section [" + section + "] (only [output] and [http])");
             if (section == "http") read.OtherSections += text + "\n";
             continue;
         }
@@ -65,10 +60,7 @@ bool TOutputSettings::Read(const std::string& path, bool missingIsEmpty, TOutput
             continue;
         }
         const size_t equals = text.find('=');
-        if (equals == std::string::npos) {
-            error = where + "expected KEY = VALUE";
-            return false;
-        }
+        if (equals == std::string::npos) return bad("expected KEY = VALUE");
         const std::string key = Trim(text.substr(0, equals));
         const std::string value = Trim(text.substr(equals + 1));
         if (key == "enabled") {
@@ -77,31 +69,25 @@ bool TOutputSettings::Read(const std::string& path, bool missingIsEmpty, TOutput
             } else if (value == "no" || value == "false" || value == "off" || value == "0") {
                 read.Enabled = false;
             } else {
-                error = where + "enabled is yes or no, not '" + value + "'";
-                return false;
+                return bad("enabled is yes or no, not '" + value + "'");
             }
         } else if (key == "target") {
-            TOutputTarget target;
-            std::string detail;
-            if (!ParseOutputUrl(value, target, detail)) {
-                error = where + detail;
-                return false;
+            TResult<TOutputTarget> target = ParseOutputUrl(value);
+            if (!target) {
+                TFailure failure = bad(target.Failure().Line());
+                failure.Code = target.Failure().Code;
+                return failure;
             }
-            read.Targets.push_back(target);
+            read.Targets.push_back(*std::move(target));
         } else {
-            error = where + "unknown key '" + key + "' (enabled, target)";
-            return false;
+            return bad("unknown key '" + key + "' (enabled, target)");
         }
     }
-    if (in.bad()) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    settings = std::move(read);
-    return true;
+    if (in.bad()) return TFailure::System(errno, path);
+    return read;
 }
 
-bool TOutputSettings::Write(const std::string& path, std::string& error) const {
+TResult<void> TOutputSettings::Write(const std::string& path) const {
     std::error_code code;
     const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), code);
@@ -113,17 +99,14 @@ bool TOutputSettings::Write(const std::string& path, std::string& error) const {
         for (const TOutputTarget& t : Targets) out << "target = " << t.Url() << "\n";
         out << OtherSections;
         if (!out.flush()) {
-            error = temporary + ": " + std::strerror(errno);
+            TFailure failure = TFailure::System(errno, temporary);
             std::filesystem::remove(temporary, code);
-            return false;
+            return failure;
         }
     }
     std::filesystem::rename(temporary, path, code);
-    if (code) {
-        error = path + ": " + code.message();
-        return false;
-    }
-    return true;
+    if (code) return TFailure{code, path, code.message()};
+    return {};
 }
 
 }  // namespace torvane

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
 #include "output/OutputTarget.h"
 
 namespace torvane {
@@ -30,12 +31,12 @@ struct TOutputSettings {
     // The default file: TorvaneConfigFolder() + "/output.conf".
     static std::string DefaultPath();
 
-    // Reads a file; a missing file gives empty settings when missingIsEmpty. False with error
-    // ("FILE:LINE: what is wrong") on a bad line; nothing is taken from a bad file.
-    static bool Read(const std::string& path, bool missingIsEmpty, TOutputSettings& settings,
-                     std::string& error);
-    // Writes the file (through a temporary file and a rename); false with error.
-    bool Write(const std::string& path, std::string& error) const;
+    // Reads a file; a missing file gives empty settings when missingIsEmpty. A bad line fails
+    // with where "FILE:LINE" (code TOutputErrc::BadSettings, or BadUrl for a target that does not
+    // parse); a file that cannot be read with where FILE and its errno.
+    static TResult<TOutputSettings> Read(const std::string& path, bool missingIsEmpty);
+    // Writes the file (through a temporary file and a rename); a failure names the file.
+    TResult<void> Write(const std::string& path) const;
 };
 
 }  // namespace torvane

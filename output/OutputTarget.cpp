@@ -7,10 +7,15 @@
 #include <charconv>
 #include <vector>
 
+#include "output/OutputError.h"
 #include "output/Protocols.h"
 
 namespace torvane {
 namespace {
+
+TFailure BadUrl(std::string reason) {
+    return {TOutputErrc::BadUrl, "", std::move(reason)};
+}
 
 bool ParseInt(std::string_view text, int low, int high, int& value) {
     int parsed = 0;
@@ -148,10 +153,9 @@ bool ParseProtocolSetting(const TProtocolInfo& info, std::string_view key, std::
     return true;
 }
 
-bool ParseQuery(std::string_view query, const TProtocolInfo& info, TOutputTarget& target,
-                std::string& error) {
+TResult<void> ParseQuery(std::string_view query, const TProtocolInfo& info, TOutputTarget& target) {
     TPixelMapConfig& map = target.Map;
-    if (query.empty()) return true;
+    if (query.empty()) return {};
     for (std::string_view pair : Split(query, '&')) {
         const size_t equals = pair.find('=');
         const std::string_view key = pair.substr(0, equals);
@@ -176,8 +180,7 @@ bool ParseQuery(std::string_view query, const TProtocolInfo& info, TOutputTarget
             std::string known = "order, wiring, start, limit, levels, pixels";
             for (std::string_view word : Split(info.Settings, ' '))
                 if (!word.empty()) known += ", " + std::string(word);
-            error = "unknown setting '" + std::string(key) + "' (" + known + ")";
-            return false;
+            return BadUrl("unknown setting '" + std::string(key) + "' (" + known + ")");
         }
         if (!good) {
             static const char* const expected[][2] = {
@@ -196,11 +199,11 @@ bool ParseQuery(std::string_view query, const TProtocolInfo& info, TOutputTarget
             std::string want;
             for (const auto& entry : expected)
                 if (key == entry[0]) want = entry[1];
-            error = "bad " + std::string(key) + " '" + std::string(value) + "': expected " + want;
-            return false;
+            return BadUrl("bad " + std::string(key) + " '" + std::string(value) + "': expected " +
+                          want);
         }
     }
-    return true;
+    return {};
 }
 
 // A dotted quad of four decimal numbers 0..255 without leading zeros.
@@ -234,9 +237,9 @@ bool HostName(std::string_view text) {
     return !std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Splits HOST[:PORT] or [IPV6][:PORT]; false with error.
-bool ParseAuthority(std::string_view authority, std::string& host, std::string_view& port,
-                    std::string& error) {
+// Splits HOST[:PORT] or [IPV6][:PORT].
+TResult<void> ParseAuthority(std::string_view authority, std::string& host,
+                             std::string_view& port) {
     port = {};
     if (authority.starts_with('[')) {
         const size_t close = authority.find(']');
@@ -245,60 +248,54 @@ bool ParseAuthority(std::string_view authority, std::string& host, std::string_v
         in6_addr address{};
         if (close == std::string_view::npos ||
             ::inet_pton(AF_INET6, literal.c_str(), &address) != 1) {
-            error = "bad IPv6 address '" + std::string(authority) + "'";
-            return false;
+            return BadUrl("bad IPv6 address '" + std::string(authority) + "'");
         }
         std::string_view after = authority.substr(close + 1);
         if (!after.empty() && !after.starts_with(':')) {
-            error = "bad host '" + std::string(authority) + "'";
-            return false;
+            return BadUrl("bad host '" + std::string(authority) + "'");
         }
         if (!after.empty()) port = after.substr(1);
         host = literal;
-        return true;
+        return {};
     }
     const size_t colon = authority.find(':');
     if (colon != std::string_view::npos) {
         port = authority.substr(colon + 1);
         authority = authority.substr(0, colon);
         if (port.find(':') != std::string_view::npos) {
-            error = "bad host '" + std::string(authority) + ":" + std::string(port) +
-                    "': an IPv6 address goes in brackets, such as [::1]";
-            return false;
+            return BadUrl("bad host '" + std::string(authority) + ":" + std::string(port) +
+                          "': an IPv6 address goes in brackets, such as [::1]");
         }
     }
     const bool numeric = std::all_of(authority.begin(), authority.end(),
                                      [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
     if (numeric ? !StrictIpv4(authority) : !HostName(authority)) {
-        error = "bad host '" + std::string(authority) +
-                "': an address is four numbers 0..255 without leading zeros, an IPv6 address in "
-                "brackets, or a host name";
-        return false;
+        return BadUrl(
+            "bad host '" + std::string(authority) +
+            "': an address is four numbers 0..255 without leading zeros, an IPv6 address in "
+            "brackets, or a host name");
     }
     host = std::string(authority);
-    return true;
+    return {};
 }
 
 }  // namespace
 
-bool ParseSacnUniverse(std::string_view text, int& universe, std::string& error) {
-    if (ParseInt(text, 1, TOutputTarget::SacnLastUniverse, universe)) return true;
-    error = "universe '" + std::string(text) + "' out of range: sACN universes are 1..63999";
-    return false;
+TResult<int> ParseSacnUniverse(std::string_view text) {
+    if (int universe = 0; ParseInt(text, 1, TOutputTarget::SacnLastUniverse, universe))
+        return universe;
+    return BadUrl("universe '" + std::string(text) + "' out of range: sACN universes are 1..63999");
 }
 
-bool ParseArtNetUniverse(std::string_view text, int& universe, std::string& error) {
+TResult<int> ParseArtNetUniverse(std::string_view text) {
     const auto parts = Split(text, '.');
     int net = 0, subnet = 0, low = 0;
     if (parts.size() == 3 && ParseInt(parts[0], 0, 127, net) && ParseInt(parts[1], 0, 15, subnet) &&
-        ParseInt(parts[2], 0, 15, low)) {
-        universe = net << 8 | subnet << 4 | low;
-        return true;
-    }
-    error = "universe '" + std::string(text) +
-            "' out of range: Art-Net universes are NET.SUBNET.UNIVERSE, net 0..127, subnet and "
-            "universe 0..15";
-    return false;
+        ParseInt(parts[2], 0, 15, low))
+        return net << 8 | subnet << 4 | low;
+    return BadUrl("universe '" + std::string(text) +
+                  "' out of range: Art-Net universes are NET.SUBNET.UNIVERSE, net 0..127, subnet "
+                  "and universe 0..15");
 }
 
 int TOutputTarget::SyncUniverse() const {
@@ -331,17 +328,16 @@ std::string TOutputTarget::Url() const {
     return url;
 }
 
-bool ParseOutputUrl(std::string_view url, TOutputTarget& target, std::string& error) {
+TResult<TOutputTarget> ParseOutputUrl(std::string_view url) {
     TOutputTarget parsed;
-    const std::string shown(url);
+    const auto bad = [&](std::string reason) {
+        return TFailure{TOutputErrc::BadUrl, std::string(url), std::move(reason), true};
+    };
     std::string_view rest = url;
     const size_t schemeEnd = rest.find("://");
     const TProtocolInfo* info =
         schemeEnd == std::string_view::npos ? nullptr : ProtocolOfScheme(rest.substr(0, schemeEnd));
-    if (!info) {
-        error = "'" + shown + "': an output is " + ProtocolForms();
-        return false;
-    }
+    if (!info) return bad("an output is " + ProtocolForms());
     parsed.Protocol = info->Protocol;
     parsed.Port = info->DefaultPort;
     rest.remove_prefix(schemeEnd + 3);
@@ -353,52 +349,38 @@ bool ParseOutputUrl(std::string_view url, TOutputTarget& target, std::string& er
     const std::string_view authority = rest.substr(0, slash);
     const std::string_view universeText =
         slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (info->LastUniverse > 0 && slash == std::string_view::npos) {
-        error = "'" + shown + "': no universe (.../UNIVERSE after the host)";
-        return false;
-    }
-    if (info->LastUniverse == 0 && !universeText.empty()) {
-        error = "'" + shown + "': " + info->Form + " names no universe";
-        return false;
-    }
+    if (info->LastUniverse > 0 && slash == std::string_view::npos)
+        return bad("no universe (.../UNIVERSE after the host)");
+    if (info->LastUniverse == 0 && !universeText.empty())
+        return bad(std::string(info->Form) + " names no universe");
     std::string_view port;
-    std::string detail;
-    if (!ParseAuthority(authority, parsed.Host, port, detail)) {
-        error = "'" + shown + "': " + detail;
-        return false;
-    }
+    if (auto host = ParseAuthority(authority, parsed.Host, port); !host)
+        return bad(host.Failure().Reason);
     if (!port.empty() || authority.ends_with(':')) {
         int number = 0;
-        if (!ParseInt(port, 1, 65535, number)) {
-            error = "'" + shown + "': bad port '" + std::string(port) + "'";
-            return false;
-        }
+        if (!ParseInt(port, 1, 65535, number)) return bad("bad port '" + std::string(port) + "'");
         parsed.Port = static_cast<uint16_t>(number);
     }
-    if (!info->Multicast && parsed.Host == "multicast") {
-        error = "'" + shown + "': " + info->Name + " has no multicast; give the node's address";
-        return false;
+    if (!info->Multicast && parsed.Host == "multicast")
+        return bad(std::string(info->Name) + " has no multicast; give the node's address");
+    if (info->LastUniverse > 0) {
+        const TResult<int> universe = info->ParseUniverse(universeText);
+        if (!universe) return bad(universe.Failure().Reason);
+        parsed.Universe = *universe;
     }
-    if ((info->LastUniverse > 0 && !info->ParseUniverse(universeText, parsed.Universe, detail)) ||
-        !ParseQuery(query, *info, parsed, detail)) {
-        error = "'" + shown + "': " + detail;
-        return false;
-    }
+    if (auto settings = ParseQuery(query, *info, parsed); !settings)
+        return bad(settings.Failure().Reason);
     if (info->LastUniverse > 0 && parsed.LastUniverse() > info->LastUniverse) {
-        error = "'" + shown + "': the panel needs " + std::to_string(parsed.Map.Universes()) +
-                " universes from " + std::to_string(parsed.Universe) +
-                ", which runs past the last universe " + std::to_string(info->LastUniverse);
-        return false;
+        return bad("the panel needs " + std::to_string(parsed.Map.Universes()) +
+                   " universes from " + std::to_string(parsed.Universe) +
+                   ", which runs past the last universe " + std::to_string(info->LastUniverse));
     }
     const int sync = parsed.SyncUniverse();
     if (sync != 0 && sync >= parsed.Universe && sync <= parsed.LastUniverse()) {
-        error = "'" + shown + "': sync=" + std::to_string(sync) +
-                " is one of the panel's data universes " + std::to_string(parsed.Universe) + ".." +
-                std::to_string(parsed.LastUniverse());
-        return false;
+        return bad("sync=" + std::to_string(sync) + " is one of the panel's data universes " +
+                   std::to_string(parsed.Universe) + ".." + std::to_string(parsed.LastUniverse()));
     }
-    target = parsed;
-    return true;
+    return parsed;
 }
 
 }  // namespace torvane

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/Result.h"
 #include "output/PixelMapConfig.h"
 
 namespace torvane {
@@ -55,13 +56,14 @@ struct TOutputTarget {
     static constexpr int ArtNetLastUniverse = 32767;
 };
 
-// Parses a URL; false with a message naming what is wrong (a malformed URL or host, an unknown key
-// or value, a universe out of range, a map whose universes run past the protocol's last one).
-bool ParseOutputUrl(std::string_view url, TOutputTarget& target, std::string& error);
+// Parses a URL. A failure (code TOutputErrc::BadUrl, where: the URL, quoted) names what is wrong:
+// a malformed URL or host, an unknown key or value, a universe out of range, a map whose universes
+// run past the protocol's last one.
+TResult<TOutputTarget> ParseOutputUrl(std::string_view url);
 
-// The universe parts of the sACN (1..63999) and Art-Net (NET.SUBNET.UNIVERSE) URLs; false with
-// error.
-bool ParseSacnUniverse(std::string_view text, int& universe, std::string& error);
-bool ParseArtNetUniverse(std::string_view text, int& universe, std::string& error);
+// The universe parts of the sACN (1..63999) and Art-Net (NET.SUBNET.UNIVERSE) URLs; a failure
+// (TOutputErrc::BadUrl, no where) says the range.
+TResult<int> ParseSacnUniverse(std::string_view text);
+TResult<int> ParseArtNetUniverse(std::string_view text);
 
 }  // namespace torvane

@@ -16,7 +16,7 @@ struct TPanelFrame {
     std::array<uint8_t, PanelPixels> Codes{};  // colour codes 0..63
     // The colour the player shows for each code (with or without gamma correction), red, green,
     // blue; the pixel map's levels when none are configured.
-    std::array<std::array<uint8_t, 3>, 64> Displayed{};
+    std::array<std::array<uint8_t, 3>, PanelColours> Displayed{};
     std::array<uint8_t, PanelPixels * 3> Rgb{};  // red, green, blue per pixel
 
     // A black frame in RGB.

@@ -49,9 +49,8 @@ void TPanelSender::StartAttempt(TClock::time_point now) {
 }
 
 void TPanelSender::Opened(const TSocketAddress& address, TClock::time_point now) {
-    std::string error;
-    if (!Transport_->Open(address, error)) {
-        Fail(error, now);
+    if (const TResult<void> opened = Transport_->Open(address); !opened) {
+        Fail(opened.Failure(), now);
         return;
     }
     Open_ = true;
@@ -66,7 +65,8 @@ void TPanelSender::Opened(const TSocketAddress& address, TClock::time_point now)
     }
 }
 
-void TPanelSender::Fail(const std::string& error, TClock::time_point now) {
+void TPanelSender::Fail(const TFailure& failure, TClock::time_point now) {
+    const std::string error = failure.Line();
     Open_ = false;
     SetState(TState::Retrying, now);
     NextAttempt_ = now + std::chrono::milliseconds(RetryMs);
@@ -96,7 +96,7 @@ bool TPanelSender::SendNow(TClock::time_point now) {
         ++Health_.Frames;
         ++WindowFrames_;
         if (Transport_->Errors() != errorsBefore) {
-            Health_.LastError = Transport_->LastError();
+            Health_.LastError = Transport_->LastError().Line();
             Health_.Errors += Transport_->Errors() - errorsBefore;
         }
     }
@@ -105,7 +105,7 @@ bool TPanelSender::SendNow(TClock::time_point now) {
     if (Transport_->Errors() != errorsBefore && !Failing_) {
         Failing_ = true;
         if (Report_)
-            Report_("panel output " + Target_.Url() + ": " + Transport_->LastError() +
+            Report_("panel output " + Target_.Url() + ": " + Transport_->LastError().Line() +
                     "; the show plays on");
     }
     return true;
@@ -128,10 +128,10 @@ TPanelSender::TClock::time_point TPanelSender::Run(TClock::time_point now) {
     }
     if (State_ == TState::Resolving) {
         if (auto result = Resolver_.Take()) {
-            if (result->Found)
-                Opened(result->Address, now);
+            if (*result)
+                Opened(**result, now);
             else
-                Fail(result->Error, now);
+                Fail(result->Failure(), now);
         }
     }
     if (Open_) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Failure.h"
 #include "output/OutputTarget.h"
 #include "output/PanelFrame.h"
 #include "output/PanelHealth.h"
@@ -60,7 +61,7 @@ class TPanelSender {
     void StartAttempt(TClock::time_point now);
     void Opened(const TSocketAddress& address, TClock::time_point now);
     bool SendNow(TClock::time_point now);
-    void Fail(const std::string& error, TClock::time_point now);
+    void Fail(const TFailure& failure, TClock::time_point now);
     void SetState(TState state, TClock::time_point now);
     void Note(TClock::time_point now);  // the transport's counts into the health record
 

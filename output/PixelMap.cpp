@@ -60,9 +60,9 @@ TPixelMap::TPixelMap(const TPixelMapConfig& config) : Config_(config) {
 
 void TPixelMap::Render(const TPanelFrame& frame, uint8_t* out) const {
     std::memset(out, 0, static_cast<std::size_t>(Universes()) * 512);
-    std::array<std::array<uint8_t, 3>, 64> codeColours;
+    std::array<std::array<uint8_t, 3>, PanelColours> codeColours;
     if (frame.Coded) {
-        for (int code = 0; code < 64; ++code) {
+        for (int code = 0; code < PanelColours; ++code) {
             for (int c = 0; c < 3; ++c) {
                 const int level = (code >> (2 * c)) & 3;
                 codeColours[code][c] =

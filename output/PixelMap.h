@@ -23,7 +23,7 @@ class TPixelMap {
     // universe from the first; out must hold Universes() * 512 bytes.
     void Render(const TPanelFrame& frame, uint8_t* out) const;
 
-    // The panel pixel (y * 64 + x) wired at position i of the chain.
+    // The panel pixel (y * PanelWidth + x) wired at position i of the chain.
     int PixelAt(int i) const { return Chain_[static_cast<std::size_t>(i)]; }
 
     // The wiring position's panel pixel, computed from the settings (what the constructor fills

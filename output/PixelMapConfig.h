@@ -1,5 +1,5 @@
 #pragma once
-// How the panel's 2560 pixels are laid onto DMX channels: pixels per universe, channel order,
+// How the panel's pixels are laid onto DMX channels: pixels per universe, channel order,
 // the wiring (rows or columns, straight or serpentine, from which corner), the level table of the
 // four panel levels and the brightness limit. Plain value type.
 
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "common/Panel.h"
 
 namespace torvane {
 
@@ -26,7 +28,7 @@ struct TPixelMapConfig {
     int LimitPercent = 100;  // 1..100: every output value scaled by it
 
     // Universes the panel takes.
-    int Universes() const { return (2560 + PixelsPerUniverse - 1) / PixelsPerUniverse; }
+    int Universes() const { return (PanelPixels + PixelsPerUniverse - 1) / PixelsPerUniverse; }
     // Channels used in a universe (the last one may be shorter).
     int ChannelsIn(int universe) const;
 

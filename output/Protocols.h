@@ -24,8 +24,8 @@ struct TProtocolInfo {
     int LastUniverse;      // 0: the URL names no universe
     const char* Settings;  // the protocol's own URL settings, space-separated
     bool Multicast;        // HOST "multicast" sends to the universes' groups
-    // Reads the universe part of the path; false with error.
-    bool (*ParseUniverse)(std::string_view text, int& universe, std::string& error);
+    // Reads the universe part of the path.
+    TResult<int> (*ParseUniverse)(std::string_view text);
     // The universe part of the path.
     std::string (*UniverseText)(int universe);
     std::unique_ptr<TTransport> (*Create)(const TOutputTarget& target, const TCid& cid);

@@ -6,27 +6,27 @@
 #include <mutex>
 #include <thread>
 
+#include "output/OutputError.h"
+
 namespace torvane {
 
 struct TResolver::TState {
     std::mutex Lock;
-    bool Done = false;  // guarded by Lock
-    TResult Result;     // guarded by Lock
+    bool Done = false;                                  // guarded by Lock
+    TResult<TSocketAddress> Result = TSocketAddress{};  // guarded by Lock
 };
 
 namespace {
 
-TResolver::TResult LookUp(const std::string& host, uint16_t port) {
-    TResolver::TResult result;
+TResult<TSocketAddress> LookUp(const std::string& host, uint16_t port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
     const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (status != 0 || !found) {
-        result.Error = "cannot resolve " + host + ": " + ::gai_strerror(status);
-        return result;
-    }
+    if (status != 0 || !found)
+        return TFailure{TOutputErrc::HostNotFound, "",
+                        "cannot resolve " + host + ": " + ::gai_strerror(status)};
     // The first IPv4 address, else the first address.
     const addrinfo* chosen = found;
     for (const addrinfo* a = found; a; a = a->ai_next) {
@@ -35,12 +35,12 @@ TResolver::TResult LookUp(const std::string& host, uint16_t port) {
             break;
         }
     }
-    std::memcpy(&result.Address.Storage, chosen->ai_addr, chosen->ai_addrlen);
-    result.Address.Length = chosen->ai_addrlen;
-    result.Address.SetPort(port);
-    result.Found = true;
+    TSocketAddress address;
+    std::memcpy(&address.Storage, chosen->ai_addr, chosen->ai_addrlen);
+    address.Length = chosen->ai_addrlen;
+    address.SetPort(port);
     ::freeaddrinfo(found);
-    return result;
+    return address;
 }
 
 }  // namespace
@@ -51,21 +51,20 @@ void TResolver::Start(const std::string& host, uint16_t port) {
     State_ = std::make_shared<TState>();
     if (auto literal = TSocketAddress::Numeric(host, port)) {
         State_->Done = true;
-        State_->Result.Found = true;
-        State_->Result.Address = *literal;
+        State_->Result = *literal;
         return;
     }
     std::thread([state = State_, host, port] {
-        TResult result = LookUp(host, port);
+        TResult<TSocketAddress> result = LookUp(host, port);
         std::lock_guard lock(state->Lock);
         state->Result = std::move(result);
         state->Done = true;
     }).detach();
 }
 
-std::optional<TResolver::TResult> TResolver::Take() {
+std::optional<TResult<TSocketAddress>> TResolver::Take() {
     if (!State_) return std::nullopt;
-    TResult result;
+    std::optional<TResult<TSocketAddress>> result;
     {
         std::lock_guard lock(State_->Lock);
         if (!State_->Done) return std::nullopt;

@@ -9,18 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "common/Result.h"
 #include "output/UdpDestination.h"
 
 namespace torvane {
 
 class TResolver {
   public:
-    struct TResult {
-        bool Found = false;
-        TSocketAddress Address;  // with the port given to Start
-        std::string Error;       // when not found
-    };
-
     TResolver() = default;
     ~TResolver();
     TResolver(const TResolver&) = delete;
@@ -28,8 +23,10 @@ class TResolver {
 
     // Begins looking host up (an earlier lookup still running is forgotten).
     void Start(const std::string& host, uint16_t port);
-    // The result once the lookup has finished; none while it runs (or when none was started).
-    std::optional<TResult> Take();
+    // The address found (with the port given to Start) once the lookup has finished, or a
+    // failure (TOutputErrc::HostNotFound) saying why; none while it runs (or when none was
+    // started).
+    std::optional<TResult<TSocketAddress>> Take();
     bool Running() const { return static_cast<bool>(State_); }
 
   private:

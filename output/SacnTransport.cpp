@@ -11,7 +11,7 @@ TSacnTransport::TSacnTransport(const TOutputTarget& target, const TCid& cid)
       Sequence_(static_cast<std::size_t>(Universes_), 0),
       Packet_(kSacnDiscoveryHeaderSize + 2 * kSacnDiscoveryPageSize, 0) {}
 
-bool TSacnTransport::Open(const TSocketAddress& address, std::string& error) {
+TResult<void> TSacnTransport::Open(const TSocketAddress& address) {
     Destinations_.clear();
     const int sync = Target_.SyncUniverse();
     if (Target_.Multicast()) {
@@ -20,26 +20,26 @@ bool TSacnTransport::Open(const TSocketAddress& address, std::string& error) {
         for (int u = 0; u < sockets; ++u) {
             const int universe = u < Universes_ ? Target_.Universe + u : sync;
             Destinations_.push_back(std::make_unique<TUdpDestination>());
-            if (!Destinations_.back()->OpenMulticast(
-                    SacnMulticastGroup(static_cast<uint16_t>(universe)), Target_.Port,
-                    Target_.Interface, Target_.Ttl, error)) {
+            auto opened = Destinations_.back()->OpenMulticast(
+                SacnMulticastGroup(static_cast<uint16_t>(universe)), Target_.Port,
+                Target_.Interface, Target_.Ttl);
+            if (!opened) {
                 Destinations_.clear();
-                return false;
+                return opened;
             }
         }
     } else {
         Destinations_.push_back(std::make_unique<TUdpDestination>());
-        if (!Destinations_.back()->Open(address, error)) {
+        if (auto opened = Destinations_.back()->Open(address); !opened) {
             Destinations_.clear();
-            return false;
+            return opened;
         }
     }
     // Discovery goes to its IPv4 group; where there is none (an IPv6-only network), unannounced.
-    std::string ignored;
-    Discovery_.OpenMulticast(SacnMulticastGroup(kSacnDiscoveryUniverse), TOutputTarget::SacnPort,
-                             Target_.Interface, Target_.Ttl, ignored);
+    (void)Discovery_.OpenMulticast(SacnMulticastGroup(kSacnDiscoveryUniverse),
+                                   TOutputTarget::SacnPort, Target_.Interface, Target_.Ttl);
     NextDiscovery_ = {};
-    return true;
+    return {};
 }
 
 TUdpDestination& TSacnTransport::DestinationOf(int universeIndex) {

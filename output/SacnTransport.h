@@ -16,7 +16,7 @@ class TSacnTransport final : public TTransport {
   public:
     TSacnTransport(const TOutputTarget& target, const TCid& cid);
 
-    bool Open(const TSocketAddress& address, std::string& error) override;
+    TResult<void> Open(const TSocketAddress& address) override;
     bool SendFrame(const uint8_t* values) override;
     void Terminate() override;
     TClock::time_point Service(TClock::time_point now) override;

@@ -7,7 +7,7 @@
 
 namespace torvane {
 
-// The picture at the given step; the line is on row step % 40.
+// The picture at the given step; the line is on row step % PanelHeight.
 TPanelFrame TestPatternFrame(int step);
 
 }  // namespace torvane

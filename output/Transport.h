@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "common/Result.h"
 #include "output/OutputTarget.h"
 #include "output/SacnPacket.h"
 #include "output/UdpDestination.h"
@@ -27,8 +28,8 @@ class TTransport {
     virtual ~TTransport() = default;
 
     // Opens the sockets toward address (the target's host looked up; ignored by a multicast
-    // target). False with error when the panel cannot be reached ("Network is unreachable").
-    virtual bool Open(const TSocketAddress& address, std::string& error) = 0;
+    // target). A failure when the panel cannot be reached ("Network is unreachable").
+    virtual TResult<void> Open(const TSocketAddress& address) = 0;
     // Sends one frame: values holds the pixel map's universes, 512 bytes each. False when a
     // packet did not leave even when tried again; LastError says why.
     virtual bool SendFrame(const uint8_t* values) = 0;
@@ -43,8 +44,8 @@ class TTransport {
 
     uint64_t Packets() const { return Packets_; }  // packets that left
     uint64_t Errors() const { return Errors_; }    // sends that failed, retries included
-    // The reason of the last failed send; sender thread only.
-    const std::string& LastError() const { return LastError_; }
+    // Why the last failed send failed; sender thread only.
+    const TFailure& LastError() const { return LastError_; }
 
   protected:
     // Sends one packet through destination, counting it.
@@ -73,7 +74,7 @@ class TTransport {
 
     std::atomic<uint64_t> Packets_{0};
     std::atomic<uint64_t> Errors_{0};
-    std::string LastError_;
+    TFailure LastError_;
 };
 
 }  // namespace torvane

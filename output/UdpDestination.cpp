@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output/OutputError.h"
+
 namespace torvane {
 
 TSocketAddress TSocketAddress::V4(uint32_t address, uint16_t port) {
@@ -58,38 +60,40 @@ TUdpDestination::~TUdpDestination() {
     if (Socket_ >= 0) ::close(Socket_);
 }
 
-bool TUdpDestination::MakeSocket(int family, std::string& error) {
+TResult<void> TUdpDestination::MakeSocket(int family) {
     if (Socket_ >= 0) ::close(Socket_);
     Socket_ = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (Socket_ < 0) {
-        error = std::string("cannot open a UDP socket: ") + std::strerror(errno);
-        return false;
+        TFailure failure = TFailure::System(errno, "");
+        failure.Reason = "cannot open a UDP socket: " + failure.Reason;
+        return failure;
     }
     const int on = 1;
     ::setsockopt(Socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    return true;
+    return {};
 }
 
-bool TUdpDestination::Open(const TSocketAddress& address, std::string& error) {
-    return MakeSocket(address.Storage.ss_family, error) && Connect(address, error);
+TResult<void> TUdpDestination::Open(const TSocketAddress& address) {
+    if (auto made = MakeSocket(address.Storage.ss_family); !made) return made;
+    return Connect(address);
 }
 
-bool TUdpDestination::Connect(const TSocketAddress& address, std::string& error) {
+TResult<void> TUdpDestination::Connect(const TSocketAddress& address) {
     if (::connect(Socket_, reinterpret_cast<const sockaddr*>(&address.Storage), address.Length) !=
         0) {
-        error = address.Text() + ": " + std::strerror(errno);
+        TFailure failure = TFailure::System(errno, address.Text());
         ::close(Socket_);
         Socket_ = -1;
-        return false;
+        return failure;
     }
     Connected_ = true;
     Destination_ = address;
-    return true;
+    return {};
 }
 
-bool TUdpDestination::OpenMulticast(uint32_t group, uint16_t port, const std::string& interface,
-                                    int ttl, std::string& error) {
-    if (!MakeSocket(AF_INET, error)) return false;
+TResult<void> TUdpDestination::OpenMulticast(uint32_t group, uint16_t port,
+                                             const std::string& interface, int ttl) {
+    if (auto made = MakeSocket(AF_INET); !made) return made;
     const unsigned char hops = static_cast<unsigned char>(ttl);
     ::setsockopt(Socket_, IPPROTO_IP, IP_MULTICAST_TTL, &hops, sizeof hops);
     if (!interface.empty()) {
@@ -97,19 +101,18 @@ bool TUdpDestination::OpenMulticast(uint32_t group, uint16_t port, const std::st
         request.imr_ifindex = static_cast<int>(::if_nametoindex(interface.c_str()));
         if (request.imr_ifindex == 0 ||
             ::setsockopt(Socket_, IPPROTO_IP, IP_MULTICAST_IF, &request, sizeof request) != 0) {
-            error = "no network interface '" + interface + "'";
             ::close(Socket_);
             Socket_ = -1;
-            return false;
+            return TFailure{TOutputErrc::NoInterface, "",
+                            "no network interface '" + interface + "'"};
         }
     }
-    return Connect(TSocketAddress::V4(group, port), error);
+    return Connect(TSocketAddress::V4(group, port));
 }
 
-bool TUdpDestination::OpenBound(const TSocketAddress& address, uint16_t bindPort,
-                                std::string& error) {
+TResult<void> TUdpDestination::OpenBound(const TSocketAddress& address, uint16_t bindPort) {
     const int family = address.Storage.ss_family;
-    if (!MakeSocket(family, error)) return false;
+    if (auto made = MakeSocket(family); !made) return made;
     TSocketAddress local;
     local.Storage.ss_family = static_cast<sa_family_t>(family);
     local.Length = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
@@ -120,7 +123,7 @@ bool TUdpDestination::OpenBound(const TSocketAddress& address, uint16_t bindPort
     }
     Connected_ = false;
     Destination_ = address;
-    return true;
+    return {};
 }
 
 uint16_t TUdpDestination::LocalPort() const {
@@ -146,7 +149,7 @@ bool TUdpDestination::SendOnce(const uint8_t* data, std::size_t size, const TSoc
         return true;
     }
     ++Failed_;
-    LastError_ = std::strerror(errno);
+    LastError_ = TFailure::System(errno, "");
     return false;
 }
 
@@ -160,7 +163,7 @@ bool TUdpDestination::Send(const uint8_t* data, std::size_t size) {
         socklen_t length = sizeof pending;
         if (::getsockopt(Socket_, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0) {
             ++Failed_;
-            LastError_ = std::strerror(pending);
+            LastError_ = TFailure::System(pending, "");
         }
     }
     // An earlier packet's error that arrived just now fails the send: once more, and the

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
+
 namespace torvane {
 
 // A socket address of either family.
@@ -38,18 +40,18 @@ class TUdpDestination {
     TUdpDestination(const TUdpDestination&) = delete;
     TUdpDestination& operator=(const TUdpDestination&) = delete;
 
-    // A connected socket to a unicast address. False with error (no route: "Network is
-    // unreachable").
-    bool Open(const TSocketAddress& address, std::string& error);
+    // A connected socket to a unicast address; the failure names the address (no route:
+    // "Network is unreachable").
+    TResult<void> Open(const TSocketAddress& address);
     // A connected socket to an IPv4 multicast group (host byte order) and port, leaving by the
     // interface named (empty: the routing table's choice) with the given hop limit.
-    bool OpenMulticast(uint32_t group, uint16_t port, const std::string& interface, int ttl,
-                       std::string& error);
+    TResult<void> OpenMulticast(uint32_t group, uint16_t port, const std::string& interface,
+                                int ttl);
     // An unconnected socket bound to bindPort on every address (another free port when taken),
     // sending to address with sendto.
-    bool OpenBound(const TSocketAddress& address, uint16_t bindPort, std::string& error);
+    TResult<void> OpenBound(const TSocketAddress& address, uint16_t bindPort);
 
-    // Sends one packet; false when it did not leave, with the reason in LastError (a full send
+    // Sends one packet; false when it did not leave, with the failure in LastError (a full send
     // buffer is counted in Dropped and not an error). A failure is tried once more at once.
     bool Send(const uint8_t* data, std::size_t size);
     // Sends one packet to another address (unconnected sockets only).
@@ -60,20 +62,20 @@ class TUdpDestination {
     bool IsOpen() const { return Socket_ >= 0; }
     int Handle() const { return Socket_; }
     uint16_t LocalPort() const;
-    const std::string& LastError() const { return LastError_; }
+    const TFailure& LastError() const { return LastError_; }
     uint64_t Dropped() const { return Dropped_; }
     uint64_t Sent() const { return Sent_; }
     uint64_t Failed() const { return Failed_; }  // sends that failed, retries included
 
   private:
-    bool MakeSocket(int family, std::string& error);
-    bool Connect(const TSocketAddress& address, std::string& error);
+    TResult<void> MakeSocket(int family);
+    TResult<void> Connect(const TSocketAddress& address);
     bool SendOnce(const uint8_t* data, std::size_t size, const TSocketAddress* to);
 
     int Socket_ = -1;
     bool Connected_ = false;
     TSocketAddress Destination_;
-    std::string LastError_;
+    TFailure LastError_;
     uint64_t Dropped_ = 0;
     uint64_t Sent_ = 0;
     uint64_t Failed_ = 0;

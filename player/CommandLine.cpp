@@ -83,9 +83,8 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& args) {
             i += 2;
         } else if (arg == "--output") {
             if (i + 1 >= args.size()) return Failure("--output needs a URL");
-            TOutputTarget target;
-            std::string error;
-            if (!ParseOutputUrl(args[i + 1], target, error)) return Failure("--output " + error);
+            if (const auto target = ParseOutputUrl(args[i + 1]); !target)
+                return Failure("--output " + target.Failure().Line());
             line.OutputUrls.push_back(args[++i]);
         } else if (arg == "--http") {
             if (i + 1 >= args.size()) return Failure("--http needs [ADDR:]PORT");

@@ -368,31 +368,29 @@ void TPanelOutputDialog::FormChanged() {
     if (Filling_) return;
     const int row = List_->currentRow();
     if (row < 0 || row >= static_cast<int>(Targets_.size())) return;
-    TOutputTarget target;
-    std::string error;
-    FormValid_ = ParseOutputUrl(FormUrl().toStdString(), target, error);
+    const TResult<TOutputTarget> target = ParseOutputUrl(FormUrl().toStdString());
+    FormValid_ = target.Ok();
     if (FormValid_) {
-        Targets_[row] = target;
+        Targets_[row] = *target;
         UpdateItem(row);
         Problem_->clear();
-        WiringView_->SetMap(target.Map, ProtocolInfo(target.Protocol).LastUniverse > 0);
+        WiringView_->SetMap(target->Map, ProtocolInfo(target->Protocol).LastUniverse > 0);
     } else {
-        Problem_->setText(QString::fromStdString(error));
+        Problem_->setText(QString::fromStdString(target.Failure().Line()));
     }
     UpdateButtons();
 }
 
 void TPanelOutputDialog::UrlChanged() {
     const std::string url = Url_->text().trimmed().toStdString();
-    TOutputTarget target;
-    std::string error;
     UrlValid_ = false;
+    const TResult<TOutputTarget> target = ParseOutputUrl(url);
     if (url.empty()) {
         UrlProblem_->clear();
-    } else if (!ParseOutputUrl(url, target, error)) {
-        UrlProblem_->setText(QString::fromStdString(error));
-    } else if (std::find(Targets_.begin(), Targets_.end(), target) != Targets_.end()) {
-        UrlProblem_->setText(tr("%1 is listed already").arg(QString::fromStdString(target.Url())));
+    } else if (!target) {
+        UrlProblem_->setText(QString::fromStdString(target.Failure().Line()));
+    } else if (std::find(Targets_.begin(), Targets_.end(), *target) != Targets_.end()) {
+        UrlProblem_->setText(tr("%1 is listed already").arg(QString::fromStdString(target->Url())));
     } else {
         UrlValid_ = true;
         UrlProblem_->clear();
@@ -401,10 +399,9 @@ void TPanelOutputDialog::UrlChanged() {
 }
 
 void TPanelOutputDialog::AddTarget() {
-    TOutputTarget target;
-    std::string error;
-    if (!ParseOutputUrl(Url_->text().trimmed().toStdString(), target, error)) return;
-    Targets_.push_back(target);
+    const TResult<TOutputTarget> target = ParseOutputUrl(Url_->text().trimmed().toStdString());
+    if (!target) return;
+    Targets_.push_back(*target);
     List_->addItem(QString());
     UpdateItem(static_cast<int>(Targets_.size()) - 1);
     Url_->clear();

@@ -575,9 +575,9 @@ void TStretchWindow::ShowPanelOutputDialog() {
     if (!accepted) return;
     const TOutputSettings chosen = dialog.Settings();
     SetPanelOutput(chosen, PanelConfigPath_);
-    std::string error;
-    if (!PanelConfigPath_.empty() && !chosen.Write(PanelConfigPath_, error))
-        ReportError("The panel output settings could not be saved: " + error);
+    if (PanelConfigPath_.empty()) return;
+    if (const TResult<void> written = chosen.Write(PanelConfigPath_); !written)
+        ReportError("The panel output settings could not be saved: " + written.Failure().Line());
 }
 
 void TStretchWindow::ToggleStretch() {

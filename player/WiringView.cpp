@@ -34,11 +34,11 @@ QString CornerName(TCorner corner) {
 }  // namespace
 
 TWiringView::TWiringView(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(64 * 5, 40 * 5 + 2 * fontMetrics().height() + 8);
+    setMinimumSize(PanelWidth * 5, PanelHeight * 5 + 2 * fontMetrics().height() + 8);
 }
 
 QSize TWiringView::sizeHint() const {
-    return {64 * 8 + 2, 40 * 8 + 2 * fontMetrics().height() + 10};
+    return {PanelWidth * 8 + 2, PanelHeight * 8 + 2 * fontMetrics().height() + 10};
 }
 
 void TWiringView::SetMap(const TPixelMapConfig& map, bool universes) {
@@ -62,8 +62,9 @@ void TWiringView::paintEvent(QPaintEvent*) {
     small.setPixelSize(std::max(8, font().pixelSize() > 0 ? font().pixelSize() - 2 : 9));
     const QFontMetrics metrics(small);
     const int legendHeight = 2 * fontMetrics().height() + 6;  // two lines of legend under the grid
-    const double cell = std::max(
-        1.0, std::min((width() - 2) / double(PanelWidth), (height() - legendHeight - 2) / 40.0));
+    const double cell =
+        std::max(1.0, std::min((width() - 2) / double(PanelWidth),
+                               (height() - legendHeight - 2) / double(PanelHeight)));
     const QPointF origin((width() - cell * PanelWidth) / 2, 1);
     const QRectF legendArea(0, origin.y() + cell * PanelHeight + 2, width(), legendHeight);
     const auto centre = [&](int pixel) {
@@ -73,7 +74,8 @@ void TWiringView::paintEvent(QPaintEvent*) {
 
     painter.setPen(QPen(QColor(225, 225, 225), 0));
     for (int x = 0; x <= PanelWidth; ++x)
-        painter.drawLine(origin + QPointF(x * cell, 0), origin + QPointF(x * cell, 40 * cell));
+        painter.drawLine(origin + QPointF(x * cell, 0),
+                         origin + QPointF(x * cell, PanelHeight * cell));
     for (int y = 0; y <= PanelHeight; ++y)
         painter.drawLine(origin + QPointF(0, y * cell),
                          origin + QPointF(PanelWidth * cell, y * cell));
@@ -108,7 +110,7 @@ void TWiringView::paintEvent(QPaintEvent*) {
     const int lineLength = rows ? PanelWidth : PanelHeight;
     const int lines = PanelPixels / lineLength;
     const double room =
-        rows ? metrics.height() + 1 : metrics.horizontalAdvance(QStringLiteral("2560")) + 3;
+        rows ? metrics.height() + 1 : metrics.horizontalAdvance(QString::number(PanelPixels)) + 3;
     const int every = std::max(1, static_cast<int>(std::ceil(room / cell)));
     painter.setFont(small);
     for (int line = 0; line < lines; line += every) Numbered_.push_back(line * lineLength);

@@ -151,17 +151,15 @@ int main(int argc, char** argv) {
     const std::string panelConfig =
         line.OutputConfig.empty() ? torvane::TOutputSettings::DefaultPath() : line.OutputConfig;
     if (!line.OutputUrls.empty()) {
-        for (const std::string& url : line.OutputUrls) {
-            torvane::TOutputTarget target;
-            std::string ignored;
-            torvane::ParseOutputUrl(url, target, ignored);  // checked while parsing
-            panel.Targets.push_back(target);
-        }
-    } else if (std::string error; !torvane::TOutputSettings::Read(
-                   panelConfig, line.OutputConfig.empty(), panel, error)) {
+        for (const std::string& url : line.OutputUrls)
+            panel.Targets.push_back(*torvane::ParseOutputUrl(url));  // checked while parsing
+    } else if (auto read = torvane::TOutputSettings::Read(panelConfig, line.OutputConfig.empty());
+               !read) {
         std::fprintf(stderr, "torvane: %s\nTry 'torvane --help' for more information.\n",
-                     error.c_str());
+                     read.Failure().Line().c_str());
         return 2;
+    } else {
+        panel = *std::move(read);
     }
     // The web page: --http, else the output config's [http] section.
     torvane::TWebOptions web;

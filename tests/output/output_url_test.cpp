@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
+#include "output/OutputError.h"
 #include "output/OutputSettings.h"
 #include "output/OutputTarget.h"
 #include "tests/support/ScratchFolder.h"
@@ -50,9 +55,9 @@ TEST(OutputUrl, GoodUrlsParse) {
          TCorner::TopLeft, 100},
     };
     for (const TCase& c : cases) {
-        TOutputTarget t;
-        std::string error;
-        ASSERT_TRUE(ParseOutputUrl(c.Url, t, error)) << c.Url << ": " << error;
+        const auto parsed = ParseOutputUrl(c.Url);
+        ASSERT_TRUE(parsed) << parsed.Failure().Line();
+        const TOutputTarget& t = *parsed;
         EXPECT_EQ(t.Protocol, c.Protocol) << c.Url;
         EXPECT_EQ(t.Host, c.Host) << c.Url;
         EXPECT_EQ(t.Port, c.Port) << c.Url;
@@ -63,9 +68,9 @@ TEST(OutputUrl, GoodUrlsParse) {
         EXPECT_EQ(t.Map.Start, c.Start) << c.Url;
         EXPECT_EQ(t.Map.LimitPercent, c.Limit) << c.Url;
         // The URL written back parses into the same target.
-        TOutputTarget again;
-        ASSERT_TRUE(ParseOutputUrl(t.Url(), again, error)) << t.Url() << ": " << error;
-        EXPECT_EQ(again, t) << t.Url();
+        const auto again = ParseOutputUrl(t.Url());
+        ASSERT_TRUE(again) << again.Failure().Line();
+        EXPECT_EQ(*again, t) << t.Url();
     }
 }
 
@@ -89,18 +94,18 @@ TEST(OutputUrl, ProtocolSettingsParseAndWriteBack) {
         {"artnet://10.0.0.1/0.0.0?name=Roof", 0, 100, "Roof", "", 16, false},
     };
     for (const TCase& c : cases) {
-        TOutputTarget t;
-        std::string error;
-        ASSERT_TRUE(ParseOutputUrl(c.Url, t, error)) << c.Url << ": " << error;
+        const auto parsed = ParseOutputUrl(c.Url);
+        ASSERT_TRUE(parsed) << parsed.Failure().Line();
+        const TOutputTarget& t = *parsed;
         EXPECT_EQ(t.SyncUniverse(), c.SyncUniverse) << c.Url;
         EXPECT_EQ(t.Priority, c.Priority) << c.Url;
         EXPECT_EQ(t.SourceName, c.Name) << c.Url;
         EXPECT_EQ(t.Interface, c.Interface) << c.Url;
         EXPECT_EQ(t.Ttl, c.Ttl) << c.Url;
         EXPECT_EQ(t.ResendTick, c.ResendTick) << c.Url;
-        TOutputTarget again;
-        ASSERT_TRUE(ParseOutputUrl(t.Url(), again, error)) << t.Url() << ": " << error;
-        EXPECT_EQ(again, t) << t.Url();
+        const auto again = ParseOutputUrl(t.Url());
+        ASSERT_TRUE(again) << again.Failure().Line();
+        EXPECT_EQ(*again, t) << t.Url();
     }
 }
 
@@ -163,10 +168,15 @@ TEST(OutputUrl, BadUrlsSayWhatIsWrong) {
         {"sacn://10.0.0.1/63000?pixels=1", "runs past"},
     };
     for (const TCase& c : cases) {
-        TOutputTarget t;
-        std::string error;
-        EXPECT_FALSE(ParseOutputUrl(c.Url, t, error)) << c.Url;
-        EXPECT_NE(error.find(c.Message), std::string::npos) << c.Url << " gave: " << error;
+        const auto parsed = ParseOutputUrl(c.Url);
+        ASSERT_FALSE(parsed) << c.Url;
+        const TFailure& failure = parsed.Failure();
+        EXPECT_EQ(failure.Code, TOutputErrc::BadUrl) << c.Url;
+        EXPECT_EQ(failure.Where, c.Url);
+        // The line people read: the URL as typed, in quotes, then what is wrong with it.
+        EXPECT_EQ(failure.Line(), "'" + std::string(c.Url) + "': " + failure.Reason);
+        EXPECT_NE(failure.Reason.find(c.Message), std::string::npos)
+            << c.Url << " gave: " << failure.Line();
     }
 }
 
@@ -175,41 +185,69 @@ TEST(OutputSettings, FileRoundTripsAndBadLinesNameTheirPlace) {
     const std::string path = (folder.Path() / "sub" / "output.conf").string();
     TOutputSettings settings;
     settings.Enabled = false;
-    std::string error;
-    TOutputTarget a, b;
-    ASSERT_TRUE(ParseOutputUrl("sacn://10.0.0.5/3?order=grb&limit=60", a, error));
-    ASSERT_TRUE(ParseOutputUrl("artnet://10.0.0.6/0.1.0?wiring=serpentine-rows", b, error));
-    settings.Targets = {a, b};
-    ASSERT_TRUE(settings.Write(path, error)) << error;
-    TOutputSettings read;
-    ASSERT_TRUE(TOutputSettings::Read(path, false, read, error)) << error;
-    EXPECT_FALSE(read.Enabled);
-    EXPECT_EQ(read.Targets, settings.Targets);
-    EXPECT_TRUE(read.Active().empty());
+    const auto a = ParseOutputUrl("sacn://10.0.0.5/3?order=grb&limit=60");
+    const auto b = ParseOutputUrl("artnet://10.0.0.6/0.1.0?wiring=serpentine-rows");
+    ASSERT_TRUE(a && b);
+    settings.Targets = {*a, *b};
+    const TResult<void> written = settings.Write(path);
+    ASSERT_TRUE(written) << written.Failure().Line();
+    const auto read = TOutputSettings::Read(path, false);
+    ASSERT_TRUE(read) << read.Failure().Line();
+    EXPECT_FALSE(read->Enabled);
+    EXPECT_EQ(read->Targets, settings.Targets);
+    EXPECT_TRUE(read->Active().empty());
 
     struct TCase {
         const char* Text;
-        const char* Message;
+        int Line;
+        TOutputErrc Code;
+        const char* Message;  // a part of the line people read
     };
     const TCase bad[] = {
-        {"[output]\ntarget = sacn://h/0\n", ":2: 'sacn://h/0': universe"},
-        {"[panel]\n", ":1: unknown section [panel]"},
-        {"# note\nenabled = maybe\n", ":2: enabled is yes or no"},
-        {"colour = red\n", ":1: unknown key 'colour'"},
-        {"just words\n", ":1: expected KEY = VALUE"},
+        {"[output]\ntarget = sacn://h/0\n", 2, TOutputErrc::BadUrl, ":2: 'sacn://h/0': universe"},
+        {"[panel]\n", 1, TOutputErrc::BadSettings, ":1: unknown section [panel]"},
+        {"# note\nenabled = maybe\n", 2, TOutputErrc::BadSettings, ":2: enabled is yes or no"},
+        {"colour = red\n", 1, TOutputErrc::BadSettings, ":1: unknown key 'colour'"},
+        {"just words\n", 1, TOutputErrc::BadSettings, ":1: expected KEY = VALUE"},
     };
     for (const TCase& c : bad) {
         std::ofstream(path) << c.Text;
-        TOutputSettings kept = settings;
-        EXPECT_FALSE(TOutputSettings::Read(path, false, kept, error)) << c.Text;
-        EXPECT_NE(error.find(c.Message), std::string::npos) << error;
-        EXPECT_EQ(kept.Targets, settings.Targets);  // nothing taken from a bad file
+        const auto refused = TOutputSettings::Read(path, false);
+        ASSERT_FALSE(refused) << c.Text;  // nothing is taken from a bad file
+        EXPECT_EQ(refused.Failure().Code, c.Code) << c.Text;
+        EXPECT_EQ(refused.Failure().Where, path + ":" + std::to_string(c.Line));
+        EXPECT_NE(refused.Failure().Line().find(c.Message), std::string::npos)
+            << refused.Failure().Line();
     }
-    TOutputSettings none;
-    EXPECT_TRUE(
-        TOutputSettings::Read((folder.Path() / "missing.conf").string(), true, none, error));
-    EXPECT_FALSE(
-        TOutputSettings::Read((folder.Path() / "missing.conf").string(), false, none, error));
+}
+
+// The failures the system gives carry its code and name the file; a file that would block the
+// reading (a FIFO) is refused without opening it.
+TEST(OutputSettings, FilesThatCannotBeUsedNameThemselves) {
+    test::TScratchFolder folder;
+    const std::string missing = (folder.Path() / "missing.conf").string();
+    const auto empty = TOutputSettings::Read(missing, true);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->Targets.empty());
+    const auto absent = TOutputSettings::Read(missing, false);
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.Failure().Code, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(absent.Failure().Line(), missing + ": " + std::strerror(ENOENT));
+
+    const std::string fifo = (folder.Path() / "fifo.conf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto blocked = TOutputSettings::Read(fifo, true);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.Failure().Code, TOutputErrc::NotRegularFile);
+    EXPECT_EQ(blocked.Failure().Line(), fifo + ": not a regular file");
+
+    // A folder that is a file: the settings cannot be written there.
+    std::ofstream(folder.Path() / "plain") << "x";
+    const std::string under = (folder.Path() / "plain" / "output.conf").string();
+    const TResult<void> written = TOutputSettings{}.Write(under);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.Failure().Code, std::errc::not_a_directory);
+    EXPECT_EQ(written.Failure().Where.rfind(under, 0), 0u) << written.Failure().Line();
 }
 
 }  // namespace

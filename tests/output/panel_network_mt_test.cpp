@@ -8,6 +8,7 @@
 
 #include <sys/mount.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -19,9 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "output/OutputError.h"
 #include "output/PanelOutput.h"
+#include "output/Protocols.h"
+#include "output/Transport.h"
 #include "tests/output/OwnNetwork.h"
 #include "tests/output/PacketBytes.h"
+#include "tests/output/PanelFixtures.h"
 #include "tests/output/Tshark.h"
 #include "tests/output/UdpReceiver.h"
 #include "tests/support/ScratchFolder.h"
@@ -34,25 +39,9 @@ using test::Be16;
 using test::Be32;
 using Clock = std::chrono::steady_clock;
 
-const TCid TestCid = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-
-TOutputTarget Target(const std::string& url) {
-    TOutputTarget target;
-    std::string error;
-    EXPECT_TRUE(ParseOutputUrl(url, target, error)) << error;
-    return target;
-}
-
-// Colour codes that differ from pixel to pixel, shown in the levels 0, 85, 170, 255.
-TPanelFrame CodedFrame(int seed) {
-    TPanelFrame frame;
-    frame.Coded = true;
-    for (int i = 0; i < 2560; ++i) frame.Codes[i] = static_cast<uint8_t>((i * 5 + seed) % 64);
-    for (int code = 0; code < 64; ++code)
-        for (int c = 0; c < 3; ++c)
-            frame.Displayed[code][c] = static_cast<uint8_t>(((code >> (2 * c)) & 3) * 85);
-    return frame;
-}
+using test::CodedFrame;
+using test::Target;
+using test::TestCid;
 
 // The panel's channels in plain rows from the top left, RGB, full level: pixel i's red, green,
 // blue, from the definitions of the colour codes.
@@ -159,7 +148,9 @@ TEST(PanelNetwork, LateNetworkLightsThePanelWhenItComesUp) {
     EXPECT_EQ(output.FramesSent(), 0u);  // nothing left, nothing counted
     EXPECT_EQ(output.Health()[0].Frames, 0u);
     EXPECT_EQ(output.Health()[0].Packets, 0u);
-    EXPECT_NE(output.Health()[0].LastError.find("unreachable"), std::string::npos);
+    // The address that could not be reached, and why, as the system says it.
+    EXPECT_EQ(output.Health()[0].LastError,
+              "127.0.0.1: " + std::string(std::strerror(ENETUNREACH)));
 
     ASSERT_TRUE(test::SetLoopback(true));
     const auto up = Clock::now();
@@ -175,6 +166,35 @@ TEST(PanelNetwork, LateNetworkLightsThePanelWhenItComesUp) {
     ASSERT_TRUE(WaitForHealth(output, [](const auto& h) { return h[0].State == "sending"; }));
     EXPECT_TRUE(reports.WaitFor("sending again", 10000));
     EXPECT_GT(output.Health()[0].Packets, 0u);
+}
+
+// What opening a panel's sockets meets, as values: the system's code and the address it concerns,
+// or the output's own code; the line is what the health record and the reports show.
+TEST(PanelNetwork, OpeningFailuresCarryTheSystemsCodeAndTheAddress) {
+    ENTER_OWN_NETWORK(false);  // no route anywhere
+    TUdpDestination socket;
+    const TResult<void> opened = socket.Open(*TSocketAddress::Numeric("127.0.0.1", 5568));
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.Failure().Code, std::errc::network_unreachable);
+    EXPECT_EQ(opened.Failure().Where, "127.0.0.1");
+    EXPECT_EQ(opened.Failure().Line(), "127.0.0.1: " + std::string(std::strerror(ENETUNREACH)));
+    EXPECT_FALSE(socket.IsOpen());
+
+    const TResult<void> multicast =
+        socket.OpenMulticast(SacnMulticastGroup(1), TOutputTarget::SacnPort, "nosuch0", 1);
+    ASSERT_FALSE(multicast);
+    EXPECT_EQ(multicast.Failure().Code, TOutputErrc::NoInterface);
+    EXPECT_EQ(multicast.Failure().Line(), "no network interface 'nosuch0'");
+    EXPECT_FALSE(socket.IsOpen());
+
+    // Art-Net speaks IPv4 only: refused before any socket is opened.
+    const auto artNet =
+        ProtocolInfo(TProtocol::ArtNet).Create(Target("artnet://[::1]/0.0.0"), TestCid);
+    const TResult<void> v6 =
+        artNet->Open(*TSocketAddress::Numeric("::1", TOutputTarget::ArtNetPort));
+    ASSERT_FALSE(v6);
+    EXPECT_EQ(v6.Failure().Code, TOutputErrc::WrongFamily);
+    EXPECT_EQ(v6.Failure().Line(), "Art-Net speaks IPv4 only");
 }
 
 TEST(PanelNetwork, RefusingPortLosesNoPacketAndEveryUniverseEnds) {
@@ -463,7 +483,9 @@ TEST(PanelNetwork, ArtNetResendTickKeepsTheStreamSteady) {
         ASSERT_TRUE(p);
         if (((*p)[8] | (*p)[9] << 8) != 0x5200) continue;
         const auto now = Clock::now();
-        if (syncs > 4) EXPECT_LT(now - last, std::chrono::milliseconds(500)) << syncs;
+        if (syncs > 4) {
+            EXPECT_LT(now - last, std::chrono::milliseconds(500)) << syncs;
+        }
         last = now;
         ++syncs;
     }
@@ -491,7 +513,9 @@ TEST(PanelNetwork, DdpFrameInPacketsWithPushOnTheLast) {
             EXPECT_EQ((*p)[0] & 0xc0, 0x40);  // version 1
             const int sequence = (*p)[1] & 15;
             EXPECT_GE(sequence, 1);
-            if (lastSequence > 0) EXPECT_EQ(sequence, lastSequence % 15 + 1);
+            if (lastSequence > 0) {
+                EXPECT_EQ(sequence, lastSequence % 15 + 1);
+            }
             lastSequence = sequence;
             EXPECT_EQ((*p)[2], 0x0b);  // RGB (type 1), 8 bits (size 3)
             EXPECT_EQ((*p)[3], 1);     // the default output device

@@ -20,6 +20,7 @@
 #include "output/InstallationCid.h"
 #include "output/PanelOutput.h"
 #include "tests/output/PacketBytes.h"
+#include "tests/output/PanelFixtures.h"
 #include "tests/output/UdpReceiver.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -30,25 +31,9 @@ using TBytes = test::TPacketBytes;
 using test::Be16;
 using test::Be32;
 
-const TCid TestCid = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-
-TOutputTarget Target(const std::string& url) {
-    TOutputTarget target;
-    std::string error;
-    EXPECT_TRUE(ParseOutputUrl(url, target, error)) << error;
-    return target;
-}
-
-// A frame of colour codes that differ from pixel to pixel.
-TPanelFrame CodedFrame(int seed) {
-    TPanelFrame frame;
-    frame.Coded = true;
-    for (int i = 0; i < 2560; ++i) frame.Codes[i] = static_cast<uint8_t>((i * 5 + seed) % 64);
-    for (int code = 0; code < 64; ++code)
-        for (int c = 0; c < 3; ++c)
-            frame.Displayed[code][c] = static_cast<uint8_t>(((code >> (2 * c)) & 3) * 85);
-    return frame;
-}
+using test::CodedFrame;
+using test::Target;
+using test::TestCid;
 
 // The channels of panel universe u for serpentine rows from the top left, GRB, limit 60,
 // computed straight from the definitions.
@@ -285,9 +270,9 @@ TEST(InstallationCid, MadeOnceAndKept) {
     EXPECT_EQ(InstallationCid(where), first);
     EXPECT_EQ(first[6] >> 4, 4);       // a random (version 4) UUID
     EXPECT_EQ(first[8] & 0xc0, 0x80);  // of the RFC 4122 variant
-    TCid parsed{};
-    EXPECT_TRUE(ParseCidText(CidText(first), parsed));
-    EXPECT_EQ(parsed, first);
+    const TResult<TCid> parsed = ParseCidText(CidText(first));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, first);
     test::TScratchFolder other;
     EXPECT_NE(InstallationCid((other.Path() / "torvane").string()), first);
 }

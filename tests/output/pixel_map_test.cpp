@@ -37,10 +37,9 @@ TEST(PixelMap, WiringPutsTheChainWhereTheSettingsSay) {
          {{0, {0, 39}}, {39, {0, 0}}, {40, {1, 0}}, {79, {1, 39}}, {2559, {63, 39}}}},
     };
     for (const TCase& c : cases) {
-        TOutputTarget target;
-        std::string error;
-        ASSERT_TRUE(ParseOutputUrl(std::string("sacn://h/1?") + c.Query, target, error)) << error;
-        const TPixelMap map(target.Map);
+        const auto target = ParseOutputUrl(std::string("sacn://h/1?") + c.Query);
+        ASSERT_TRUE(target) << target.Failure().Line();
+        const TPixelMap map(target->Map);
         for (const auto& [position, xy] : c.Positions)
             EXPECT_EQ(map.PixelAt(position), xy.Y * 64 + xy.X) << c.Query << " at " << position;
         // Every pixel once.
@@ -69,10 +68,9 @@ TEST(PixelMap, ChannelsFollowOrderLevelsAndLimit) {
         {"order=brg&levels=0,10,20,30&limit=50", 0x39, {1, 2, 3}, {15, 5, 10}},
     };
     for (const TCase& c : cases) {
-        TOutputTarget target;
-        std::string error;
-        ASSERT_TRUE(ParseOutputUrl(std::string("sacn://h/1?") + c.Query, target, error)) << error;
-        const TPixelMap map(target.Map);
+        const auto target = ParseOutputUrl(std::string("sacn://h/1?") + c.Query);
+        ASSERT_TRUE(target) << target.Failure().Line();
+        const TPixelMap map(target->Map);
         TPanelFrame frame;
         frame.Coded = true;
         frame.Codes.fill(c.Code);

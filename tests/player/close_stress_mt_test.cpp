@@ -53,11 +53,10 @@ TEST(CloseStress, PlayingWindowsCloseWhileTheTickRunsAndAHandOverArrives) {
                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     test::TUdpReceiver receiver;
     TOutputSettings settings;
-    TOutputTarget target;
-    std::string error;
-    ASSERT_TRUE(ParseOutputUrl("sacn://127.0.0.1:" + std::to_string(receiver.Port()) + "/1", target,
-                               error));
-    settings.Targets = {target};
+    const auto target =
+        ParseOutputUrl("sacn://127.0.0.1:" + std::to_string(receiver.Port()) + "/1");
+    ASSERT_TRUE(target);
+    settings.Targets = {*target};
 
     for (int round = 0; round < Rounds; ++round) {
         SCOPED_TRACE(round);

@@ -40,11 +40,10 @@ class ClosingTest : public test::WindowTest {
     }
     void OutputOn() {
         TOutputSettings settings;
-        TOutputTarget target;
-        std::string error;
-        ASSERT_TRUE(ParseOutputUrl("sacn://127.0.0.1:" + std::to_string(Receiver.Port()) + "/1",
-                                   target, error));
-        settings.Targets = {target};
+        const auto target =
+            ParseOutputUrl("sacn://127.0.0.1:" + std::to_string(Receiver.Port()) + "/1");
+        ASSERT_TRUE(target);
+        settings.Targets = {*target};
         Window->SetPanelOutput(settings, "");
         ASSERT_TRUE(Window->PanelOutputOn());
     }

@@ -24,10 +24,9 @@ namespace {
 
 TOutputSettings OneTarget(const char* url) {
     TOutputSettings settings;
-    TOutputTarget target;
-    std::string error;
-    EXPECT_TRUE(ParseOutputUrl(url, target, error)) << error;
-    settings.Targets.push_back(target);
+    const auto target = ParseOutputUrl(url);
+    EXPECT_TRUE(target) << target.Failure().Line();
+    if (target) settings.Targets.push_back(*target);
     return settings;
 }
 
@@ -54,16 +53,13 @@ TEST(PanelOutputDialog, TheFormMakesTheSelectedPanelsUrl) {
     Child<QLineEdit>(dialog, "universe")->setText(QStringLiteral("200"));
     const TOutputSettings settings = dialog.Settings();
     ASSERT_EQ(settings.Targets.size(), 1u);
-    TOutputTarget expected;
-    std::string error;
-    ASSERT_TRUE(
-        ParseOutputUrl("sacn://10.0.0.9/200?order=grb&wiring=serpentine-rows&"
-                       "start=bottom-right&limit=60",
-                       expected, error));
-    EXPECT_EQ(settings.Targets[0], expected) << settings.Targets[0].Url();
+    const auto expected = ParseOutputUrl(
+        "sacn://10.0.0.9/200?order=grb&wiring=serpentine-rows&start=bottom-right&limit=60");
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(settings.Targets[0], *expected) << settings.Targets[0].Url();
     EXPECT_EQ(
         Child<QListWidget>(dialog, "targets")->item(0)->data(Qt::UserRole).toString().toStdString(),
-        expected.Url());
+        expected->Url());
 
     // Art-Net brings its own port and universe form.
     Child<QComboBox>(dialog, "protocol")->setCurrentIndex(1);

@@ -33,12 +33,10 @@ TEST_F(PanelOutputWindowTest, TheFramesOnShowGoToThePanel) {
     Folder.Write("red.img", std::string(movie.begin(), movie.end()));
     test::TUdpReceiver receiver;
     TOutputSettings settings;
-    std::string error;
-    TOutputTarget target;
-    ASSERT_TRUE(ParseOutputUrl(
-        "sacn://127.0.0.1:" + std::to_string(receiver.Port()) + "/1?order=bgr&levels=0,1,2,250",
-        target, error));
-    settings.Targets = {target};
+    const auto target = ParseOutputUrl("sacn://127.0.0.1:" + std::to_string(receiver.Port()) +
+                                       "/1?order=bgr&levels=0,1,2,250");
+    ASSERT_TRUE(target);
+    settings.Targets = {*target};
     Window->SetPanelOutput(settings, "");
     Engine().Open({Folder.Prefix() + "red.img"});
     ASSERT_TRUE(TickUntilCaption("red.img [play]"));
@@ -88,11 +86,10 @@ QColor ScenePixel(TPlayerView& view, int x, int y) {
 TEST_F(PanelOutputWindowTest, TheSceneShowsTheTestPatternWhileItIsSent) {
     test::TUdpReceiver receiver;
     TOutputSettings settings;
-    std::string error;
-    TOutputTarget target;
-    ASSERT_TRUE(ParseOutputUrl("sacn://127.0.0.1:" + std::to_string(receiver.Port()) + "/1", target,
-                               error));
-    settings.Targets = {target};
+    const auto target =
+        ParseOutputUrl("sacn://127.0.0.1:" + std::to_string(receiver.Port()) + "/1");
+    ASSERT_TRUE(target);
+    settings.Targets = {*target};
     Window->SetPanelOutput(settings, "");
     TPlayerView& view = Window->View();
     TPanelOutput& output = Window->PanelOutput();

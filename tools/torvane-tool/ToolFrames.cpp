@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "common/Panel.h"
 #include "decoders/FrameIterator.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
@@ -52,15 +53,15 @@ int ParseFrames(const TArgs& args, TFramesOptions& options) {
 
 void PrintRows(const uint8_t* rows) {
     static constexpr char Hex[] = "0123456789abcdef";
-    char line[64 * 2 + 2];
-    for (int r = 0; r < 40; ++r) {
-        const uint8_t* row = rows + (39 - r) * 64;  // rows are stored bottom first
-        for (int c = 0; c < 64; ++c) {
+    char line[PanelWidth * 2 + 2];
+    for (int r = 0; r < PanelHeight; ++r) {
+        const uint8_t* row = rows + (PanelHeight - 1 - r) * PanelWidth;  // stored bottom first
+        for (int c = 0; c < PanelWidth; ++c) {
             line[2 * c] = Hex[row[c] >> 4];
             line[2 * c + 1] = Hex[row[c] & 15];
         }
-        line[128] = '\n';
-        line[129] = '\0';
+        line[PanelWidth * 2] = '\n';
+        line[PanelWidth * 2 + 1] = '\0';
         std::fputs(line, stdout);
     }
 }
