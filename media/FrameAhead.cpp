@@ -5,7 +5,7 @@
 namespace torvane {
 
 TFrameAhead::TFrameAhead(TFrameSource& source)
-    : Ahead_(Depth, [&source](TAhead<TPicture>& ahead) { Read(source, ahead); }) {}
+    : Ahead_(Depth, [read = &source](TAhead<TPicture>& ahead) { Read(*read, ahead); }) {}
 
 void TFrameAhead::Read(TFrameSource& source, TAhead<TPicture>& ahead) {
     for (;;) {
