@@ -71,8 +71,7 @@ class TVideoInput {
     // Reads the stream's next packet ahead of the decoder, held for Decode; true when one is
     // held, false at the end of the file (or once the decoder drains).
     bool ReadAhead();
-    bool HasPacketAhead() const { return Ahead_; }
-    // The picture Next gave last (unreferenced again by the next call).
+    // The picture Next or Decode gave last (unreferenced again by the next call).
     AVFrame* Frame() const { return Frame_.get(); }
 
     AVFormatContext* Format() const;
