@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "checks/PanelMeasure.h"
+#include "media/FrameTimes.h"
 #include "media/MediaError.h"
 #include "media/TimedVideo.h"
 #include "media/VideoInput.h"
@@ -11,7 +12,8 @@
 namespace torvane {
 namespace {
 
-constexpr AVRational Nanoseconds{1, 1'000'000'000};
+// Ticks of a nanosecond.
+constexpr AVRational Nanoseconds{1'000'000'000, 1};
 
 }  // namespace
 
@@ -22,41 +24,26 @@ class TSourcePictures::TAviTimes : public TFrameSource {
     TAviTimes(const std::string& path, int64_t& frameNs, int64_t& frameCount) {
         Input_.OpenAvi(path);
         const AVStream& stream = Input_.Stream();
-        TimeBase_ = stream.time_base;
         frameCount = std::max<int64_t>(stream.nb_frames, 0);
         const AVRational rate =
             stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
         if (rate.num > 0 && rate.den > 0) frameNs = av_rescale(1'000'000'000, rate.den, rate.num);
-        FrameNs_ = frameNs;
+        Times_ = TFrameTimes(stream.time_base, Nanoseconds, frameNs, true);
     }
 
     bool Next(const AVFrame*& frame, int64_t& timeNs, int64_t& lengthNs) override {
         if (!Input_.Next()) return false;
         const AVFrame& got = *Input_.Frame();
-        const int64_t pts = got.best_effort_timestamp;
-        if (pts != AV_NOPTS_VALUE && FirstPts_ == AV_NOPTS_VALUE) FirstPts_ = pts;
-        if (pts == AV_NOPTS_VALUE)
-            timeNs = LastTime_ < 0 ? 0 : LastTime_ + FrameNs_;
-        else
-            timeNs = av_rescale_q(pts - FirstPts_, TimeBase_, Nanoseconds);
-        if (LastTime_ >= 0 && timeNs <= LastTime_) timeNs = LastTime_ + 1;
-        LastTime_ = timeNs;
-#if LIBAVUTIL_VERSION_MAJOR >= 58
-        const int64_t own = got.duration;
-#else
-        const int64_t own = got.pkt_duration;
-#endif
-        lengthNs = own > 0 ? av_rescale_q(own, TimeBase_, Nanoseconds) : 0;
+        timeNs = Times_.Start(got);
+        const int64_t own = TFrameTimes::OwnLength(got);
+        lengthNs = own > 0 ? Times_.Ticks(own) : 0;
         frame = &got;
         return true;
     }
 
   private:
     TVideoInput Input_;
-    AVRational TimeBase_{1, 1};
-    int64_t FirstPts_ = AV_NOPTS_VALUE;
-    int64_t LastTime_ = -1;
-    int64_t FrameNs_ = 0;
+    TFrameTimes Times_{AVRational{1, 1}, Nanoseconds, 0, true};
 };
 
 // A part of any video, its times in nanoseconds from the part's start; times never go back.
@@ -64,7 +51,7 @@ class TSourcePictures::TAviTimes : public TFrameSource {
 class TSourcePictures::TVideoPart : public TFrameSource {
   public:
     TVideoPart(const std::string& path, double start, double duration, int64_t& frameCount) {
-        Video_.Open(path, 25, start, AVRational{1'000'000'000, 1});
+        Video_.Open(path, 25, start, Nanoseconds);
         StartNs_ = static_cast<int64_t>(std::llround(start * 1e9));
         EndNs_ = duration > 0 ? StartNs_ + static_cast<int64_t>(std::llround(duration * 1e9))
                               : INT64_MAX;

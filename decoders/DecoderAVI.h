@@ -56,9 +56,9 @@
 #include <string>
 
 #include "decoders/DecoderMovie.h"
+#include "media/AviVideoDecoder.h"
 #include "platform/avi/AviFile.h"
 #include "platform/avi/AviStream.h"
-#include "platform/avi/AviVideoDecoder.h"
 
 namespace torvane {
 

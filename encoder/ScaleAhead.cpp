@@ -23,18 +23,9 @@ TScaleAhead::TScaleAhead(TVideoSource& source, TFit fit, std::array<uint8_t, 3> 
       CutEnd_(cutEnd),
       StillTicks_(stillTicks),
       Input_(std::move(input)),
-      Thread_([this] { Run(); }) {}
+      Ahead_(Depth, [this](TAhead<TScaled>& ahead) { Run(ahead); }) {}
 
-TScaleAhead::~TScaleAhead() {
-    {
-        const std::lock_guard lock(Lock_);
-        Stopping_ = true;
-    }
-    Changed_.notify_all();
-    Thread_.join();
-}
-
-void TScaleAhead::Run() {
+void TScaleAhead::Run(TAhead<TScaled>& ahead) {
     try {
         TFramePtr held(av_frame_alloc());
         if (!held) throw TEncodeError(TEncodeError::Failed, "out of memory");
@@ -42,11 +33,11 @@ void TScaleAhead::Run() {
         int pictures = 0;
         const AVFrame* frame = nullptr;
         int64_t tick = 0, length = 0;
-        TDecodeAhead ahead(Source_);
-        while (ahead.Next(frame, tick, length)) {
+        TDecodeAhead decoded(Source_);
+        while (decoded.Next(frame, tick, length)) {
             if (pictures++ > 0) {
                 tick = std::max(tick, heldTick);  // times never go back
-                Cover(*held, heldTick, tick);
+                Cover(ahead, *held, heldTick, tick);
             }
             av_frame_unref(held.get());
             if (av_frame_ref(held.get(), frame) < 0)
@@ -56,54 +47,28 @@ void TScaleAhead::Run() {
             if (tick >= CutEnd_) break;
         }
         if (pictures == 1)  // a still picture
-            Cover(*held, 0, StillTicks_);
+            Cover(ahead, *held, 0, StillTicks_);
         else if (pictures > 1)
-            Cover(*held, heldTick, heldTick + (heldLength > 0 ? heldLength : LastLength_));
+            Cover(ahead, *held, heldTick, heldTick + (heldLength > 0 ? heldLength : LastLength_));
     } catch (const TStopped&) {
-    } catch (...) {
-        const std::lock_guard lock(Lock_);
-        Error_ = std::current_exception();
     }
-    {
-        const std::lock_guard lock(Lock_);
-        Ended_ = true;
-    }
-    Changed_.notify_all();
 }
 
-void TScaleAhead::Cover(const AVFrame& frame, int64_t from, int64_t to) {
+void TScaleAhead::Cover(TAhead<TScaled>& ahead, const AVFrame& frame, int64_t from, int64_t to) {
     if (to > from) LastLength_ = to - from;
     TScaled scaled;
     scaled.Cover.Start = std::max(from, CutStart_);
     scaled.Cover.End = std::min(to, CutEnd_);
     if (scaled.Cover.Shown() && !Scaler_.Scale(frame, scaled.Picture))
         throw TEncodeError(TEncodeError::BadInput, Input_ + ": its pictures cannot be converted");
-    if (!Hand(std::move(scaled))) throw TStopped();
-}
-
-bool TScaleAhead::Hand(TScaled scaled) {
-    std::unique_lock lock(Lock_);
-    Changed_.wait(lock, [this] { return Ready_.size() < Depth || Stopping_; });
-    if (Stopping_) return false;
-    Ready_.push_back(std::move(scaled));
-    lock.unlock();
-    Changed_.notify_all();
-    return true;
+    if (!ahead.Hand(std::move(scaled))) throw TStopped();
 }
 
 bool TScaleAhead::Next(TCover& cover, const TLinearPicture*& picture) {
-    std::unique_lock lock(Lock_);
-    Changed_.wait(lock, [this] { return !Ready_.empty() || Ended_; });
-    if (Ready_.empty()) {
-        if (Error_) std::rethrow_exception(Error_);
-        return false;
-    }
-    Current_ = std::move(Ready_.front());
-    Ready_.pop_front();
-    lock.unlock();
-    Changed_.notify_all();
-    cover = Current_.Cover;
-    picture = cover.Shown() ? &Current_.Picture : nullptr;
+    const TScaled* scaled = Ahead_.Next();
+    if (!scaled) return false;
+    cover = scaled->Cover;
+    picture = cover.Shown() ? &scaled->Picture : nullptr;
     return true;
 }
 

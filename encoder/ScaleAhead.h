@@ -11,21 +11,17 @@
 //
 // Threads: the constructor, Next and the destructor on the caller's thread; the source and the
 // scaler are used only by the scaling thread. Blocking: Next waits for the next cover; the
-// scaling thread waits while Depth covers are ready. The destructor stops the thread (after the
-// picture it is working on) and joins it. Ownership: owns the thread, the scaler and the scaled
-// pictures; borrows the source, which must be open and outlive this object.
+// scaling thread waits while Depth covers are ready (media/Ahead.h). The destructor stops the
+// thread (after the picture it is working on) and joins it. Ownership: owns the thread, the scaler
+// and the scaled pictures; borrows the source, which must be open and outlive this object.
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "encoder/LinearPicture.h"
 #include "encoder/PanelScaler.h"
+#include "media/Ahead.h"
 
 namespace torvane {
 
@@ -45,9 +41,6 @@ class TScaleAhead {
     // a single picture's length. input: the input's name, quoted, for the messages.
     TScaleAhead(TVideoSource& source, TFit fit, std::array<uint8_t, 3> background, int64_t cutStart,
                 int64_t cutEnd, int64_t stillTicks, std::string input);
-    ~TScaleAhead();
-    TScaleAhead(const TScaleAhead&) = delete;
-    TScaleAhead& operator=(const TScaleAhead&) = delete;
 
     // The next cover and, when it is shown, its picture scaled to the panel (valid until the next
     // call); false after the last. Throws what decoding or scaling threw (TEncodeError), at the
@@ -60,24 +53,16 @@ class TScaleAhead {
         TLinearPicture Picture;
     };
 
-    void Run();
-    void Cover(const AVFrame& frame, int64_t from, int64_t to);  // on the scaling thread
-    bool Hand(TScaled scaled);  // false when the caller wants no more
+    // On the scaling thread.
+    void Run(TAhead<TScaled>& ahead);
+    void Cover(TAhead<TScaled>& ahead, const AVFrame& frame, int64_t from, int64_t to);
 
     TVideoSource& Source_;
     TPanelScaler Scaler_;
     const int64_t CutStart_, CutEnd_, StillTicks_;
     const std::string Input_;
     int64_t LastLength_ = 2;  // scaling thread: ticks of the last picture whose length is known
-
-    std::mutex Lock_;
-    std::condition_variable Changed_;
-    std::deque<TScaled> Ready_;  // under Lock_
-    bool Ended_ = false;         // under Lock_: no more covers (or a failure)
-    bool Stopping_ = false;      // under Lock_: the caller wants no more
-    std::exception_ptr Error_;   // under Lock_
-    TScaled Current_;            // the caller's
-    std::thread Thread_;
+    TAhead<TScaled> Ahead_;   // last: its thread uses the members above
 };
 
 }  // namespace torvane

@@ -6,17 +6,14 @@
 // Threads: the constructor, Next and the destructor on the caller's thread; the source is used
 // only by the reading thread from construction until the end of the stream, a failure or the
 // destructor. Blocking: Next waits for the next picture; the reading thread waits while Depth
-// pictures are ready. The destructor stops the reading thread (after the picture it is decoding)
-// and joins it. Ownership: owns the thread and the pictures handed over (references to the
-// decoder's buffers); borrows the source, which must be open and outlive this object.
+// pictures are ready (media/Ahead.h). The destructor stops the reading thread (after the picture
+// it is decoding) and joins it. Ownership: owns the thread and the pictures handed over
+// (references to the decoder's buffers); borrows the source, which must be open and outlive this
+// object.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 
+#include "media/Ahead.h"
 #include "media/FrameSource.h"
 #include "platform/avi/AvHandles.h"
 
@@ -27,9 +24,6 @@ class TFrameAhead {
     static constexpr size_t Depth = 4;
 
     explicit TFrameAhead(TFrameSource& source);
-    ~TFrameAhead();
-    TFrameAhead(const TFrameAhead&) = delete;
-    TFrameAhead& operator=(const TFrameAhead&) = delete;
 
     // As the source's Next, in the same order with the same values; the frame stays valid until
     // the next call. Throws what the source threw (after the pictures read before the failure).
@@ -42,17 +36,9 @@ class TFrameAhead {
         int64_t Length = 0;
     };
 
-    void Read();
+    static void Read(TFrameSource& source, TAhead<TPicture>& ahead);
 
-    TFrameSource& Source_;
-    std::mutex Lock_;
-    std::condition_variable Changed_;
-    std::deque<TPicture> Ready_;  // under Lock_
-    bool Ended_ = false;          // under Lock_: the source has no more pictures (or failed)
-    bool Stopping_ = false;       // under Lock_: the caller wants no more
-    std::exception_ptr Error_;    // under Lock_: what the source threw
-    TPicture Current_;            // the caller's picture
-    std::thread Thread_;
+    TAhead<TPicture> Ahead_;
 };
 
 }  // namespace torvane

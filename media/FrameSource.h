@@ -1,6 +1,6 @@
 #pragma once
-// A source of decoded pictures with their times, read one after the other: what TDecodeAhead
-// (media/DecodeAhead.h) reads on its thread. Implementations say their thread contract; the
+// A source of decoded pictures with their times, read one after the other: what TFrameAhead
+// (media/FrameAhead.h) reads on its thread. Implementations say their thread contract; the
 // interface itself has none.
 
 #include <cstdint>

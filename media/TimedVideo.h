@@ -11,6 +11,7 @@
 #include <string>
 
 #include "media/FrameSource.h"
+#include "media/FrameTimes.h"
 #include "media/VideoInput.h"
 
 namespace torvane {
@@ -31,15 +32,9 @@ class TTimedVideo : public TFrameSource {
     double Duration() const { return Duration_; }
 
   private:
-    // A time in stream units as ticks.
-    int64_t Ticks(int64_t units) const;
-
     TVideoInput Input_;
     bool Opened_ = false;
-    AVRational TimeBase_{1, 1};
-    AVRational TickRate_{50, 1};
-    int64_t FirstPts_ = AV_NOPTS_VALUE;
-    int64_t LastTick_ = -1;
+    TFrameTimes Times_{AVRational{1, 1}, AVRational{50, 1}, 0, false};
     int64_t FrameTicks_ = 0;  // the nominal length of a frame
     double Duration_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -86,19 +87,21 @@ double TVideoInput::Duration() const {
     return stream.duration > 0 ? stream.duration * av_q2d(stream.time_base) : 0;
 }
 
+void TVideoInput::OpenAviFile(const std::string& path) {
+    const int result = TAviInput::Open(path, Avi_);
+    if (result >= 0) return;
+    if (result == AVERROR(ENOENT))
+        throw TMediaError(TMediaError::NoSuchFile, path, "no such file", result);
+    if (result == AVERROR(EINVAL))
+        throw TMediaError(TMediaError::NotRegular, path, "not a regular file", result);
+    if (result == AVERROR(ENOMEM)) OutOfMemory();
+    throw TMediaError(TMediaError::NotVideo, path, "not an AVI file (" + AvErrorText(result) + ")",
+                      result);
+}
+
 void TVideoInput::OpenAvi(const std::string& path, int decoderThreads) {
-    int result = TAviInput::Open(path, Avi_);
-    if (result < 0) {
-        if (result == AVERROR(ENOENT))
-            throw TMediaError(TMediaError::NoSuchFile, path, "no such file", result);
-        if (result == AVERROR(EINVAL))
-            throw TMediaError(TMediaError::NotRegular, path, "not a regular file", result);
-        if (result == AVERROR(ENOMEM)) OutOfMemory();
-        throw TMediaError(TMediaError::NotVideo, path,
-                          "not an AVI file (" + AvErrorText(result) + ")", result);
-    }
-    result = avformat_find_stream_info(Avi_->Context(), nullptr);
-    OpenStream(path, decoderThreads, result);
+    OpenAviFile(path);
+    OpenStream(path, decoderThreads, avformat_find_stream_info(Avi_->Context(), nullptr));
 }
 
 int TVideoInput::OpenMember(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
@@ -168,6 +171,21 @@ void TVideoInput::OpenAny(const std::string& name, double seriesRate, int decode
     OpenStream(name, decoderThreads, found);
 }
 
+void TVideoInput::OpenAviStream(const std::string& path, int stream) {
+    OpenAviFile(path);
+    AVFormatContext* format = Avi_->Context();
+    if (stream < 0 || stream >= static_cast<int>(format->nb_streams))
+        throw TMediaError(TMediaError::NoVideoStream, path, "no such stream",
+                          AVERROR_STREAM_NOT_FOUND);
+    Stream_ = stream;
+    const AVCodecParameters& parameters = *Stream().codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+    if (!codec || parameters.codec_type != AVMEDIA_TYPE_VIDEO)
+        throw TMediaError(TMediaError::NoDecoder, path, "no decoder for its video",
+                          AVERROR_DECODER_NOT_FOUND);
+    OpenDecoder(path, codec, 1, true);
+}
+
 void TVideoInput::OpenStream(const std::string& shown, int decoderThreads, int avErrorOfFind) {
     if (avErrorOfFind < 0)
         throw TMediaError(TMediaError::NotVideo, shown, "not a video", avErrorOfFind);
@@ -179,13 +197,22 @@ void TVideoInput::OpenStream(const std::string& shown, int decoderThreads, int a
     if (Stream_ < 0 || !codec)
         throw TMediaError(TMediaError::NoVideoStream, shown, "no video stream",
                           Stream_ < 0 ? Stream_ : AVERROR_STREAM_NOT_FOUND);
+    OpenDecoder(shown, codec, decoderThreads, false);
+}
+
+// stampTimes: the packets' times are in the stream's time base (FFmpeg's guesses of the
+// pictures' times follow them exactly).
+void TVideoInput::OpenDecoder(const std::string& shown, const AVCodec* codec, int threads,
+                              bool stampTimes) {
+    AVFormatContext* format = Format();
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard =
             static_cast<int>(i) == Stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     Codec_.reset(avcodec_alloc_context3(codec));
     if (!Codec_) OutOfMemory();
     if (avcodec_parameters_to_context(Codec_.get(), Stream().codecpar) < 0) OutOfMemory();
-    Codec_->thread_count = decoderThreads;
+    Codec_->thread_count = threads;
+    if (stampTimes) Codec_->pkt_timebase = Stream().time_base;
     const int opened = avcodec_open2(Codec_.get(), codec, nullptr);
     if (opened < 0)
         throw TMediaError(TMediaError::NoDecoder, shown, "its video cannot be decoded", opened);
@@ -195,30 +222,83 @@ void TVideoInput::OpenStream(const std::string& shown, int decoderThreads, int a
 }
 
 bool TVideoInput::Seek(int64_t pts) {
-    if (avformat_seek_file(Format(), Stream_, INT64_MIN, pts, pts, 0) < 0) return false;
+    if (!Codec_ || avformat_seek_file(Format(), Stream_, INT64_MIN, pts, pts, 0) < 0) return false;
     avcodec_flush_buffers(Codec_.get());
+    av_packet_unref(Packet_.get());
+    Ahead_ = false;
     Draining_ = false;
+    DemuxEnded_ = false;
+    FailedSinceSend_ = 0;
     return true;
 }
 
 bool TVideoInput::Next() {
-    if (!Codec_) return false;
+    for (;;) {
+        const int result = Decode();
+        if (result == 0) return true;
+        if (result == AVERROR_EOF) return false;
+    }
+}
+
+int TVideoInput::Decode() {
+    if (!Codec_) return AVERROR_EOF;
     av_frame_unref(Frame_.get());
     for (;;) {
         const int got = avcodec_receive_frame(Codec_.get(), Frame_.get());
-        if (got == 0) return true;
-        // At the end, or after a frame the decoder could not make, more packets are wanted.
-        if (got == AVERROR_EOF || Draining_) return false;
+        if (got == 0) {
+            FailedSinceSend_ = 0;
+            return 0;
+        }
+        if (got == AVERROR_EOF || Draining_) return AVERROR_EOF;
+        if (got != AVERROR(EAGAIN)) {
+            // Each decoder thread may hold a picture that failed; failing more often than that
+            // without a packet in between, the decoder is stuck.
+            if (++FailedSinceSend_ > std::max(Codec_->thread_count, 1)) return AVERROR_EOF;
+            return got;
+        }
+        const int sent = SendNext();
+        if (sent < 0) return sent;
+    }
+}
+
+bool TVideoInput::ReadAhead() {
+    if (Ahead_) return true;
+    if (!Codec_ || DemuxEnded_ || Draining_) return false;
+    Ahead_ = ReadPacket() == 0;
+    return Ahead_;
+}
+
+int TVideoInput::ReadPacket() {
+    for (;;) {
         av_packet_unref(Packet_.get());
-        if (av_read_frame(Format(), Packet_.get()) < 0) {
+        const int result = av_read_frame(Format(), Packet_.get());
+        if (result < 0) {
+            DemuxEnded_ = true;
             ThrowMemberProblem();
-            // The end, or a damaged rest: decode what came before.
+            return result;
+        }
+        if (Packet_->stream_index != Stream_) continue;
+        if (Watch_) Watch_->Read(*Packet_);
+        return 0;
+    }
+}
+
+int TVideoInput::SendNext() {
+    FailedSinceSend_ = 0;
+    for (;;) {
+        const bool held = Ahead_ || (!DemuxEnded_ && ReadPacket() == 0);
+        Ahead_ = false;
+        if (!held) {  // the end, or a damaged rest: decode what came before
             Draining_ = true;
             avcodec_send_packet(Codec_.get(), nullptr);
-            continue;
+            return 0;
         }
-        // A packet of another stream, or one the decoder refuses, is passed over.
-        if (Packet_->stream_index == Stream_) avcodec_send_packet(Codec_.get(), Packet_.get());
+        // An empty packet (an AVI file's repeated frame) has nothing to decode.
+        if (Packet_->size == 0) continue;
+        if (Watch_) Watch_->Sending(*Packet_);
+        const int sent = avcodec_send_packet(Codec_.get(), Packet_.get());
+        av_packet_unref(Packet_.get());
+        return sent;
     }
 }
 

@@ -3,7 +3,7 @@
 // format, and for sound the samples themselves. Audio streams are shown as PCM (see
 // TAviAudioReader): their rate is the sample rate, their scale 1, their sample size the PCM
 // block size, their format a PCM wave format. Video frames come from a TAviVideoDecoder opened on
-// the stream.
+// the stream (media/AviVideoDecoder.h).
 //
 // A stream keeps no reference to its file: it stays usable after the file is released.
 // Threads: one thread at a time (the decoder's movie-state operations).

@@ -90,6 +90,60 @@ TEST(MediaInput, PicturesAndTimesAreThoseFfprobeDecodes) {
     }
 }
 
+// Numbers the packets of the stream as they are read and sent (their decoding timestamps).
+class TPacketLog : public TVideoInput::TPacketWatch {
+  public:
+    void Read(const AVPacket& packet) override { Reads.push_back(packet.dts); }
+    void Sending(const AVPacket& packet) override { Sent.push_back(packet.dts); }
+    std::vector<int64_t> Reads, Sent;
+};
+
+TEST(MediaInput, BrokenPicturesArePassedOverAsFfprobeDoesAndToldByDecode) {
+    test::TScratchFolder folder;
+    const std::string path = folder.Prefix() + "broken.avi";
+    test::TAviSpec spec = Video("mjpeg", 12, 0);
+    spec.Video.PixelFormat = AV_PIX_FMT_YUVJ420P;
+    spec.Video.BrokenFrames = {3, 7};
+    test::WriteAvi(path, spec);
+    const std::vector<int64_t> expected = ProbeTimesMs(path);
+    ASSERT_EQ(expected.size(), 10u);
+
+    // Any video: the pictures ffprobe decodes, at its times.
+    TTimedVideo timed;
+    timed.Open(path, 25, 0, AVRational{1000, 1});
+    std::vector<int64_t> times;
+    const AVFrame* frame = nullptr;
+    int64_t tick = 0, length = 0;
+    while (timed.Next(frame, tick, length)) times.push_back(tick);
+    EXPECT_EQ(::testing::PrintToString(times), ::testing::PrintToString(expected));
+
+    // The player's way, reading a packet ahead now and then: each failure told for the packet
+    // sent last, the same pictures and every packet read once, in order.
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "reading ahead" : "in step");
+        TVideoInput input;
+        input.OpenAviStream(path, 0);
+        TPacketLog log;
+        input.Watch(&log);
+        std::vector<int64_t> pictures, failedAt;
+        for (int calls = 0; calls < 100; ++calls) {
+            if (ahead && calls % 3 == 0) input.ReadAhead();
+            const int result = input.Decode();
+            if (result == AVERROR_EOF) break;
+            if (result < 0)
+                failedAt.push_back(log.Sent.back());
+            else
+                pictures.push_back(input.Frame()->best_effort_timestamp * 40);  // 25 a second
+        }
+        EXPECT_EQ(::testing::PrintToString(failedAt), "{ 3, 7 }");
+        EXPECT_EQ(::testing::PrintToString(pictures), ::testing::PrintToString(expected));
+        EXPECT_EQ(log.Reads.size(), 12u);
+        EXPECT_EQ(log.Sent, log.Reads);
+        EXPECT_FALSE(input.ReadAhead()) << "at the end";
+        EXPECT_EQ(input.Decode(), AVERROR_EOF) << "and stays there";
+    }
+}
+
 TEST(MediaInput, RefusesWhatIsNoLocalVideoWithCodeFileAndReason) {
     test::TScratchFolder folder;
     const std::string dir = folder.Prefix();

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "common/PictureTypes.h"
+#include "media/AviVideoDecoder.h"
 #include "platform/avi/AviFile.h"
-#include "platform/avi/AviVideoDecoder.h"
 #include "tests/support/AviWriter.h"
 
 namespace torvane {

@@ -11,21 +11,25 @@
 // Frame n is the last picture at or before n: a frame the file leaves out (an empty chunk) shows
 // the picture before it, and frames past the end of the stream's data show its last picture.
 //
-// Threads: one thread at a time (the decoder's movie-state operations).
+// The file is read and decoded by the media input (media/VideoInput.h, OpenAviStream): the AVI
+// reader alone on the named regular file, one decoder thread.
+//
+// Threads: one thread at a time (the decoder's movie-state operations). Ownership: owns its
+// input and pictures.
 
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "platform/avi/AviDemuxer.h"
+#include "media/VideoInput.h"
 #include "platform/avi/PackedBitmap.h"
 
 namespace torvane {
 
 class TAviStream;
 
-class TAviVideoDecoder {
+class TAviVideoDecoder : private TVideoInput::TPacketWatch {
   public:
     // Opens the decompressor for a video stream; 0 or a negative AVERROR (no decoder for the
     // codec, a stream that is not video).
@@ -50,19 +54,19 @@ class TAviVideoDecoder {
     };
 
     TAviVideoDecoder() = default;
-    int OpenDecoder();
+    int OpenInput();  // Input_ on the file's stream, at its beginning
     bool NeedsRewind(int64_t n) const;
     int Rewind(int64_t n);
-    int DecodeNext();  // fills Ahead_
-    int SendNextPacket();
-    int ReadNumbered(AVPacket* packet);  // the demuxer's next packet; notes its number
+    int DecodeNext();                               // fills Ahead_
+    void Read(const AVPacket& packet) override;     // notes the number of a packet read
+    void Sending(const AVPacket& packet) override;  // and of one going to the decoder
     bool Advance(int64_t n);
     int64_t NumberOf(const AVFrame& frame);  // the frame number of a picture just decoded
     void Failed(int64_t number);             // the packet of that number gave no picture
 
-    TAviDemuxer Demuxer_;
-    TCodecContextPtr Codec_;
-    TPacketPtr Packet_;
+    std::string FileName_;
+    int Index_ = 0;
+    std::unique_ptr<TVideoInput> Input_;  // null once closed, or when the file cannot be read again
     TDecoded Latest_;  // the newest picture at or before the last frame asked for
     TDecoded Ahead_;   // decoded, not yet reached
     TPackedBitmap Bitmap_;
@@ -72,13 +76,8 @@ class TAviVideoDecoder {
     int64_t LastSent_ = -1;         // number of the last packet handed to the decoder
     std::set<int64_t> Unanswered_;  // numbers of packets sent whose picture has not come out
     int64_t FailedAt_ = INT64_MIN;  // a packet the decoder refused: asking for it again rewinds
-    bool Draining_ = false;         // the end of the stream was reached; the decoder is draining
     bool Ended_ = false;            // nothing more comes out of the decoder
-    bool ErrorSinceSend_ = false;   // the decoder failed and no packet went in since
-    TPacketPtr Peeked_;             // a packet read ahead by HasFrameAfter, not yet sent
-    bool PeekHeld_ = false;
-    bool DemuxEnded_ = false;  // the demuxer gave its last packet
-    int64_t LastPacket_ = -1;  // number of the last packet read (empty ones too)
+    int64_t LastPacket_ = -1;       // number of the last packet read (empty ones too)
 };
 
 }  // namespace torvane
