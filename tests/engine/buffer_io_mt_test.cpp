@@ -508,7 +508,7 @@ TEST_F(BufferIOTest, DestructionWhilePlayingIsClean) {
     TPosixTimerService timers;
     auto engine = std::make_unique<TEngine>(&window, timers, nullptr, &Events);
     engine->Open({"a.img", "b.img"}, TEngine::TOpenMode::AddOnly);
-    ASSERT_TRUE(engine->StartSequence(0));
+    ASSERT_TRUE(engine->Step(TEngine::TStep::Current));
     std::this_thread::sleep_for(100ms);
     engine.reset();
     SUCCEED();
