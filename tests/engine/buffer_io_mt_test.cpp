@@ -184,6 +184,43 @@ TEST_F(BufferIOTest, PlaysTheSequenceInOrderAndMovesOnAtEachEnd) {
     EXPECT_TRUE(Events.Failures().empty());
 }
 
+// The events follow what the window sees: a picture for each frame taken (with its frame number
+// and movie), a change of the movie on show when its first frame is delivered, a change of the
+// play state told before the command returns, and nothing when nothing changed.
+TEST_F(BufferIOTest, EventsTellThePicturesTheMovieOnShowAndThePlayState) {
+    Open({"a.img", "b.img"});
+    ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
+    const auto shown = Play(5);  // a.img's three frames, b.img's two
+    ASSERT_EQ(shown.size(), 5u);
+    const auto pictures = Events.Pictures();
+    ASSERT_EQ(pictures.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pictures[i].Frame, shown[i].Frame);
+        EXPECT_EQ(pictures[i].Movie, shown[i].Sequence == 1 ? "a.img" : "b.img");
+    }
+    const auto started = Events.Started();
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[1], std::make_pair(2, std::string("b.img")));
+    EXPECT_EQ(Engine.OnShow().Shown, 2);
+    EXPECT_EQ(Engine.OnShow().ShownName, "b.img");
+    int movieChanges = 0;
+    for (uint32_t changes : Events.Changes())
+        movieChanges += (changes & TEngineEvents::ShownMovieChanged) != 0;
+    EXPECT_EQ(movieChanges, 2) << "a.img, then b.img on show";
+
+    Events.Clear();
+    Engine.SetPaused(true);
+    ASSERT_EQ(Events.Changes().size(), 1u) << "told before the command returned";
+    EXPECT_EQ(Events.Changes()[0], TEngineEvents::PlayStateChanged);
+    EXPECT_EQ(Engine.State(), TPlayState::Paused);
+    Engine.SetPaused(true);
+    EXPECT_EQ(Events.Changes().size(), 1u) << "already paused: no change";
+    EXPECT_FALSE(Engine.TogglePause());
+    EXPECT_EQ(Events.Changes().size(), 2u);
+    EXPECT_EQ(Engine.State(), TPlayState::Playing);
+}
+
 TEST_F(BufferIOTest, PlaysBackwardWhenAsked) {
     Open({"a.img", "b.img", "c.img"});
     SetOption(Engine, &TEngineOptions::Backward, true);
@@ -508,7 +545,7 @@ TEST_F(BufferIOTest, DestructionWhilePlayingIsClean) {
     TPosixTimerService timers;
     auto engine = std::make_unique<TEngine>(&window, timers, nullptr, &Events);
     engine->Open({"a.img", "b.img"}, TEngine::TOpenMode::AddOnly);
-    ASSERT_TRUE(engine->StartSequence(0));
+    ASSERT_TRUE(engine->Step(TEngine::TStep::Current));
     std::this_thread::sleep_for(100ms);
     engine.reset();
     SUCCEED();
