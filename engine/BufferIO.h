@@ -10,7 +10,7 @@
 // Threads:
 // - reader thread: Execute and everything it calls (FillStep, FillOnce, CommitPending, the step
 //   to the next movie at the end of a pass);
-// - timer thread: the tick step and, through OnTake, GetFrame and SlotInfo of the taken slot;
+// - timer thread: the tick step, OnTake and the picture listeners;
 // - window thread: every other public operation and the destructor, unless its comment says
 //   "any thread".
 // Locks: EngineLock is taken by each reader iteration and by the window thread's movie operations
@@ -70,19 +70,23 @@ class TBufferIO {
     // Called on the window thread, never with a lock held.
     using TChangeHandler = std::function<void(uint32_t changes)>;
 
-    // What a slot holds; valid while the caller owns the slot (the tick in OnTake, the window
-    // between WM_FRAMEREADY and DeliverFrame).
-    struct TSlotInfo {
-        int32_t SequenceIndex = 0;  // 1-based position of its movie; 0: from before a restart
-        int32_t FrameNumber = 0;    // 1: first frame of a pass
-        int32_t HoldCount = 0;
-        uint8_t Flags = 0;
-    };
-    // The sound a slot hands to the wave output when it is delivered.
+    // The sound a frame hands to the wave output when it is delivered.
     struct TSlotSound {
         std::optional<TWaveFormatEx> Format;  // set: the wave output starts with this format
         int32_t FirstSample = 0;              // of the block, when there is one
         uint32_t Bytes = 0;                   // 0: no block
+    };
+    // What a frame taken for show is, as a value: given to the taker's listener and to the
+    // window's message handlers (engine/EngineMessages.h).
+    struct TFrameFacts {
+        // The full name of its movie; null: not known (a frame from before a restart).
+        std::shared_ptr<const std::string> Movie;
+        int32_t SequenceIndex = 0;  // 1-based position of its movie; 0: from before a restart
+        int32_t FrameNumber = 0;    // 1: first frame of a pass
+        int32_t HoldCount = 0;      // ticks on show
+        TTickPicture::TKind Kind = TTickPicture::TKind::Img;
+        bool PassEnd = false;  // the last frame of a pass through its movie
+        TSlotSound Sound;      // filled for the window's handlers only
     };
     // A name of an addition that brought nothing to play, and why, in a plain sentence.
     struct TRefusedName {
@@ -111,8 +115,10 @@ class TBufferIO {
     TBufferIO& operator=(const TBufferIO&) = delete;
 
     // --- Set up once, before the first movie starts ---
-    // Called on the timer thread with each slot the tick takes, before it is announced.
-    void SetOnTake(std::function<void(int32_t slot)> onTake);
+    // Called on the timer thread (or a manual step's) with each frame the tick takes, before it
+    // is announced and before the picture listeners; Sound is not filled.
+    using TTakeListener = std::function<void(const TFrameFacts& frame)>;
+    void SetOnTake(TTakeListener onTake);
     // Called on the tick's thread (or a manual step's) with the picture of each frame put on
     // show, after OnTake; a listener copies what it needs and returns at once. The picture is
     // reused for the next frame.
@@ -212,16 +218,9 @@ class TBufferIO {
     void CheckChanges();
 
     // --- Frames ---
-    // The picture of a slot for drawing; false when there is none. Timer or window thread, by
-    // the slot's owner; the pointers stay valid until the slot is delivered.
-    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                  TRect32& area);
-    TSlotInfo SlotInfo(int32_t slot) const;
-    // The header and colour table the IMG decoder draws its frames with now (they change with
-    // gamma correction; the pixels do not).
-    std::vector<uint8_t> ImgPictureHeader() const;
-    // The sound DeliverFrame(slot) will hand to the wave output.
-    TSlotSound SlotSound(int32_t slot);
+    // The colours the IMG decoder shows its colour codes in now (they change with gamma
+    // correction; the codes do not). Window thread.
+    std::array<std::array<uint8_t, 3>, PanelColours> ImgColours() const;
     // After the window has shown a slot: logbook record, sound hand-over (kept with the picture),
     // release, and the change handler when another movie is on screen. True when a logbook record
     // was written. May throw the logbook's I/O error (the window reports it); the slot is released
@@ -249,12 +248,11 @@ class TBufferIO {
     // but the reader's, without the engine lock; blocks.
     TFrameWait WaitForFrame(std::chrono::milliseconds timeout);
 
-    static int32_t DecoderOfFlags(uint8_t flags) { return (flags & sfAVI) ? 1 : 0; }
-
     // How long the reader sleeps when it has nothing to do (ms).
     static constexpr int32_t IdleSleepMs = 20;
 
   private:
+    friend class TEngineMessages;       // reads the facts of the slot it delivers
     friend struct TBufferIOTestAccess;  // the engine's own tests (tests/support/EngineAccess.h)
 
     void Execute();
@@ -295,6 +293,14 @@ class TBufferIO {
     bool ChangeFrameRateLocked(TTickRate rate);
     void RecordEndedMovie(uint32_t dueTime);
     void TakeSlot(int32_t slot);
+    static int32_t DecoderOfFlags(uint8_t flags) { return (flags & sfAVI) ? 1 : 0; }
+    // The slot's picture; false when there is none. By the slot's owner; the pointers stay
+    // valid until the slot is delivered.
+    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                  TRect32& area);
+    // What the slot holds, while the caller owns it (the taker, or the window between
+    // WM_FRAMEREADY and DeliverFrame); with the sound DeliverFrame will hand on when asked.
+    TFrameFacts SlotFacts(int32_t slot, bool withSound);
     void NoteShown(int32_t slot);
     void SleepIdle();
     void FrameEvent();
@@ -306,7 +312,7 @@ class TBufferIO {
 
     std::unique_ptr<TFrameRing> Ring;  // written once at creation
     // Set up before the first movie; called by the taker (see TakeSlot).
-    std::function<void(int32_t)> OnTake_;
+    TTakeListener OnTake_;
     std::vector<TPictureListener> PictureListeners_;
     // The taker's: the picture handed to the listeners, and the tick count it is due at.
     TTickPicture Picture_;

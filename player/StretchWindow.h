@@ -8,9 +8,9 @@
 // The window calls one engine operation per command and learns of changes of the movie on screen
 // and of the play state through the engine's change handler (then PlayerStateChanged).
 //
-// Threads: everything runs on the window thread except the frame source operations (GetFrame,
-// CurrentKind, PauseForError), which the tick calls on the timer thread too, and the ring's OnTake
-// (the view's FrameTaken) on the timer thread.
+// Threads: everything runs on the window thread except PauseForError, which the tick's drawing
+// calls on the timer thread too, and the engine's picture listener (the picture kept for paints,
+// the view's FrameTaken) on the timer thread.
 //
 // Ownership and order: the window owns its message queue, its timer service (unless one is
 // given), the presenter and the engine; the engine is freed first when the window is destroyed,
@@ -207,10 +207,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     bool HasDefaultWidth() const;
     bool HasDefaultSize() const;
 
-    // TFrameSource, on the engine.
-    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                  TRect32& area) override;
-    uint8_t CurrentKind() const override;
+    // TFrameSource, on the pictures the engine hands out: the picture on show (window thread).
+    const TTickPicture* PictureForPaint() override;
     void PauseForError() override;
 
   protected:
@@ -263,7 +261,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
                                    int32_t maxBlocks);
     void ReportError(const std::string& text);
     void UpdateScreenSaver();
-    void CaptureShown(TBufferIO& engine, int32_t slot);
+    void CaptureShown(const TTickPicture& picture);
     // The caption of the movie on screen and the play state.
     void ShowCaption();
     // The engine's change handler (window thread).

@@ -96,11 +96,9 @@ class TSampledTimers : public TTimerService {
     // Before the timer starts: the engine to watch and its wave output to ask.
     void Attach(TBufferIO& engine) {
         Audio_ = &engine.WaveOutput();
-        engine.SetOnTake([this, &engine](int32_t slot) {
-            if (slot < 0) return;
-            const TBufferIO::TSlotInfo info = engine.SlotInfo(slot);  // the tick's until announced
-            Sequence_ = info.SequenceIndex;
-            Frame_ = info.FrameNumber;
+        engine.SetOnTake([this](const TBufferIO::TFrameFacts& frame) {
+            Sequence_ = frame.SequenceIndex;
+            Frame_ = frame.FrameNumber;
         });
     }
     uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override {
@@ -146,11 +144,9 @@ class TAvProbe {
     TAvProbe(const TAvProbe&) = delete;
     TAvProbe& operator=(const TAvProbe&) = delete;
 
-    // Before the slot's delivery: the sound it carries (the decoder owns it until then).
-    void NoteSound(TBufferIO& engine, int32_t slotIndex) { Sound_ = engine.SlotSound(slotIndex); }
     // After the delivery: what the wave output was handed.
-    void Delivered(const TBufferIO& engine, const TBufferIO::TSlotInfo& slot) {
-        const TBufferIO::TSlotSound sound = std::exchange(Sound_, {});
+    void Delivered(const TBufferIO& engine, const TBufferIO::TFrameFacts& slot) {
+        const TBufferIO::TSlotSound& sound = slot.Sound;
         const bool active = engine.WaveOutput().Active;
         if (sound.Format && active) {
             Meter_.SoundStarted(*sound.Format, slot.SequenceIndex,
@@ -190,7 +186,6 @@ class TAvProbe {
     }
 
     TAvOffsetMeter Meter_;
-    TBufferIO::TSlotSound Sound_;  // of the slot being delivered
     std::FILE* Trace_ = nullptr;
     long Ticks_ = 0;
 };
@@ -199,13 +194,12 @@ class TAvProbe {
 // delivered; misses counted.
 TEngineMessages::THandlers PlayHandlers(TBufferIO& engine, TPlayCounts& counts, TAvProbe* av) {
     TEngineMessages::THandlers handlers;
-    handlers.Draw = [&engine, &counts, av](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+    handlers.Draw = [&counts](const TBufferIO::TFrameFacts& frame) {
         std::printf("shown %d %d %d\n", frame.SequenceIndex, frame.FrameNumber, frame.HoldCount);
         ++counts.Shown;
-        if (av) av->NoteSound(engine, slot);
     };
     if (av) {
-        handlers.Delivered = [&engine, av](int32_t, const TBufferIO::TSlotInfo& frame) {
+        handlers.Delivered = [&engine, av](const TBufferIO::TFrameFacts& frame) {
             av->Delivered(engine, frame);
         };
     }
