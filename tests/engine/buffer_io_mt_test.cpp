@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -289,16 +290,17 @@ TEST_F(BufferIOTest, OptionSettersReachTheAskedStateFromEitherState) {
     const auto decodersAgree = [this](bool TDecoderMovie::*field) {
         return (*Decoders()[0]).*field == (*Decoders()[1]).*field;
     };
-    const std::vector<uint8_t> colours[2] = {
-        (SetOption(Engine, &TEngineOptions::Gamma, false), Engine.ImgPictureHeader()),
-        (SetOption(Engine, &TEngineOptions::Gamma, true), Engine.ImgPictureHeader())};
+    using TColours = std::array<std::array<uint8_t, 3>, PanelColours>;
+    const TColours colours[2] = {
+        (SetOption(Engine, &TEngineOptions::Gamma, false), Engine.ImgColours()),
+        (SetOption(Engine, &TEngineOptions::Gamma, true), Engine.ImgColours())};
     ASSERT_NE(colours[0], colours[1]);
     const TOption options[] = {
         {"gamma correction", [&](bool on) { SetOption(Engine, &TEngineOptions::Gamma, on); },
          [&] { return Engine.Options().Gamma; },
          [&] {
              return decodersAgree(&TDecoderMovie::GammaCorrection) &&
-                    Engine.ImgPictureHeader() == colours[Engine.Options().Gamma ? 1 : 0];
+                    Engine.ImgColours() == colours[Engine.Options().Gamma ? 1 : 0];
          }},
         {"file buffering", [&](bool on) { SetOption(Engine, &TEngineOptions::FileBuffering, on); },
          [&] { return Engine.Options().FileBuffering; },
@@ -325,17 +327,18 @@ TEST_F(BufferIOTest, OptionSettersReachTheAskedStateFromEitherState) {
     }
 }
 
-// The window's handling of the engine's messages, in order: the slot is drawn while it is the
-// window's, then delivered, then reported free; the ticks between tell the frame holds on; other
-// messages are not the engine's.
+// The window's handling of the engine's messages, in order: the frame is drawn while its slot is
+// the window's, then delivered, then reported free; the ticks between tell the frame holds on;
+// other messages are not the engine's.
 TEST_F(BufferIOTest, EngineMessagesDrawDeliverAndReportInOrder) {
     std::vector<std::string> events;
+    int32_t slot = -1;  // the slot of the announcement being handled
     TEngineMessages::THandlers handlers;
-    handlers.Draw = [&](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+    handlers.Draw = [&](const TBufferIO::TFrameFacts& frame) {
         const bool owned = (Ring().Slots[slot].Flags.load() & sfInUse) != 0;
         events.push_back("draw " + std::to_string(frame.FrameNumber) + (owned ? " owned" : ""));
     };
-    handlers.Delivered = [&](int32_t slot, const TBufferIO::TSlotInfo& frame) {
+    handlers.Delivered = [&](const TBufferIO::TFrameFacts& frame) {
         const bool free = Ring().Slots[slot].Flags.load() == 0;
         events.push_back("delivered " + std::to_string(frame.FrameNumber) + (free ? " free" : ""));
     };
@@ -346,7 +349,10 @@ TEST_F(BufferIOTest, EngineMessagesDrawDeliverAndReportInOrder) {
     for (int tick = 0; tick < 4; ++tick) {
         while (Ring().QueueCount.load() < 2) std::this_thread::sleep_for(200us);
         Timers.Tick();
-        while (auto message = Window.TryTake()) EXPECT_TRUE(messages.Handle(*message));
+        while (auto message = Window.TryTake()) {
+            if (message->Message == WM_FRAMEREADY) slot = static_cast<int32_t>(message->LParam);
+            EXPECT_TRUE(messages.Handle(*message));
+        }
     }
     const std::vector<std::string> expected = {"draw 1 owned", "delivered 1 free", "hold", "hold",
                                                "draw 0 owned", "delivered 0 free"};
@@ -391,10 +397,6 @@ TEST_F(BufferIOTest, AWaitForAFrameEndsWhenTheMovieFails) {
 TEST_F(BufferIOTest, DeliverFrameOfNoSlotChangesNothing) {
     EXPECT_FALSE(Engine.DeliverFrame(-1));
     EXPECT_EQ(Ring().WindowCount.load(), 0);
-    const TBitmapInfoHeader* header = nullptr;
-    const uint8_t* rows = nullptr;
-    TRect32 area;
-    EXPECT_FALSE(Engine.GetFrame(-1, header, rows, area));
 }
 
 TEST_F(BufferIOTest, AWindowHolding24SlotsStopsTheReader) {
@@ -560,28 +562,34 @@ TEST_F(BufferIOTest, SeekFrameInAnAviMovieStartsItsSoundAtTheFrame) {
     spec.Audio->Samples = 16000;
     test::WriteAvi(Folder.Prefix() + "sound.avi", spec);
     SetOption(Engine, &TEngineOptions::Gamma, false);  // the pictures as the file has them
+    std::optional<TTickPicture> picture;  // the picture taken last
+    Engine.AddPictureListener([&](const TTickPicture& taken) { picture = taken; });
     Open({"sound.avi"});
     ASSERT_TRUE(Engine.StartSequence(0));
     Play(3);
     Engine.SetPaused(true);
+    picture.reset();
     ASSERT_TRUE(Engine.SeekFrame(26));
+    std::optional<TBufferIO::TFrameFacts> drawn;
+    TEngineMessages::THandlers handlers;
+    handlers.Draw = [&](const TBufferIO::TFrameFacts& frame) { drawn = frame; };
+    TEngineMessages messages(Engine, handlers);
     auto message = Window.TryTake();
     while (message && message->Message != WM_FRAMEREADY) message = Window.TryTake();
     ASSERT_TRUE(message);
-    const auto slot = static_cast<int32_t>(message->LParam);
-    EXPECT_EQ(Engine.SlotInfo(slot).FrameNumber, 26);
-    const TBufferIO::TSlotSound sound = Engine.SlotSound(slot);
+    ASSERT_TRUE(messages.Handle(*message));  // drawn, then delivered
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->FrameNumber, 26);
+    EXPECT_EQ(drawn->Kind, TTickPicture::TKind::Avi);
+    const TBufferIO::TSlotSound& sound = drawn->Sound;
     EXPECT_TRUE(sound.Format.has_value()) << "the wave output starts anew with the frame";
     EXPECT_GT(sound.Bytes, 0u);
     EXPECT_EQ(sound.FirstSample, 8000);
-    const TBitmapInfoHeader* header = nullptr;
-    const uint8_t* rows = nullptr;
-    TRect32 area;
-    ASSERT_TRUE(Engine.GetFrame(slot, header, rows, area));
-    ASSERT_EQ(header->BitCount, 24);
-    const uint8_t* pixels = rows ? rows : reinterpret_cast<const uint8_t*>(header) + header->Size;
-    EXPECT_EQ(pixels[0], test::GreyLevel(25));  // frame 26 is the ramp's 26th grey
-    Engine.DeliverFrame(slot);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Frame, 26);
+    ASSERT_FALSE(picture->IsImg());
+    EXPECT_EQ(picture->ColourAt(0, 0)[0], test::GreyLevel(25));  // the ramp's 26th grey
+    EXPECT_EQ(picture->ColourAt(picture->Width - 1, picture->Height - 1)[2], test::GreyLevel(25));
     Engine.SetPaused(false);
     Shown.clear();
     EXPECT_EQ(Play(2)[1].Frame, 28);

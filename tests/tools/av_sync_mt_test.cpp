@@ -69,6 +69,12 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
         Device = device.get();
         Engine = std::make_unique<TBufferIO>(&Window, Timers,
                                              std::make_unique<TAudioPlayWave>(std::move(device)));
+        // The tick's picture, as the window takes it: whether the frame flashes (its bottom-left
+        // pixel), for the frame number it carries.
+        Engine->AddPictureListener([this](const TTickPicture& picture) {
+            TakenFrame = picture.Frame;
+            TakenFlash = !picture.IsImg() && picture.ColourAt(0, picture.Height - 1)[2] > 128;
+        });
         Engine->AddDropped({Folder.Prefix() + "flash.avi"});
     }
 
@@ -82,12 +88,8 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
                 const auto slotIndex = static_cast<int32_t>(message->LParam);
                 const TFrameSlot& slot = Ring().Slots[slotIndex];
                 const int32_t frame = slot.FrameNumber;
-                const TBitmapInfoHeader* header = nullptr;
-                const uint8_t* rows = nullptr;
-                TRect32 area;
-                ASSERT_TRUE(Engine->GetFrame(slotIndex, header, rows, area));
-                const uint8_t* pixels = reinterpret_cast<const uint8_t*>(header) + header->Size;
-                Flash = pixels[0] > 128;
+                ASSERT_EQ(std::exchange(TakenFrame, -1), frame) << "a picture for each frame";
+                Flash = TakenFlash;
                 const TWaveFormatEx* format = nullptr;
                 TWaveBlock* block = nullptr;
                 Decoders()[rkAVI]->GetSound(format, block, slot);
@@ -149,6 +151,8 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
     uint64_t BytesPerTick = 0;
     double Owed = 0.0;      // bytes the device is behind with
     bool Flash = false;     // the frame on show is white
+    int32_t TakenFrame = -1;  // the frame of the picture the last tick handed out; -1: none
+    bool TakenFlash = false;  // and whether it is white
     bool NewFrame = false;  // the last tick announced a frame
     int32_t ShownFrame = 0;
     int Shown = 0;
