@@ -4,10 +4,10 @@
 // scale for both axes or drawn at one device pixel per picture pixel, and the cross that shows
 // that no frame is available. The drawing errors pause playback and show a diagnostic box.
 //
-// Threads: the options are atomics written by the window thread and read by both. The drawing operations draw through a painter on the
-// window's drawing surface; their caller holds the surface lock (so one drawing at a time) and
-// declares a TBoxDeferral before taking it, so that a draw error's box is shown only after the lock
-// is released. The layout is written once at construction.
+// Threads: the options are atomics written by the window thread and read by both. The drawing
+// operations draw through a painter on the window's drawing surface; their caller holds the surface
+// lock (so one drawing at a time) and declares a TBoxDeferral before taking it, so that a draw
+// error's box is shown only after the lock is released. The layout is written once at construction.
 
 #include <atomic>
 #include <cstdint>

@@ -562,7 +562,7 @@ TEST_F(BufferIOTest, SeekFrameInAnAviMovieStartsItsSoundAtTheFrame) {
     spec.Audio->Samples = 16000;
     test::WriteAvi(Folder.Prefix() + "sound.avi", spec);
     SetOption(Engine, &TEngineOptions::Gamma, false);  // the pictures as the file has them
-    std::optional<TTickPicture> picture;  // the picture taken last
+    std::optional<TTickPicture> picture;               // the picture taken last
     Engine.AddPictureListener([&](const TTickPicture& taken) { picture = taken; });
     Open({"sound.avi"});
     ASSERT_TRUE(Engine.StartSequence(0));

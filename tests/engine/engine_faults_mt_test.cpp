@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "common/IOError.h"
 #include "engine/AudioPlayWave.h"

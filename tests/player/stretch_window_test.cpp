@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -713,6 +713,30 @@ TEST_F(StretchWindowTest, AKnownFrameAppearsAtThePanelWhenTaken) {
     EXPECT_NE(background, panel);
     QCoreApplication::processEvents();  // the window delivers the slot
     EXPECT_EQ(Ring().WindowCount.load(), 0);
+}
+
+// Paused, the frame on show takes the colours gamma correction gives as soon as it is switched:
+// the repaint draws its codes through the decoder's new colours.
+TEST_F(StretchWindowTest, GammaSwitchedWhilePausedRecoloursTheFrameOnShow) {
+    Play({Movie("grey.img", {{21, 3}, {21, 3}})});
+    Window->resize(960, 600 + Window->menuBar()->height() + Window->statusBar()->height());
+    QCoreApplication::processEvents();
+    Timers.Tick();  // the first frame goes on show
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ShownCode(*Window), 21);
+    Window->DispatchCommand(cmPauseView);
+    ASSERT_TRUE(Engine().IsPaused());
+    const auto colourOf = [](const std::array<uint8_t, 3>& c) { return QColor(c[0], c[1], c[2]); };
+    const QColor before = colourOf(Engine().ImgColours()[21]);
+    Window->View().RenderPending();
+    EXPECT_EQ(Window->View().Snapshot().pixelColor(600, 150), before);
+
+    Window->DispatchCommand(cmGammaCorrection);
+    const QColor after = colourOf(Engine().ImgColours()[21]);
+    ASSERT_NE(after, before) << "gamma correction changes the colour of code 21";
+    Window->View().RenderPending();
+    EXPECT_EQ(Window->View().Snapshot().pixelColor(600, 150), after);
+    EXPECT_EQ(ShownCode(*Window), 21);  // the same picture, new colours
 }
 
 }  // namespace

@@ -149,11 +149,11 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
     std::vector<uint8_t> Sound;  // everything handed to the device, in order
     uint64_t Align = 0;          // bytes of one sample in all channels
     uint64_t BytesPerTick = 0;
-    double Owed = 0.0;      // bytes the device is behind with
-    bool Flash = false;     // the frame on show is white
+    double Owed = 0.0;        // bytes the device is behind with
+    bool Flash = false;       // the frame on show is white
     int32_t TakenFrame = -1;  // the frame of the picture the last tick handed out; -1: none
     bool TakenFlash = false;  // and whether it is white
-    bool NewFrame = false;  // the last tick announced a frame
+    bool NewFrame = false;    // the last tick announced a frame
     int32_t ShownFrame = 0;
     int Shown = 0;
 };

@@ -132,7 +132,7 @@ TEST(DibDrawer, DrawsATickPictureAsItsBitmap) {
         ASSERT_EQ(picture.Width, c.Width);
         ASSERT_EQ(picture.Height, c.Height);
         for (const TRect32 source :
-             {TRect32{0, 0, c.Width, c.Height}, TRect32{1, 1, c.Width, c.Height - 1}}) {
+             {TRect32{0, 0, c.Width, c.Height}, TRect32{1, 1, c.Width, c.Height}}) {
             const int w = source.Right - source.Left;
             const int h = source.Bottom - source.Top;
             const QRect dest(2, 3, 3 * w, 2 * h);
