@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include <QPainter>
 
 #include "common/Panel.h"
@@ -163,6 +166,34 @@ TEST(DibDrawer, DrawsATickPictureAsItsBitmap) {
             EXPECT_EQ(fromPicture.pixelColor(dest.left() + 2, dest.top() + 1), want);
         }
     }
+}
+
+// An 8-bit AVI frame with a short colour table (ClrUsed 4): its rows follow the four entries, and
+// codes past the table show black in the tick's picture as in the bitmap's drawing.
+TEST(DibDrawer, ShortColourTableGivesBlackPastItsEnd) {
+    TBitmapInfoHeader header;
+    header.Width = 4;
+    header.Height = 1;
+    header.BitCount = 8;
+    header.ClrUsed = 4;
+    std::vector<uint8_t> dib(sizeof header + 4 * 4 + 4, 0);
+    std::memcpy(dib.data(), &header, sizeof header);
+    const uint8_t table[4][4] = {{10, 20, 30, 0}, {40, 50, 60, 0}, {1, 2, 3, 0}, {7, 8, 9, 0}};
+    std::memcpy(dib.data() + sizeof header, table, sizeof table);
+    const uint8_t row[4] = {1, 3, 200, 0};
+    std::memcpy(dib.data() + sizeof header + sizeof table, row, sizeof row);
+
+    TTickPicture picture;
+    ASSERT_TRUE(TBitmapPicture::Fill(&HeaderOf(dib), nullptr, true, picture));
+    QImage fromPicture, fromBitmap;
+    ASSERT_TRUE(TDibDrawer::ToImage(picture, {0, 0, 4, 1}, fromPicture));
+    ASSERT_TRUE(TDibDrawer::ToImage(HeaderOf(dib), nullptr, {0, 0, 4, 1}, fromBitmap));
+    EXPECT_EQ(fromPicture, fromBitmap);
+    // Table entries are blue, green, red.
+    EXPECT_EQ(fromPicture.pixelColor(0, 0), QColor(60, 50, 40));
+    EXPECT_EQ(fromPicture.pixelColor(1, 0), QColor(9, 8, 7));
+    EXPECT_EQ(fromPicture.pixelColor(2, 0), QColor(0, 0, 0));
+    EXPECT_EQ(fromPicture.pixelColor(3, 0), QColor(30, 20, 10));
 }
 
 TEST(DibDrawer, RefusesATickPictureWithoutItsPixels) {
