@@ -1,5 +1,6 @@
 #include "engine/BitmapPicture.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace torvane {
@@ -8,6 +9,13 @@ namespace {
 const TRGBQuad* ColourTable(const TBitmapInfoHeader& header) {
     return reinterpret_cast<const TRGBQuad*>(reinterpret_cast<const uint8_t*>(&header) +
                                              header.Size);
+}
+
+// The entries of an 8-bit picture's colour table: ClrUsed when it is set and smaller than 256.
+int ColourCount(const TBitmapInfoHeader& header) {
+    if (header.BitCount != 8) return 0;
+    const uint32_t used = header.ClrUsed;
+    return used > 0 && used < 256 ? static_cast<int>(used) : 256;
 }
 
 // A 5-bit level widened to 8 bits by repeating its top bits (31 becomes 255).
@@ -22,7 +30,7 @@ bool TBitmapPicture::Fill(const TBitmapInfoHeader* header, const uint8_t* rows, 
     if (!header || header->Width <= 0 || header->Height == 0) return false;
     if (!rows)
         rows = reinterpret_cast<const uint8_t*>(ColourTable(*header)) +
-               (header->BitCount == 8 ? 256 * sizeof(TRGBQuad) : 0);
+               ColourCount(*header) * sizeof(TRGBQuad);
     return avi ? FillAvi(*header, rows, picture) : FillImg(*header, rows, picture);
 }
 
@@ -31,11 +39,7 @@ bool TBitmapPicture::FillImg(const TBitmapInfoHeader& header, const uint8_t* row
     if (header.BitCount != 8 || header.Width != PanelWidth ||
         std::abs(header.Height) != PanelHeight)
         return false;
-    const TRGBQuad* colours = ColourTable(header);
-    for (int code = 0; code < PanelColours; ++code) {
-        const TRGBQuad& entry = colours[PanelColourBase + code];
-        picture.Table[code] = {entry.Red, entry.Green, entry.Blue};
-    }
+    FillColours(header, picture);
     const bool bottomUp = header.Height > 0;
     for (int y = 0; y < PanelHeight; ++y) {
         const uint8_t* row = rows + (bottomUp ? PanelHeight - 1 - y : y) * PanelWidth;
@@ -49,6 +53,16 @@ bool TBitmapPicture::FillImg(const TBitmapInfoHeader& header, const uint8_t* row
     return true;
 }
 
+bool TBitmapPicture::FillColours(const TBitmapInfoHeader& header, TTickPicture& picture) {
+    if (header.BitCount != 8) return false;
+    const TRGBQuad* colours = ColourTable(header);
+    for (int code = 0; code < PanelColours; ++code) {
+        const TRGBQuad& entry = colours[PanelColourBase + code];
+        picture.Table[code] = {entry.Red, entry.Green, entry.Blue};
+    }
+    return true;
+}
+
 bool TBitmapPicture::FillAvi(const TBitmapInfoHeader& header, const uint8_t* rows,
                              TTickPicture& picture) {
     const int bits = header.BitCount;
@@ -57,7 +71,11 @@ bool TBitmapPicture::FillAvi(const TBitmapInfoHeader& header, const uint8_t* row
     const int height = std::abs(header.Height);
     const int stride = RowStride(width, bits);
     const bool bottomUp = header.Height > 0;
-    const TRGBQuad* palette = ColourTable(header);
+    // An 8-bit picture's codes past its table show black, as the drawing of bitmaps does.
+    std::array<std::array<uint8_t, 3>, 256> palette{};
+    const TRGBQuad* table = ColourTable(header);
+    for (int i = 0; i < ColourCount(header); ++i)
+        palette[i] = {table[i].Red, table[i].Green, table[i].Blue};
     picture.Rgb.resize(static_cast<std::size_t>(width) * height * 3);
     uint8_t* out = picture.Rgb.data();
     for (int y = 0; y < height; ++y) {
@@ -66,8 +84,8 @@ bool TBitmapPicture::FillAvi(const TBitmapInfoHeader& header, const uint8_t* row
         for (int x = 0; x < width; ++x, out += 3) {
             switch (bits) {
                 case 8: {
-                    const TRGBQuad& c = palette[row[x]];
-                    out[0] = c.Red, out[1] = c.Green, out[2] = c.Blue;
+                    const std::array<uint8_t, 3>& c = palette[row[x]];
+                    out[0] = c[0], out[1] = c[1], out[2] = c[2];
                     break;
                 }
                 case 16: {

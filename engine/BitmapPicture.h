@@ -20,6 +20,10 @@ class TBitmapPicture {
     static bool Fill(const TBitmapInfoHeader* header, const uint8_t* rows, bool avi,
                      TTickPicture& picture);
 
+    // Fills only the table of an IMG frame's colours from its header (false: not an 8-bit
+    // picture with a colour table).
+    static bool FillColours(const TBitmapInfoHeader& header, TTickPicture& picture);
+
   private:
     static bool FillImg(const TBitmapInfoHeader& header, const uint8_t* rows,
                         TTickPicture& picture);

@@ -94,14 +94,14 @@ TBufferIO::~TBufferIO() {
     Sequence.reset();
 }
 
-void TBufferIO::SetOnTake(std::function<void(int32_t slot)> onTake) {
+void TBufferIO::SetOnTake(TTakeListener onTake) {
     OnTake_ = std::move(onTake);
 }
 
 // The taker (timer thread, or a manual step's thread; never two at once): the slot's picture
 // goes to the events as a value.
 void TBufferIO::TakeSlot(int32_t slot) {
-    if (OnTake_) OnTake_(slot);
+    if (OnTake_ && slot >= 0 && slot < RingSlots) OnTake_(SlotFacts(slot, false));
     // The ring counts ticks in 16 bits; the picture's tick is counted on from it in 64.
     const uint16_t ticks = Ring->TickCount.load();
     DueTick_ += static_cast<uint16_t>(ticks - LastTickCount_);
@@ -713,37 +713,39 @@ bool TBufferIO::GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const u
     return header != nullptr;
 }
 
-TBufferIO::TSlotInfo TBufferIO::SlotInfo(int32_t slot) const {
-    if (slot < 0 || slot >= RingSlots) return {};
+TBufferIO::TFrameFacts TBufferIO::SlotFacts(int32_t slot, bool withSound) {
+    TFrameFacts facts;
+    if (slot < 0 || slot >= RingSlots) return facts;
     const TFrameSlot& frame = Ring->Slots[slot];
-    return {frame.SequenceIndex.load(), frame.FrameNumber, frame.HoldCount, frame.Flags.load()};
+    const uint8_t flags = frame.Flags.load();
+    facts.Movie = SlotNames_[slot];
+    facts.SequenceIndex = frame.SequenceIndex.load();
+    facts.FrameNumber = frame.FrameNumber;
+    facts.HoldCount = frame.HoldCount;
+    facts.Kind = (flags & sfAVI) ? TTickPicture::TKind::Avi : TTickPicture::TKind::Img;
+    facts.PassEnd = (flags & sfMovieEnd) != 0;
+    if (!withSound) return facts;
+    const TWaveFormatEx* format = nullptr;
+    TWaveBlock* block = nullptr;
+    Decoders[DecoderOfFlags(flags)]->GetSound(format, block, frame);
+    if (format) facts.Sound.Format = *format;
+    if (block) {
+        facts.Sound.FirstSample = block->FirstSample;
+        facts.Sound.Bytes = block->Header.BufferLength;
+    }
+    return facts;
 }
 
-std::vector<uint8_t> TBufferIO::ImgPictureHeader() const {
+std::array<std::array<uint8_t, 3>, PanelColours> TBufferIO::ImgColours() const {
     std::lock_guard lock(EngineLock);
     TFrameSlot none;
     none.SlotIndex = -1;
     const TBitmapInfoHeader* header = nullptr;
     const uint8_t* rows = nullptr;
     Decoders[rkIMG]->GetFrameBits(header, rows, none);
-    if (!header || header->BitCount != 8) return {};
-    const auto* bytes = reinterpret_cast<const uint8_t*>(header);
-    return {bytes, bytes + header->Size + 256 * sizeof(TRGBQuad)};
-}
-
-TBufferIO::TSlotSound TBufferIO::SlotSound(int32_t slot) {
-    TSlotSound sound;
-    if (slot < 0 || slot >= RingSlots) return sound;
-    const TFrameSlot& frame = Ring->Slots[slot];
-    const TWaveFormatEx* format = nullptr;
-    TWaveBlock* block = nullptr;
-    Decoders[DecoderOfFlags(frame.Flags.load())]->GetSound(format, block, frame);
-    if (format) sound.Format = *format;
-    if (block) {
-        sound.FirstSample = block->FirstSample;
-        sound.Bytes = block->Header.BufferLength;
-    }
-    return sound;
+    TTickPicture picture;
+    if (header) TBitmapPicture::FillColours(*header, picture);
+    return picture.Table;
 }
 
 bool TBufferIO::DeliverFrame(int32_t slot) {

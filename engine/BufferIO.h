@@ -10,7 +10,7 @@
 // Threads:
 // - reader thread: Execute and everything it calls (FillStep, FillOnce, CommitPending, the step
 //   to the next movie at the end of a pass);
-// - timer thread: the tick step and, through OnTake, GetFrame and SlotInfo of the taken slot;
+// - timer thread: the tick step, OnTake and the picture listeners;
 // - window thread: every other public operation and the destructor, unless its comment says
 //   "any thread".
 // Locks: EngineLock is taken by each reader iteration and by the window thread's movie operations
@@ -70,7 +70,7 @@ class TBufferIO {
     static constexpr uint32_t ShownMovieChanged = 1;  // another movie's frame is on screen
     static constexpr uint32_t PlayStateChanged = 2;   // paused, playing or idle
 
-    using TSlotInfo = torvane::TSlotInfo;
+    using TFrameFacts = torvane::TFrameFacts;
     using TSlotSound = torvane::TSlotSound;
     using TRefusedName = torvane::TRefusedName;
     using TOpened = torvane::TOpened;
@@ -86,8 +86,10 @@ class TBufferIO {
     TBufferIO& operator=(const TBufferIO&) = delete;
 
     // --- Set up once, before the first movie starts ---
-    // Called on the timer thread with each slot the tick takes, before it is announced.
-    void SetOnTake(std::function<void(int32_t slot)> onTake);
+    // Called on the timer thread (or a manual step's) with each frame the tick takes, before it
+    // is announced and before the picture event; Sound is not filled.
+    using TTakeListener = std::function<void(const TFrameFacts& frame)>;
+    void SetOnTake(TTakeListener onTake);
     // Where failures, pictures, changes and movie starts and ends go (null: failures to the
     // diagnostic output, nothing else); it must outlive the engine.
     void SetEvents(TEngineEvents* events);
@@ -179,16 +181,9 @@ class TBufferIO {
     const std::string& ShownName() const { return ShownName_; }
 
     // --- Frames ---
-    // The picture of a slot for drawing; false when there is none. Timer or window thread, by
-    // the slot's owner; the pointers stay valid until the slot is delivered.
-    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                  TRect32& area);
-    TSlotInfo SlotInfo(int32_t slot) const;
-    // The header and colour table the IMG decoder draws its frames with now (they change with
-    // gamma correction; the pixels do not).
-    std::vector<uint8_t> ImgPictureHeader() const;
-    // The sound DeliverFrame(slot) will hand to the wave output.
-    TSlotSound SlotSound(int32_t slot);
+    // The colours the IMG decoder shows its colour codes in now (they change with gamma
+    // correction; the codes do not). Window thread.
+    std::array<std::array<uint8_t, 3>, PanelColours> ImgColours() const;
     // After the window has shown a slot: logbook record, sound hand-over (kept with the picture),
     // release, and the events when another movie is on screen. True when a logbook record
     // was written. May throw the logbook's I/O error (the window reports it); the slot is released
@@ -210,12 +205,12 @@ class TBufferIO {
     // but the reader's, without the engine lock; blocks.
     TFrameWait WaitForFrame(std::chrono::milliseconds timeout);
 
-    static int32_t DecoderOfFlags(uint8_t flags) { return (flags & sfAVI) ? 1 : 0; }
-
     // How long the reader sleeps when it has nothing to do (ms).
     static constexpr int32_t IdleSleepMs = 20;
 
   private:
+    friend class TEngineMessages;  // reads the facts of the slot it delivers
+
     void Execute();
     void RunReader();
     void PostReaderFailures();
@@ -254,6 +249,14 @@ class TBufferIO {
     bool ChangeFrameRateLocked(TTickRate rate);
     TEndedMovie EndedMovie(uint32_t dueTime) const;
     void TakeSlot(int32_t slot);
+    static int32_t DecoderOfFlags(uint8_t flags) { return (flags & sfAVI) ? 1 : 0; }
+    // The slot's picture; false when there is none. By the slot's owner; the pointers stay
+    // valid until the slot is delivered.
+    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
+                  TRect32& area);
+    // What the slot holds, while the caller owns it (the taker, or the window between
+    // WM_FRAMEREADY and DeliverFrame); with the sound DeliverFrame will hand on when asked.
+    TFrameFacts SlotFacts(int32_t slot, bool withSound);
     void NoteShown(int32_t slot);
     void SleepIdle();
     void FrameEvent();
@@ -265,7 +268,7 @@ class TBufferIO {
 
     std::unique_ptr<TFrameRing> Ring;  // written once at creation
     // Set up before the first movie; called by the taker (see TakeSlot).
-    std::function<void(int32_t)> OnTake_;
+    TTakeListener OnTake_;
     // The taker's: the picture handed to the listeners, and the tick count it is due at.
     TTickPicture Picture_;
     uint64_t DueTick_ = 0;

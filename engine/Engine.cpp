@@ -176,25 +176,12 @@ void TEngine::StopTicking() {
     Io_->StopTicking();
 }
 
-void TEngine::SetOnTake(std::function<void(int32_t slot)> onTake) {
+void TEngine::SetOnTake(std::function<void(const TFrameFacts& frame)> onTake) {
     Io_->SetOnTake(std::move(onTake));
 }
 
-bool TEngine::GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                       TRect32& area) {
-    return Io_->GetFrame(slot, header, rows, area);
-}
-
-TSlotInfo TEngine::SlotInfo(int32_t slot) const {
-    return Io_->SlotInfo(slot);
-}
-
-TSlotSound TEngine::SlotSound(int32_t slot) {
-    return Io_->SlotSound(slot);
-}
-
-std::vector<uint8_t> TEngine::ImgPictureHeader() const {
-    return Io_->ImgPictureHeader();
+std::array<std::array<uint8_t, 3>, PanelColours> TEngine::ImgColours() const {
+    return Io_->ImgColours();
 }
 
 uint8_t TEngine::MovieKind() const {

@@ -13,6 +13,7 @@
 // Ownership: the poster, the timer service and the events belong to the host and outlive the
 // engine; the engine owns the wave output it is given.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -38,8 +39,6 @@ class TLogBook;
 class TMessagePoster;
 class TRollsOrderLFN;
 class TTimerService;
-struct TBitmapInfoHeader;
-struct TRect32;
 
 class TEngine {
   public:
@@ -138,14 +137,13 @@ class TEngine {
     // Stops the tick for good; returns once a running tick has returned.
     void StopTicking();
 
-    // --- Drawing access, going away: the slots of the frame ring as the drawing reads them ---
-    // Called on the timer thread with each slot the tick takes, before it is announced.
-    void SetOnTake(std::function<void(int32_t slot)> onTake);
-    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                  TRect32& area);
-    TSlotInfo SlotInfo(int32_t slot) const;
-    TSlotSound SlotSound(int32_t slot);
-    std::vector<uint8_t> ImgPictureHeader() const;
+    // --- Drawing and pacing ---
+    // Called on the timer thread with the facts of each frame the tick takes, before it is
+    // announced and before the picture event (their Sound is not filled).
+    void SetOnTake(std::function<void(const TFrameFacts& frame)> onTake);
+    // The colours the IMG decoder shows its colour codes in now (they change with gamma
+    // correction; the codes do not).
+    std::array<std::array<uint8_t, 3>, PanelColours> ImgColours() const;
     uint8_t MovieKind() const;  // any thread
     float AviMovieRate(int32_t sequenceIndex) const;
     void PauseForError();  // any thread

@@ -9,8 +9,10 @@
 // manual step). The events object belongs to the host and outlives the engine.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/RollEntry.h"
 #include "common/TickPicture.h"
@@ -53,6 +55,18 @@ class TEngineEvents {
     // A movie that cannot be opened or read, the reader's end on an error, a timer that did not
     // start; the show goes on as it can (see TEngineFailure::DuringShow).
     virtual void Failed(const TEngineFailure& failure) { (void)failure; }
+};
+
+// Events that pass each picture on and nothing else: for a host that only draws (the window's
+// presenter, the export). The function runs on the tick's thread.
+class TPictureEvents : public TEngineEvents {
+  public:
+    explicit TPictureEvents(std::function<void(const TTickPicture& picture)> shown)
+        : Shown_(std::move(shown)) {}
+    void PictureShown(const TTickPicture& picture) override { Shown_(picture); }
+
+  private:
+    std::function<void(const TTickPicture& picture)> Shown_;
 };
 
 }  // namespace torvane

@@ -31,8 +31,8 @@ bool TEngineMessages::Handle(const TWindowMessage& message) {
 }
 
 void TEngineMessages::FrameReady(int32_t slot) {
-    const TBufferIO::TSlotInfo frame = Engine_.SlotInfo(slot);
-    if (Handlers_.Draw) Handlers_.Draw(slot, frame);
+    const TBufferIO::TFrameFacts frame = Engine_.SlotFacts(slot, true);
+    if (Handlers_.Draw) Handlers_.Draw(frame);
     try {
         Engine_.DeliverFrame(slot);
     } catch (const std::exception& error) {
@@ -42,7 +42,7 @@ void TEngineMessages::FrameReady(int32_t slot) {
         Handlers_.Error(error);
         return;
     }
-    if (Handlers_.Delivered) Handlers_.Delivered(slot, frame);
+    if (Handlers_.Delivered) Handlers_.Delivered(frame);
 }
 
 }  // namespace torvane

@@ -1,9 +1,10 @@
 #pragma once
 // TEngineMessages: what a window thread does with the engine's messages, written once for every
 // driver of the engine (the player window, the export, the headless tools):
-// - WM_FRAMEREADY: the Draw handler sees the announced slot while it is still the window's, then
-//   the engine delivers it (TBufferIO::DeliverFrame: logbook record, sound hand-over, release,
-//   change handler), then the Delivered handler sees what the slot held;
+// - WM_FRAMEREADY: the Draw handler learns what the announced frame is (its picture went to the
+//   engine's picture listeners when the tick took it), then the engine delivers it
+//   (TBufferIO::DeliverFrame: logbook record, sound hand-over, release, change handler), then the
+//   Delivered handler gets the same facts;
 // - WM_FRAMETICK: the engine compares the movie on screen and the play state with what its change
 //   handler was told (TBufferIO::CheckChanges), then the Ticked handler learns whether the frame
 //   on show holds on or the tick missed (nothing was due);
@@ -31,10 +32,10 @@ namespace torvane {
 class TEngineMessages {
   public:
     struct THandlers {
-        // Before the delivery: the slot's picture is readable (TBufferIO::GetFrame).
-        std::function<void(int32_t slot, const TBufferIO::TSlotInfo& frame)> Draw;
-        // After the delivery; the slot is free again, frame is what it held.
-        std::function<void(int32_t slot, const TBufferIO::TSlotInfo& frame)> Delivered;
+        // Before the delivery: the frame and the sound it hands to the wave output.
+        std::function<void(const TBufferIO::TFrameFacts& frame)> Draw;
+        // After the delivery (the sound handed on), with the same facts.
+        std::function<void(const TBufferIO::TFrameFacts& frame)> Delivered;
         // WM_FRAMETICK, a tick without a new frame; held: the frame on show holds on (false: a
         // miss, nothing was due).
         std::function<void(bool held)> Ticked;

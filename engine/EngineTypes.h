@@ -1,30 +1,36 @@
 #pragma once
-// Values the engine hands out (engine/Engine.h): what a frame slot holds, the sound it brings, and
-// the result of adding names. Plain value types; any thread.
+// Values the engine hands out (engine/Engine.h): what a frame taken for show is, the sound it
+// brings, and the result of adding names. Plain value types; any thread.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/TickPicture.h"
 #include "common/WaveTypes.h"
 
 namespace torvane {
-
-// What a slot holds; valid while the caller owns the slot (the tick in OnTake, the window
-// between WM_FRAMEREADY and the delivery).
-struct TSlotInfo {
-    int32_t SequenceIndex = 0;  // 1-based position of its movie; 0: from before a restart
-    int32_t FrameNumber = 0;    // 1: first frame of a pass
-    int32_t HoldCount = 0;
-    uint8_t Flags = 0;
-};
 
 // The sound a slot hands to the wave output when it is delivered.
 struct TSlotSound {
     std::optional<TWaveFormatEx> Format;  // set: the wave output starts with this format
     int32_t FirstSample = 0;              // of the block, when there is one
     uint32_t Bytes = 0;                   // 0: no block
+};
+
+// What a frame taken for show is, as a value: given to the taker's listener and to the
+// window's message handlers (engine/EngineMessages.h).
+struct TFrameFacts {
+    // The full name of its movie; null: not known (a frame from before a restart).
+    std::shared_ptr<const std::string> Movie;
+    int32_t SequenceIndex = 0;  // 1-based position of its movie; 0: from before a restart
+    int32_t FrameNumber = 0;    // 1: first frame of a pass
+    int32_t HoldCount = 0;      // ticks on show
+    TTickPicture::TKind Kind = TTickPicture::TKind::Img;
+    bool PassEnd = false;  // the last frame of a pass through its movie
+    TSlotSound Sound;      // filled for the window's handlers only
 };
 
 // A name of an addition that brought nothing to play, and why, in a plain sentence.

@@ -37,22 +37,15 @@ TKind KindOf(const std::string& output) {
     return TKind::Unknown;
 }
 
-// What the presentation needs of the engine, as the player window gives it. A drawing error is
-// noted for the export to report instead of pausing playback.
+// What the presentation needs of the player. The export draws each picture as the tick takes it,
+// into a canvas that keeps it, and never paints the scene anew; a drawing error is noted for the
+// export to report instead of pausing playback.
 class TEngineFrames : public TFrameSource {
   public:
-    explicit TEngineFrames(TEngine& engine) : Engine_(engine) {}
-    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                  TRect32& area) override {
-        return Engine_.GetFrame(slot, header, rows, area);
-    }
-    uint8_t CurrentKind() const override { return Engine_.MovieKind(); }
+    const TTickPicture* PictureForPaint() override { return nullptr; }
     void PauseForError() override { Failed = true; }
 
     bool Failed = false;
-
-  private:
-    TEngine& Engine_;
 };
 
 // exact: the panel's place in the picture, whose colours a GIF keeps exact.
@@ -169,12 +162,11 @@ std::optional<TExportResult> TMovieExport::Run(const TProgressCallback& progress
 
     auto device = sound ? std::make_unique<TRecordingWaveDevice>() : nullptr;
     TRecordingWaveDevice* track = device.get();
-    TPacedPlayback playback(std::move(device), [&](int32_t slot) {
-        presenter->CurrentSlot = slot;
+    TPacedPlayback playback(std::move(device), [&](const TTickPicture& picture) {
         QPainter painter(&canvas);
-        presenter->PaintNewFrame64c(painter, canvas.rect(), nullptr);
+        presenter->PaintNewFrame64c(painter, canvas.rect(), picture);
     });
-    frames = std::make_unique<TEngineFrames>(playback.Engine());
+    frames = std::make_unique<TEngineFrames>();
     presenter = std::make_unique<TFramePresenter>(*frames, Books_);
     presenter->ShowBackground = Settings_.Scene;
     presenter->StretchToWindow = true;

@@ -19,8 +19,7 @@ constexpr auto StopCheckInterval = 50ms;
 
 }  // namespace
 
-TPacedPlayback::TPacedPlayback(std::unique_ptr<TWaveDevice> device,
-                               std::function<void(int32_t slot)> draw)
+TPacedPlayback::TPacedPlayback(std::unique_ptr<TWaveDevice> device, TDraw draw)
     : Draw_(std::move(draw)) {
     TShow::TSetup setup;
     setup.Window = &Window_;
@@ -28,12 +27,15 @@ TPacedPlayback::TPacedPlayback(std::unique_ptr<TWaveDevice> device,
     setup.Audio = std::make_unique<TAudioPlayWave>(std::move(device));
     Show_ = std::make_unique<TShow>(std::move(setup));
     TEngineMessages::THandlers handlers;
-    handlers.Draw = [this](int32_t slot, const TSlotInfo& frame) {
+    handlers.Draw = [this](const TFrameFacts& frame) {
         Last_.Taken = true;
-        Last_.PassEnded = (frame.Flags & sfMovieEnd) != 0;
+        Last_.PassEnded = frame.PassEnd;
         Last_.Hold = frame.HoldCount;
-        Draw_(slot);
     };
+    Pictures_ = std::make_unique<TPictureEvents>([this](const TTickPicture& picture) {
+        if (Draw_) Draw_(picture);
+    });
+    Show_->SetEventsHost(Pictures_.get());
     Show_->SetMessageHandlers(std::move(handlers));
     Show_->SetFailureListener([this](const TEngineFailure& failure) {
         if (FirstFailure_.empty()) FirstFailure_ = FailureLine(failure);

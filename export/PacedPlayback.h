@@ -3,8 +3,8 @@
 // time by the export instead of the periodic timer. Before each tick it waits until the reader has
 // what the tick needs, so every run shows the same frames at the same ticks: the frame the tick
 // takes is the frame the player shows at that tick. The export thread acts as the player's window
-// thread: it receives the frame announcements, has each taken frame drawn (the `draw` callback,
-// while the slot is still the window's), delivers it (logbook, sound hand-over, release) and hands
+// thread: it has each taken frame's picture drawn (the `draw` callback, in the tick step), receives
+// the frame announcements, delivers each frame (logbook, sound hand-over, release) and hands
 // finished wave blocks back.
 //
 // Threads: every operation on the export's thread; the engine's reader runs on its own.
@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "common/Panel.h"
+#include "common/TickPicture.h"
 #include "engine/Engine.h"
+#include "engine/EngineEvents.h"
 #include "engine/EngineMessages.h"
 #include "export/SteppedTimerService.h"
 #include "platform/MessageQueue.h"
@@ -35,9 +37,10 @@ class TPacedPlayback {
         int32_t Hold = 0;        // its hold count (ticks on show)
         bool Stopped = false;    // the stop check asked to stop before the tick ran
     };
-    // draw: called with the slot taken at a tick, before its delivery. device: the wave device
-    // (null: no sound).
-    TPacedPlayback(std::unique_ptr<TWaveDevice> device, std::function<void(int32_t slot)> draw);
+    // draw: called with the picture of the frame taken at a tick, in the tick step (the picture
+    // is the engine's, read only during the call). device: the wave device (null: no sound).
+    using TDraw = std::function<void(const TTickPicture& picture)>;
+    TPacedPlayback(std::unique_ptr<TWaveDevice> device, TDraw draw);
     ~TPacedPlayback();
 
     // Adds the names as a drop (movies, list files, patterns), sets the tick rate and the gamma
@@ -53,7 +56,7 @@ class TPacedPlayback {
     // Handles the engine's messages waiting: frames announced (drawn and delivered) and finished
     // wave blocks (handed back after the device has played).
     void Pump();
-    // The engine, for drawing its frames (GetFrame, CurrentKind).
+    // The engine.
     TEngine& Engine() { return Show_->Engine(); }
 
   private:
@@ -64,8 +67,9 @@ class TPacedPlayback {
 
     TMessageQueue Window_{100000};
     TSteppedTimerService Timers_;
-    std::unique_ptr<TShow> Show_;  // the engine and the handling of its messages
-    std::function<void(int32_t)> Draw_;
+    std::unique_ptr<TPictureEvents> Pictures_;  // the show's host: draws each picture taken
+    std::unique_ptr<TShow> Show_;               // the engine and the handling of its messages
+    TDraw Draw_;
     std::function<bool()> Stop_;
     TTick Last_;                // the tick being stepped
     std::string FirstFailure_;  // the engine's first failure, on one line; empty: none

@@ -49,12 +49,7 @@ void TPlayerView::UpdateNow() {
     repaint(Dirty_);
 }
 
-void TPlayerView::FrameTaken(int32_t slot) {
-    if (slot != Presenter_.CurrentSlot) DrawTaken(slot);
-}
-
-void TPlayerView::DrawTaken(int32_t slot) {
-    Presenter_.CurrentSlot = slot;
+void TPlayerView::FrameTaken(const TTickPicture& picture) {
     if (PanelPictureOn_) return;  // the panel's place shows the picture set for it
     QRect drawn;
     bool skipped = false;
@@ -66,7 +61,7 @@ void TPlayerView::DrawTaken(int32_t slot) {
             skipped = true;
         } else if (!Surface_.isNull()) {
             QPainter painter(&Surface_);
-            Presenter_.PaintNewFrame64c(painter, Surface_.rect(), nullptr, &drawn);
+            Presenter_.PaintNewFrame64c(painter, Surface_.rect(), picture, &drawn);
             crossShown = !drawn.isEmpty() && std::exchange(CrossShown_, false);
         }
     }

@@ -5,7 +5,7 @@
 // into the surface on the timer thread at once (try-lock: skipped while a paint holds the surface)
 // and shown by the window thread right after.
 //
-// Threads: FrameTaken and DrawTaken run on the timer thread (or on the window thread for manual
+// Threads: FrameTaken runs on the timer thread (or on the window thread for manual
 // steps); everything else on the window thread. The view must outlive the timer (the player window
 // frees the engine before its widgets).
 
@@ -34,9 +34,9 @@ class TPlayerView : public QWidget {
     // Paints what is marked now.
     void UpdateNow();
 
-    // The tick's OnTake: draws the slot unless it is the one drawn last.
-    void FrameTaken(int32_t slot);
-    void DrawTaken(int32_t slot);
+    // The tick's picture listener: draws the picture's changed area at once. By reference: the
+    // picture is read only during the call.
+    void FrameTaken(const TTickPicture& picture);
 
     // Called once, on the window thread, right after the first frame taken by the tick has been
     // shown (for start-up measurements). Set before playback starts.

@@ -1,57 +1,43 @@
 #pragma once
-// The picture on show, kept by the window side: a copy of the header (with its colour table) and
-// the pixels of the frame the tick took last, so that a repaint draws that frame however long it
-// stays on show, while the engine refills its slot with later frames.
+// The picture on show, kept by the window side: a copy of the tick's picture (common/
+// TickPicture.h) the engine handed out last, so that a repaint draws that frame however long it
+// stays on show, while the engine reuses its picture for later frames.
 //
-// Threads: Capture and Taken run in the tick step of the timer thread (or of a manual step on the
-// window thread); the ring's Busy flag keeps those apart. ForPaint, ReplaceColours and Clear run
-// on the window thread. Capture and the window thread's operations exclude each other with the
-// picture's own lock, held only for copying; ForPaint hands out a second copy that belongs to the
-// window thread.
+// Threads: Capture runs in the tick step of the timer thread (or of a manual step on the window
+// thread); ForPaint, ReplaceColours and Clear run on the window thread. They exclude each other
+// with the picture's own lock, held only for copying; ForPaint hands out a second copy that
+// belongs to the window thread.
 
+#include <array>
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
-#include "common/PictureTypes.h"
+#include "common/Panel.h"
+#include "common/TickPicture.h"
 
 namespace torvane {
 
 class TShownPicture {
   public:
-    // Copies the picture (rows null: they follow the colour table) of a movie of the kind (rkIMG,
-    // rkAVI). A null header forgets the picture: nothing is on show.
-    void Capture(const TBitmapInfoHeader* header, const uint8_t* rows, const TRect32& area,
-                 uint8_t kind);
-    // The copy as captured, for the taker's drawing of it. False when nothing is on show.
-    bool Taken(const TBitmapInfoHeader*& header, const uint8_t*& rows, TRect32& area) const;
-    // The copy for a paint on the window thread; valid until the next ForPaint. The changed area
-    // becomes the whole picture: a repaint draws all of it.
-    bool ForPaint(const TBitmapInfoHeader*& header, const uint8_t*& rows, TRect32& area);
-    // New colours of the same pixels (gamma correction switched): the colour table of `header`
-    // replaces the copy's in the paints of the picture on show, when that is of the kind and both
-    // have the same layout.
-    void ReplaceColours(uint8_t kind, const TBitmapInfoHeader& header);
+    using TColours = std::array<std::array<uint8_t, 3>, PanelColours>;
+
+    // Keeps a copy of the picture (its buffers are reused: no allocation once they have grown).
+    void Capture(const TTickPicture& picture);
+    // The copy for a paint on the window thread, whole (its changed area is all of it); valid
+    // until the next ForPaint. Null when nothing is on show.
+    const TTickPicture* ForPaint();
+    // New colours of the same codes (gamma correction switched): they replace the table of an
+    // IMG picture on show in its paints, until the next picture is captured.
+    void ReplaceColours(const TColours& colours);
     void Clear();
 
   private:
-    struct TCopy {
-        std::vector<uint8_t> Header;  // the header and its colour table
-        std::vector<uint8_t> Pixels;
-        TRect32 Area;
-        uint8_t Kind = 0;
-        bool Valid = false;
-    };
-    static void Fill(TCopy& copy, const TBitmapInfoHeader& header, const uint8_t* rows,
-                     const TRect32& area);
-    static bool View(const TCopy& copy, const TBitmapInfoHeader*& header, const uint8_t*& rows);
-
     mutable std::mutex Lock_;
-    TCopy Taken_;                   // written by the taker under Lock_
-    uint64_t Generation_ = 0;       // guarded by Lock_: counts the captures
-    TCopy Paint_;                   // window thread
-    std::vector<uint8_t> Colours_;  // window thread: the replaced colour table, when any
-    uint64_t ColoursOf_ = 0;        // window thread: the capture the colours belong to
+    TTickPicture Taken_;       // guarded by Lock_
+    bool TakenValid_ = false;  // guarded by Lock_
+    bool Recoloured_ = false;  // guarded by Lock_: Colours_ replace the taken picture's table
+    TColours Colours_{};       // guarded by Lock_
+    TTickPicture Paint_;       // window thread
 };
 
 }  // namespace torvane

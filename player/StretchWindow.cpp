@@ -120,7 +120,6 @@ TStretchWindow::TStretchWindow(TStretchWindowSetup setup) {
     View_->setMouseTracking(true);  // full screen: a moving pointer shows again
     setAcceptDrops(true);           // files dropped anywhere on the window
     menuBar()->setNativeMenuBar(false);
-    Presenter_->CurrentSlot = -1;
     InitWindow(setup.Timers);
     FormCreate();
 }
@@ -151,10 +150,9 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
     Show_ = std::make_unique<TShow>(std::move(show));
     Engine_ = &Show_->Engine();
     // The tick uses what lives until the engine's timer has been stopped (see the destructor).
-    Engine_->SetOnTake([this, engine = Engine_](int32_t slot) {
-        CaptureShown(*engine, slot);
-        View_->FrameTaken(slot);
-    });
+    Pictures_ = std::make_unique<TPictureEvents>(
+        [this](const TTickPicture& picture) { CaptureShown(picture); });
+    Show_->SetEventsHost(Pictures_.get());
     Show_->SetChangeListener([this](uint32_t changes) { EngineChanged(changes); });
     Show_->SetMessageHandlers(MessageHandlers());
     Show_->SetFailureListener(ShowFailureBox);
@@ -189,7 +187,7 @@ TStretchWindow::~TStretchWindow() {
     // No tick may run past this point: it draws into the view and reads the engine, both of
     // which go below (and Engine_ reads null while the engine's destructor runs).
     Engine_->StopTicking();
-    Presenter_->CurrentSlot = -1;
+    Shown_.Clear();
     qApp->removeEventFilter(this);
     Statistic_.reset();
     Logbook_.reset();
@@ -207,28 +205,16 @@ void TStretchWindow::DetectPaletteDevice() {
 
 // --- Frame source -------------------------------------------------------------------------
 
-// The tick's taker, on the slot it owns: the picture is kept until the next one is taken.
-void TStretchWindow::CaptureShown(TEngine& engine, int32_t slot) {
-    const TBitmapInfoHeader* header = nullptr;
-    const uint8_t* rows = nullptr;
-    TRect32 area;
-    // A frame without a picture leaves the last picture on show.
-    if (!engine.GetFrame(slot, header, rows, area)) return;
-    const uint8_t kind = engine.SlotInfo(slot).Flags & sfAVI ? rkAVI : rkIMG;
-    Shown_.Capture(header, rows, area, kind);
+// The tick's picture listener: the picture is kept until the next one is taken (a frame without
+// a picture leaves the last picture on show), and drawn at once.
+void TStretchWindow::CaptureShown(const TTickPicture& picture) {
+    Shown_.Capture(picture);
+    View_->FrameTaken(picture);
 }
 
-// The presenter draws the kept copy: on the timer thread the one just taken (its changed area),
-// on the window thread, for a paint, the whole picture on show.
-bool TStretchWindow::GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                              TRect32& area) {
-    if (slot < 0) return false;
-    if (QThread::currentThread() == thread()) return Shown_.ForPaint(header, rows, area);
-    return Shown_.Taken(header, rows, area);
-}
-
-uint8_t TStretchWindow::CurrentKind() const {
-    return Engine_ ? Engine_->MovieKind() : rkNone;
+// A paint on the window thread draws the whole picture on show.
+const TTickPicture* TStretchWindow::PictureForPaint() {
+    return Shown_.ForPaint();
 }
 
 void TStretchWindow::PauseForError() {
@@ -497,8 +483,7 @@ void TStretchWindow::MakeMovie() {
 
 void TStretchWindow::ToggleGamma() {
     ToggleOption(*Engine_, &TEngineOptions::Gamma);
-    if (const std::vector<uint8_t> header = Engine_->ImgPictureHeader(); !header.empty())
-        Shown_.ReplaceColours(rkIMG, *reinterpret_cast<const TBitmapInfoHeader*>(header.data()));
+    Shown_.ReplaceColours(Engine_->ImgColours());
     View_->Invalidate(true);
     View_->UpdateNow();
 }
@@ -898,12 +883,12 @@ void TStretchWindow::HandleMessage(const TWindowMessage& message) {
 // number of the slot delivered last; the statistic window counts the ticks.
 TEngineMessages::THandlers TStretchWindow::MessageHandlers() {
     TEngineMessages::THandlers handlers;
-    handlers.Draw = [this](int32_t, const TSlotInfo& frame) {
+    handlers.Draw = [this](const TFrameFacts& frame) {
         ShownFrame_ = frame.FrameNumber;
         ShownHold_ = frame.HoldCount;
         HeldTicks_ = 0;
     };
-    handlers.Delivered = [this](int32_t, const TSlotInfo&) {
+    handlers.Delivered = [this](const TFrameFacts&) {
         if (Statistic_) Statistic_->FrameTick(true);
     };
     handlers.Ticked = [this](bool held) {

@@ -8,9 +8,9 @@
 // The window calls one engine operation per command and learns of changes of the movie on screen
 // and of the play state through the engine's change handler (then PlayerStateChanged).
 //
-// Threads: everything runs on the window thread except the frame source operations (GetFrame,
-// CurrentKind, PauseForError), which the tick calls on the timer thread too, and the ring's OnTake
-// (the view's FrameTaken) on the timer thread.
+// Threads: everything runs on the window thread except PauseForError, which the tick's drawing
+// calls on the timer thread too, and the engine's picture listener (the picture kept for paints,
+// the view's FrameTaken) on the timer thread.
 //
 // Ownership and order: the window owns its message queue, its timer service (unless one is
 // given), the presenter and the engine; the engine is freed first when the window is destroyed,
@@ -31,6 +31,7 @@ class QLabel;
 class QSlider;
 
 #include "engine/Engine.h"
+#include "engine/EngineEvents.h"
 #include "engine/EngineMessages.h"
 #include "output/OutputSettings.h"
 #include "platform/TimerService.h"
@@ -208,10 +209,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     bool HasDefaultWidth() const;
     bool HasDefaultSize() const;
 
-    // TFrameSource, on the engine.
-    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                  TRect32& area) override;
-    uint8_t CurrentKind() const override;
+    // TFrameSource, on the pictures the engine hands out: the picture on show (window thread).
+    const TTickPicture* PictureForPaint() override;
     void PauseForError() override;
 
   protected:
@@ -263,7 +262,7 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     TOpened AddAndStart(const std::function<void(TRollsOrderLFN&)>& add, int32_t maxBlocks);
     void ReportError(const std::string& text);
     void UpdateScreenSaver();
-    void CaptureShown(TEngine& engine, int32_t slot);
+    void CaptureShown(const TTickPicture& picture);
     // The caption of the movie on screen and the play state.
     void ShowCaption();
     // The engine's change handler (window thread).
@@ -314,6 +313,8 @@ class TStretchWindow : public QMainWindow, public TFrameSource {
     void JumpSeconds(int seconds);
     void ApplyVolume();
     TShownPicture Shown_;  // the picture on show; outlives the engine
+    // The show's host on the tick's thread: keeps and draws each picture taken; outlives the show.
+    std::unique_ptr<TPictureEvents> Pictures_;
     // The show: engine, panel output and their wiring, composed as every program composes it.
     std::unique_ptr<TShow> Show_;
     TEngine* Engine_ = nullptr;        // the show's

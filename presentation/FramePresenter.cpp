@@ -50,7 +50,11 @@ TIsotropicMap TFramePresenter::MapFor(int logicalWidth, int logicalHeight,
 bool TFramePresenter::PaintContents(QPainter& painter, const QRect& client,
                                     const QRect& repaintArea) {
     if (ShowBackground) PaintBook(painter, client);
-    if (PaintNewFrame64c(painter, client, &repaintArea)) return true;
+    if (const TTickPicture* picture = Source_.PictureForPaint()) {
+        DrawPicture(painter, client, *picture, {0, 0, picture->Width, picture->Height},
+                    &repaintArea, nullptr);
+        return true;
+    }
     if (CrossWhenEmpty) DrawCross(painter, client);
     return false;
 }
@@ -109,17 +113,18 @@ TRect32 TFramePresenter::FrameDest(const TRect32& source, int frameWidth, int fr
     return map.ToDevice(dest);
 }
 
-bool TFramePresenter::PaintNewFrame64c(QPainter& painter, const QRect& client,
-                                       const QRect* repaintArea, QRect* changed) {
-    const TBitmapInfoHeader* header = nullptr;
-    const uint8_t* rows = nullptr;
-    TRect32 source;
-    if (!Source_.GetFrame(CurrentSlot, header, rows, source) || !header) return false;
+void TFramePresenter::PaintNewFrame64c(QPainter& painter, const QRect& client,
+                                       const TTickPicture& picture, QRect* changed) {
+    DrawPicture(painter, client, picture, picture.Changed, nullptr, changed);
+}
 
+void TFramePresenter::DrawPicture(QPainter& painter, const QRect& client,
+                                  const TTickPicture& picture, TRect32 source,
+                                  const QRect* repaintArea, QRect* changed) {
     const bool background = ShowBackground;
     const TIsotropicMap map = background
                                   ? MapFor(Layout_.Picture.Right, Layout_.Picture.Bottom, client)
-                                  : MapFor(header->Width, header->Height, client);
+                                  : MapFor(picture.Width, picture.Height, client);
     TRect32 paint;
     if (repaintArea) {
         // The repaint area in the frame's own pixels: logical, then moved off the panel's place.
@@ -127,30 +132,29 @@ bool TFramePresenter::PaintNewFrame64c(QPainter& painter, const QRect& client,
         const TRect32 inFrame =
             background ? Offset(paint, -Layout_.Panel.Left, -Layout_.Panel.Top) : paint;
         TRect32 common;
-        if (!Intersect(inFrame, source, common)) return true;
+        if (!Intersect(inFrame, source, common)) return;
         source = common;
     }
-    const TRect32 dest = FrameDest(source, header->Width, header->Height, client);
-    const uint8_t kind = Source_.CurrentKind();
+    const TRect32 dest = FrameDest(source, picture.Width, picture.Height, client);
+    const bool avi = !picture.IsImg();
     const bool palette = PaletteDevice;
     if (Width(dest) < 0 || Height(dest) < 0 || Width(source) < 0 || Height(source) < 0) {
         Source_.PauseForError();
         ReportDrawError(repaintArea ? "PaintNewFrame64c" : "PaintNewFrame64c(NULL)", paint, dest,
                         FromQRect(client), source);
-    } else if (Drawer_.Draw(painter, ToQRect(dest), *header, rows, source) && changed) {
+    } else if (Drawer_.Draw(painter, ToQRect(dest), picture, source) && changed) {
         *changed = ToQRect(dest);
     }
     // On a palette screen the background is drawn halftoned behind AVI movies and plain behind
     // IMG movies, once at each change of kind.
     if (background && palette) {
         const uint32_t flags = BackgroundFlags;
-        if ((kind != 0 && flags == 0) || (kind == 0 && flags != 0)) {
-            BackgroundFlags = kind != 0 ? DDF_HALFTONE : 0;
+        if ((avi && flags == 0) || (!avi && flags != 0)) {
+            BackgroundFlags = avi ? DDF_HALFTONE : 0;
             PaintBook(painter, client);
             if (changed) *changed = client;
         }
     }
-    return true;
 }
 
 void TFramePresenter::DrawCross(QPainter& painter, const QRect& client) {

@@ -4,11 +4,10 @@
 // scale for both axes or drawn at one device pixel per picture pixel, and the cross that shows
 // that no frame is available. The drawing errors pause playback and show a diagnostic box.
 //
-// Threads: the options and CurrentSlot are atomics written by the window thread (CurrentSlot by
-// the timer thread too) and read by both. The drawing operations draw through a painter on the
-// window's drawing surface; their caller holds the surface lock (so one drawing at a time) and
-// declares a TBoxDeferral before taking it, so that a draw error's box is shown only after the lock
-// is released. The layout is written once at construction.
+// Threads: the options are atomics written by the window thread and read by both. The drawing
+// operations draw through a painter on the window's drawing surface; their caller holds the surface
+// lock (so one drawing at a time) and declares a TBoxDeferral before taking it, so that a draw
+// error's box is shown only after the lock is released. The layout is written once at construction.
 
 #include <atomic>
 #include <cstdint>
@@ -49,8 +48,7 @@ class TFramePresenter {
     std::atomic<bool> CrossWhenEmpty{true};
     std::atomic<bool> PaletteDevice{false};
     std::atomic<uint32_t> BackgroundFlags{0};
-    std::atomic<int32_t> CurrentSlot{-1};  // the slot taken last for display; -1 none
-    QFont Font;                            // for the credit text; set before drawing starts
+    QFont Font;  // for the credit text; set before drawing starts
     // Shows a draw error's text (caption DrawErrorCaption); empty: ShowBox at once. Set before
     // drawing starts.
     std::function<void(const std::string& text)> ShowDrawError;
@@ -58,14 +56,14 @@ class TFramePresenter {
     const TRect32& PictureRect() const { return Layout_.Picture; }
     const TRect32& PanelRect() const { return Layout_.Panel; }
 
-    // A paint of the repaint area (device pixels): background, then the frame or the cross.
-    // False when the cross was drawn (no frame available).
+    // A paint of the repaint area (device pixels): background, then the whole picture on show
+    // (TFrameSource::PictureForPaint) or the cross. False when no picture was available.
     bool PaintContents(QPainter& painter, const QRect& client, const QRect& repaintArea);
     // The background picture and the credit text.
     void PaintBook(QPainter& painter, const QRect& client);
-    // The frame of CurrentSlot, only where it meets the repaint area when one is given. False when
-    // no frame is available. changed (when given) receives the device area drawn.
-    bool PaintNewFrame64c(QPainter& painter, const QRect& client, const QRect* repaintArea,
+    // A picture just taken: its changed area. changed (when given) receives the device area
+    // drawn. By reference: the caller's picture is read only during the call.
+    void PaintNewFrame64c(QPainter& painter, const QRect& client, const TTickPicture& picture,
                           QRect* changed = nullptr);
     void DrawCross(QPainter& painter, const QRect& client);
     // A line of text in the credit text's style (black with a green outline, in Font) whose
@@ -87,6 +85,9 @@ class TFramePresenter {
                          const TRect32& all, const TRect32& norm);
 
   private:
+    // The source area of the picture, only where it meets the repaint area when one is given.
+    void DrawPicture(QPainter& painter, const QRect& client, const TTickPicture& picture,
+                     TRect32 source, const QRect* repaintArea, QRect* changed);
     TIsotropicMap MapFor(int logicalWidth, int logicalHeight, const QRect& client) const;
     void DrawCredit(QPainter& painter, const QRect& client);
 

@@ -1,25 +1,18 @@
 #pragma once
-// What the presentation needs of the playback engine: a slot's picture, the kind of movie playing
-// and a way to pause playback when a picture cannot be drawn. The player window implements it on
-// its engine; tests give pictures of their own.
+// What the presentation needs of the player: the picture on show for a paint, and a way to pause
+// playback when a picture cannot be drawn. The player window implements it on the pictures its
+// engine hands out; the export and tests give pictures of their own.
 
-#include <cstdint>
-
-#include "common/PictureTypes.h"
+#include "common/TickPicture.h"
 
 namespace torvane {
 
 class TFrameSource {
   public:
     virtual ~TFrameSource() = default;
-    // The slot's picture header (with its colour table after it), its rows (null: they follow the
-    // colour table) and its changed area; false when there is no picture (no movie, slot -1).
-    // Called on the timer thread and the window thread; the pointers stay valid while the slot
-    // is not released.
-    virtual bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                          TRect32& area) = 0;
-    // 0 IMG, 1 AVI, 4 none. Any thread.
-    virtual uint8_t CurrentKind() const = 0;
+    // The picture on show, for a paint of the whole scene; null when nothing is on show. Called
+    // on the thread that paints (the window thread); the picture stays valid until the next call.
+    virtual const TTickPicture* PictureForPaint() = 0;
     // Pauses playback after a drawing error (without touching the caption or the check mark).
     // Any thread.
     virtual void PauseForError() = 0;

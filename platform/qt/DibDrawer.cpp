@@ -68,11 +68,20 @@ void ConvertRow(const TBitmapInfoHeader& header, const std::array<QRgb, 256>& pa
     }
 }
 
-TRect32 ClipToBitmap(const TRect32& source, const TBitmapInfoHeader& header) {
-    const int32_t width = header.Width;  // copies: the header's fields are unaligned
-    const int32_t height = std::abs(header.Height);
+TRect32 ClipToSize(const TRect32& source, int32_t width, int32_t height) {
     return {std::max(source.Left, 0), std::max(source.Top, 0), std::min(source.Right, width),
             std::min(source.Bottom, height)};
+}
+
+TRect32 ClipToBitmap(const TRect32& source, const TBitmapInfoHeader& header) {
+    const int32_t width = header.Width;  // copies: the header's fields are unaligned
+    return ClipToSize(source, width, std::abs(header.Height));
+}
+
+// The image of width x height, reusing the one given when it has that size.
+void Prepare(QImage& image, int width, int height) {
+    if (image.size() != QSize(width, height) || image.format() != QImage::Format_RGB32)
+        image = QImage(width, height, QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -90,8 +99,7 @@ bool TDibDrawer::ToImage(const TBitmapInfoHeader& header, const uint8_t* rows,
     const int height = clip.Bottom - clip.Top;
     if (width <= 0 || height <= 0) return false;
 
-    if (image.size() != QSize(width, height) || image.format() != QImage::Format_RGB32)
-        image = QImage(width, height, QImage::Format_RGB32);
+    Prepare(image, width, height);
     const std::array<QRgb, 256> palette =
         header.BitCount == 8 ? PaletteOf(header) : std::array<QRgb, 256>{};
     const uint8_t* pixels = RowsOf(header, rows);
@@ -107,17 +115,62 @@ bool TDibDrawer::ToImage(const TBitmapInfoHeader& header, const uint8_t* rows,
     return true;
 }
 
+bool TDibDrawer::ToImage(const TTickPicture& picture, const TRect32& source, QImage& image) {
+    if (picture.Width <= 0 || picture.Height <= 0) return false;
+    if (!picture.IsImg() && picture.Rgb.size() < static_cast<std::size_t>(picture.Width) *
+                                                     static_cast<std::size_t>(picture.Height) * 3)
+        return false;
+    const TRect32 clip = ClipToSize(source, picture.Width, picture.Height);
+    const int width = clip.Right - clip.Left;
+    const int height = clip.Bottom - clip.Top;
+    if (width <= 0 || height <= 0) return false;
+
+    Prepare(image, width, height);
+    if (picture.IsImg()) {
+        std::array<QRgb, PanelColours> colours;
+        for (int code = 0; code < PanelColours; ++code) {
+            const auto& c = picture.Table[code];
+            colours[code] = qRgb(c[0], c[1], c[2]);
+        }
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* codes = picture.Codes.data() +
+                                   static_cast<std::size_t>(clip.Top + y) * PanelWidth + clip.Left;
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) out[x] = colours[codes[x] & 63];
+        }
+        return true;
+    }
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* rgb =
+            picture.Rgb.data() +
+            (static_cast<std::size_t>(clip.Top + y) * picture.Width + clip.Left) * 3;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, rgb += 3) out[x] = qRgb(rgb[0], rgb[1], rgb[2]);
+    }
+    return true;
+}
+
 bool TDibDrawer::Draw(QPainter& painter, const QRect& dest, const TBitmapInfoHeader& header,
                       const uint8_t* rows, const TRect32& source) {
-    const int sourceWidth = source.Right - source.Left;
-    const int sourceHeight = source.Bottom - source.Top;
-    if (dest.isEmpty() || sourceWidth <= 0 || sourceHeight <= 0) return false;
+    if (dest.isEmpty() || source.Right <= source.Left || source.Bottom <= source.Top) return false;
     if (!ToImage(header, rows, source, Scratch_)) return false;
+    DrawScratch(painter, dest, source, ClipToBitmap(source, header));
+    return true;
+}
 
-    // Where clipping to the bitmap cut the source, cut dest in proportion.
-    const TRect32 clip = ClipToBitmap(source, header);
-    const double sx = double(dest.width()) / sourceWidth;
-    const double sy = double(dest.height()) / sourceHeight;
+bool TDibDrawer::Draw(QPainter& painter, const QRect& dest, const TTickPicture& picture,
+                      const TRect32& source) {
+    if (dest.isEmpty() || source.Right <= source.Left || source.Bottom <= source.Top) return false;
+    if (!ToImage(picture, source, Scratch_)) return false;
+    DrawScratch(painter, dest, source, ClipToSize(source, picture.Width, picture.Height));
+    return true;
+}
+
+void TDibDrawer::DrawScratch(QPainter& painter, const QRect& dest, const TRect32& source,
+                             const TRect32& clip) {
+    // Where clipping to the picture cut the source, cut dest in proportion.
+    const double sx = double(dest.width()) / (source.Right - source.Left);
+    const double sy = double(dest.height()) / (source.Bottom - source.Top);
     const QRectF target(dest.left() + (clip.Left - source.Left) * sx,
                         dest.top() + (clip.Top - source.Top) * sy, (clip.Right - clip.Left) * sx,
                         (clip.Bottom - clip.Top) * sy);
@@ -125,7 +178,6 @@ bool TDibDrawer::Draw(QPainter& painter, const QRect& dest, const TBitmapInfoHea
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, Scratch_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    return true;
 }
 
 }  // namespace torvane

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -67,6 +70,11 @@ bool SetOption(TEngine& engine, T TEngineOptions::*option, T value) {
 class BufferIOTest : public ::testing::Test {
   protected:
     BufferIOTest() {
+        // The facts of each frame the tick takes, in order: its announcements come in that order.
+        Engine.SetOnTake([this](const TFrameFacts& frame) {
+            std::lock_guard lock(TakenLock);
+            Taken.push_back(frame);
+        });
         Folder.Write("a.img", AsText(Movie({1, 2, 1})));
         Folder.Write("b.img", AsText(Movie({3, 1})));
         Folder.Write("c.img", AsText(Movie({1}, 3)));
@@ -83,6 +91,16 @@ class BufferIOTest : public ::testing::Test {
         Engine.Open(names, TEngine::TOpenMode::AddOnly);
     }
 
+    // The facts of the frame taken first of those not yet announced to the window.
+    TFrameFacts TakeFacts() {
+        std::lock_guard lock(TakenLock);
+        EXPECT_FALSE(Taken.empty()) << "an announcement for each frame taken";
+        if (Taken.empty()) return {};
+        TFrameFacts frame = Taken.front();
+        Taken.pop_front();
+        return frame;
+    }
+
     // Delivers every waiting message as the window does.
     void Pump() {
         while (auto message = Window.TryTake()) Handle(*message);
@@ -92,7 +110,7 @@ class BufferIOTest : public ::testing::Test {
     // off (the window keeps its slot).
     void Handle(const TWindowMessage& message) {
         if (message.Message == WM_FRAMEREADY) {
-            const TSlotInfo slot = Engine.SlotInfo(static_cast<int32_t>(message.LParam));
+            const TFrameFacts slot = TakeFacts();
             Shown.push_back({slot.SequenceIndex, slot.FrameNumber, slot.HoldCount});
             if (!Deliver) {
                 Held.push_back(message);
@@ -168,6 +186,8 @@ class BufferIOTest : public ::testing::Test {
     TMessageQueue Window{1000};
     test::TManualTimerService Timers;
     TEngine Engine{&Window, Timers, nullptr, &Events};
+    std::mutex TakenLock;
+    std::deque<TFrameFacts> Taken;  // taken by the tick, not yet announced (timer thread)
     std::vector<TShown> Shown;
     std::vector<TWindowMessage> Held;  // frames announced and not delivered
     int Misses = 0;
@@ -376,14 +396,15 @@ TEST_F(BufferIOTest, OptionSettersReachTheAskedStateFromEitherState) {
         std::function<bool()> Get;
         std::function<bool()> Agreed;  // what the engine keeps elsewhere agrees with Get
     };
-    const std::vector<uint8_t> colours[2] = {
-        (SetOption(Engine, &TEngineOptions::Gamma, false), Engine.ImgPictureHeader()),
-        (SetOption(Engine, &TEngineOptions::Gamma, true), Engine.ImgPictureHeader())};
+    using TColours = std::array<std::array<uint8_t, 3>, PanelColours>;
+    const TColours colours[2] = {
+        (SetOption(Engine, &TEngineOptions::Gamma, false), Engine.ImgColours()),
+        (SetOption(Engine, &TEngineOptions::Gamma, true), Engine.ImgColours())};
     ASSERT_NE(colours[0], colours[1]);
     const TOption options[] = {
         {"gamma correction", [&](bool on) { SetOption(Engine, &TEngineOptions::Gamma, on); },
          [&] { return Engine.Options().Gamma; },
-         [&] { return Engine.ImgPictureHeader() == colours[Engine.Options().Gamma ? 1 : 0]; }},
+         [&] { return Engine.ImgColours() == colours[Engine.Options().Gamma ? 1 : 0]; }},
         {"file buffering", [&](bool on) { SetOption(Engine, &TEngineOptions::FileBuffering, on); },
          [&] { return Engine.Options().FileBuffering; }, [] { return true; }},
         {"replace on open", [&](bool on) { SetOption(Engine, &TEngineOptions::ReplaceOnOpen, on); },
@@ -408,17 +429,17 @@ TEST_F(BufferIOTest, OptionSettersReachTheAskedStateFromEitherState) {
     }
 }
 
-// The window's handling of the engine's messages, in order: the slot is drawn while it is the
-// window's, then delivered, then reported free; the ticks between tell the frame holds on; other
-// messages are not the engine's.
+// The window's handling of the engine's messages, in order: the frame is drawn while its slot is
+// the window's, then delivered, then reported free; the ticks between tell the frame holds on;
+// other messages are not the engine's.
 TEST_F(BufferIOTest, EngineMessagesDrawDeliverAndReportInOrder) {
     std::vector<std::string> events;
     TEngineMessages::THandlers handlers;
-    handlers.Draw = [&](int32_t, const TSlotInfo& frame) {
+    handlers.Draw = [&](const TFrameFacts& frame) {
         const bool owned = InWindow() == 1;
         events.push_back("draw " + std::to_string(frame.FrameNumber) + (owned ? " owned" : ""));
     };
-    handlers.Delivered = [&](int32_t, const TSlotInfo& frame) {
+    handlers.Delivered = [&](const TFrameFacts& frame) {
         const bool free = InWindow() == 0;
         events.push_back("delivered " + std::to_string(frame.FrameNumber) + (free ? " free" : ""));
     };
@@ -473,10 +494,6 @@ TEST_F(BufferIOTest, AWaitForAFrameEndsWhenTheMovieFails) {
 TEST_F(BufferIOTest, DeliverFrameOfNoSlotChangesNothing) {
     EXPECT_TRUE(Engine.Handle({WM_FRAMEREADY, 0, -1}));
     EXPECT_EQ(InWindow(), 0);
-    const TBitmapInfoHeader* header = nullptr;
-    const uint8_t* rows = nullptr;
-    TRect32 area;
-    EXPECT_FALSE(Engine.GetFrame(-1, header, rows, area));
 }
 
 TEST_F(BufferIOTest, AWindowHolding24SlotsStopsTheReader) {
@@ -631,28 +648,34 @@ TEST_F(BufferIOTest, SeekFrameInAnAviMovieStartsItsSoundAtTheFrame) {
     spec.Audio->Samples = 16000;
     test::WriteAvi(Folder.Prefix() + "sound.avi", spec);
     SetOption(Engine, &TEngineOptions::Gamma, false);  // the pictures as the file has them
+    std::optional<TTickPicture> picture;               // the picture taken last
+    Events.OnPicture = [&](const TTickPicture& taken) { picture = taken; };
     Open({"sound.avi"});
     ASSERT_TRUE(Engine.Step(TEngine::TStep::Current));
     Play(3);
     Engine.SetPaused(true);
+    picture.reset();
     ASSERT_TRUE(Engine.Seek(26));
+    std::optional<TFrameFacts> drawn;
+    TEngineMessages::THandlers handlers;
+    handlers.Draw = [&](const TFrameFacts& frame) { drawn = frame; };
+    Engine.SetMessageHandlers(handlers);
     auto message = Window.TryTake();
     while (message && message->Message != WM_FRAMEREADY) message = Window.TryTake();
     ASSERT_TRUE(message);
-    const auto slot = static_cast<int32_t>(message->LParam);
-    EXPECT_EQ(Engine.SlotInfo(slot).FrameNumber, 26);
-    const TSlotSound sound = Engine.SlotSound(slot);
+    ASSERT_TRUE(Engine.Handle(*message));  // drawn, then delivered
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->FrameNumber, 26);
+    EXPECT_EQ(drawn->Kind, TTickPicture::TKind::Avi);
+    const TSlotSound& sound = drawn->Sound;
     EXPECT_TRUE(sound.Format.has_value()) << "the wave output starts anew with the frame";
     EXPECT_GT(sound.Bytes, 0u);
     EXPECT_EQ(sound.FirstSample, 8000);
-    const TBitmapInfoHeader* header = nullptr;
-    const uint8_t* rows = nullptr;
-    TRect32 area;
-    ASSERT_TRUE(Engine.GetFrame(slot, header, rows, area));
-    ASSERT_EQ(header->BitCount, 24);
-    const uint8_t* pixels = rows ? rows : reinterpret_cast<const uint8_t*>(header) + header->Size;
-    EXPECT_EQ(pixels[0], test::GreyLevel(25));  // frame 26 is the ramp's 26th grey
-    Engine.Handle(*message);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Frame, 26);
+    ASSERT_FALSE(picture->IsImg());
+    EXPECT_EQ(picture->ColourAt(0, 0)[0], test::GreyLevel(25));  // the ramp's 26th grey
+    EXPECT_EQ(picture->ColourAt(picture->Width - 1, picture->Height - 1)[2], test::GreyLevel(25));
     Engine.SetPaused(false);
     Shown.clear();
     EXPECT_EQ(Play(2)[1].Frame, 28);

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "common/IOError.h"
 #include "engine/AudioPlayWave.h"
@@ -58,11 +60,14 @@ class EngineFaultsTest : public ::testing::Test {
     void Create(std::unique_ptr<TAudioPlayWave> audio = nullptr) {
         Engine = std::make_unique<TEngine>(&Window, Timers, std::move(audio), &Events);
         TEngineMessages::THandlers handlers;
-        handlers.Draw = [this](int32_t slot, const TSlotInfo& frame) {
-            const TBitmapInfoHeader* header = nullptr;
-            const uint8_t* rows = nullptr;
-            TRect32 area;
-            const bool picture = Engine->GetFrame(slot, header, rows, area);
+        // Whether the tick handed out a picture of the frame it announced.
+        Events.OnPicture = [this](const TTickPicture& picture) {
+            PictureOf_ = {picture.Movie, picture.Frame};
+        };
+        handlers.Draw = [this](const TFrameFacts& frame) {
+            const auto taken = std::exchange(PictureOf_, std::nullopt);
+            const bool picture =
+                taken && taken->first == frame.Movie && taken->second == frame.FrameNumber;
             Shown.push_back({frame.SequenceIndex, frame.FrameNumber, picture});
         };
         // A TIOError from the delivery is counted, as the window reports it.
@@ -136,6 +141,8 @@ class EngineFaultsTest : public ::testing::Test {
     test::TManualTimerService Timers;
     std::unique_ptr<TEngine> Engine;  // handles the window's messages with the handlers above
     std::vector<TShown> Shown;
+    // The movie and frame number of the picture the last tick handed out, until it is drawn.
+    std::optional<std::pair<std::shared_ptr<const std::string>, int32_t>> PictureOf_;
     int IOErrors = 0;
     bool ReaderDone = false;  // the reader has nothing more to queue: ticks do not wait for it
 };

@@ -170,11 +170,9 @@ class OpenMoviesTest : public test::WindowTest {
     }
     // The colour code of the frame the tick took last (the whole panel has one colour).
     int ShownColour() {
-        const TBitmapInfoHeader* header = nullptr;
-        const uint8_t* rows = nullptr;
-        TRect32 area;
-        if (!Engine().GetFrame(Window->Presenter().CurrentSlot, header, rows, area)) return -1;
-        return rows[0] - 192;  // the panel colours are palette entries 192..255
+        const TTickPicture* picture = Window->PictureForPaint();
+        if (!picture || !picture->IsImg()) return -1;
+        return picture->Codes[0];
     }
     // Drags URLs onto the window and drops them; gives whether the drag was taken.
     bool Drop(const QList<QUrl>& urls) {

@@ -7,7 +7,6 @@
 
 #include <QPainter>
 
-#include "common/MovieKind.h"
 #include "player/PlayerView.h"
 #include "presentation/FramePresenter.h"
 #include "resources/StringTable.h"
@@ -20,31 +19,21 @@ namespace {
 
 using test::TColour;
 
-// A frame source with one 64 x 40 IMG-like frame in slot 3: palette index 192 everywhere but the
-// top-left pixel (193).
+// A frame source with one 64 x 40 IMG picture: colour code 0 (red) everywhere but the top-left
+// pixel (code 1, yellow).
 class TOneFrame : public TFrameSource {
   public:
     TOneFrame() {
-        std::vector<TColour> palette(256, TColour{0, 0, 0});
-        palette[192] = {255, 0, 0};
-        palette[193] = {255, 255, 0};
-        Dib = test::BuildDib(
-            64, 40, 8, [](int x, int y) { return x == 0 && y == 0 ? 193 : 192; }, palette);
+        Picture.Table[0] = {255, 0, 0};
+        Picture.Table[1] = {255, 255, 0};
+        Picture.Codes[0] = 1;
+        Picture.Changed = {0, 0, 64, 40};
     }
-    bool GetFrame(int32_t slot, const TBitmapInfoHeader*& header, const uint8_t*& rows,
-                  TRect32& area) override {
-        if (!Available || slot != 3) return false;
-        header = reinterpret_cast<const TBitmapInfoHeader*>(Dib.data());
-        rows = nullptr;
-        area = Area;
-        return true;
-    }
-    uint8_t CurrentKind() const override { return Available ? rkIMG : rkNone; }
+    const TTickPicture* PictureForPaint() override { return Available ? &Picture : nullptr; }
     void PauseForError() override { ++Pauses; }
 
-    std::vector<uint8_t> Dib;
+    TTickPicture Picture;
     bool Available = true;
-    TRect32 Area{0, 0, 64, 40};
     int Pauses = 0;
 };
 
@@ -56,9 +45,7 @@ class PresentationTest : public ::testing::Test {
     PresentationTest()
         : Books(test::BuildBooks(320, 200, 168, 30, 1, {{0, 0, 0}, {0, 0, 200}})),
           Presenter(Frames, Books),
-          View(Presenter) {
-        Presenter.CurrentSlot = 3;
-    }
+          View(Presenter) {}
     QImage Paint(int width, int height) {
         View.resize(width, height);
         View.Invalidate(true);
@@ -165,9 +152,7 @@ TEST_F(PresentationTest, TakenFrameIsDrawnAtOnceWithoutTheBackground) {
     Frames.Available = false;
     Paint(960, 600);
     Frames.Available = true;
-    Presenter.CurrentSlot = -1;
-    View.FrameTaken(3);
-    EXPECT_EQ(Presenter.CurrentSlot.load(), 3);
+    View.FrameTaken(Frames.Picture);
     const QImage image = View.Snapshot();
     EXPECT_EQ(At(image, 600, 150), Red);
     EXPECT_EQ(At(image, 480, 300), Qt::black);  // only the frame was drawn on the tick
@@ -178,8 +163,7 @@ TEST_F(PresentationTest, TakenFrameIsDrawnAtOnceWithoutTheBackground) {
     EXPECT_EQ(At(after, 480, 300), Blue);
     EXPECT_EQ(At(after, 600, 150), Red);
     // Later frames draw only themselves.
-    Presenter.CurrentSlot = -1;
-    View.FrameTaken(3);
+    View.FrameTaken(Frames.Picture);
     QCoreApplication::processEvents();
     View.RenderPending();
     EXPECT_EQ(At(View.Snapshot(), 600, 150), Red);
@@ -189,10 +173,10 @@ TEST_F(PresentationTest, NegativeFrameAreaPausesAndReports) {
     test::TRecordingMessageBox boxes;
     View.resize(960, 600);
     View.RenderPending();
-    Frames.Area = {10, 0, 5, 40};
+    Frames.Picture.Changed = {10, 0, 5, 40};
     QImage surface(960, 600, QImage::Format_RGB32);
     QPainter painter(&surface);
-    EXPECT_TRUE(Presenter.PaintNewFrame64c(painter, surface.rect(), nullptr));
+    Presenter.PaintNewFrame64c(painter, surface.rect(), Frames.Picture);
     EXPECT_EQ(Frames.Pauses, 1);
     ASSERT_EQ(boxes.Boxes().size(), 0u);  // shown once the window thread is free again
     QCoreApplication::processEvents();

@@ -67,11 +67,9 @@ class ShowCommandsTest : public test::WindowTest {
     }
     // The colour code of the picture on show, as the window keeps it (one colour per frame).
     int ShownCode() {
-        const TBitmapInfoHeader* header = nullptr;
-        const uint8_t* rows = nullptr;
-        TRect32 area;
-        if (!Window->GetFrame(Window->Presenter().CurrentSlot, header, rows, area)) return -1;
-        return rows[0] - 192;
+        const TTickPicture* picture = Window->PictureForPaint();
+        if (!picture || !picture->IsImg()) return -1;
+        return picture->Codes[0];
     }
     // One tick of play once the reader has queued a frame (or had half a second for it), with
     // the window's messages handled.

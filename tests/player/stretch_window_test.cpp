@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -77,7 +78,7 @@ class StretchWindowTest : public test::WindowTest {
 
 TEST_F(StretchWindowTest, ConstructionGivesAnIdleWindowAtItsDefaultSize) {
     EXPECT_EQ(Caption(), "Torvane Player");
-    EXPECT_EQ(Window->Presenter().CurrentSlot.load(), -1);
+    EXPECT_EQ(Window->PictureForPaint(), nullptr);  // nothing on show
     EXPECT_TRUE(Window->Presenter().StretchToWindow);
     EXPECT_TRUE(Window->Presenter().ShowBackground);
     EXPECT_FALSE(Window->Presenter().PaletteDevice);  // the offscreen screen has true colour
@@ -391,11 +392,9 @@ TEST_F(StretchWindowTest, MovieCommandsMoveThroughTheSequence) {
 
 // The colour code of the picture on show, as the window keeps it (the whole panel has one colour).
 int ShownCode(TStretchWindow& window) {
-    const TBitmapInfoHeader* header = nullptr;
-    const uint8_t* rows = nullptr;
-    TRect32 area;
-    if (!window.GetFrame(window.Presenter().CurrentSlot, header, rows, area)) return -1;
-    return rows[0] - 192;  // the panel colours are palette entries 192..255
+    const TTickPicture* picture = window.PictureForPaint();
+    if (!picture || !picture->IsImg()) return -1;
+    return picture->Codes[0];
 }
 
 // Four short movies of different colours. The reader runs up to a ring ahead of the screen; the
@@ -700,16 +699,9 @@ TEST_F(StretchWindowTest, AKnownFrameAppearsAtThePanelWhenTaken) {
     const QColor background = image.pixelColor(600, 150);
 
     Timers.Tick();  // the tick takes the first frame and draws it at once
-    const int32_t slot = Window->Presenter().CurrentSlot;
-    ASSERT_GE(slot, 0);
-    const TBitmapInfoHeader* header = nullptr;
-    const uint8_t* rows = nullptr;
-    TRect32 area;
-    ASSERT_TRUE(Engine().GetFrame(slot, header, rows, area));
-    const auto* table =
-        reinterpret_cast<const TRGBQuad*>(reinterpret_cast<const uint8_t*>(header) + 40);
-    const TRGBQuad c = table[192 + 48];
-    const QColor panel(c.Red, c.Green, c.Blue);
+    ASSERT_EQ(ShownCode(*Window), 48);
+    const std::array<uint8_t, 3> c = Engine().ImgColours()[48];  // the decoder's colour of 48
+    const QColor panel(c[0], c[1], c[2]);
     image = Window->View().Snapshot();
     EXPECT_EQ(image.pixelColor(504, 90), panel);
     EXPECT_EQ(image.pixelColor(695, 209), panel);
@@ -719,6 +711,30 @@ TEST_F(StretchWindowTest, AKnownFrameAppearsAtThePanelWhenTaken) {
     EXPECT_NE(background, panel);
     QCoreApplication::processEvents();  // the window delivers the slot
     EXPECT_EQ(Engine().Statistics().WindowCount, 0);
+}
+
+// Paused, the frame on show takes the colours gamma correction gives as soon as it is switched:
+// the repaint draws its codes through the decoder's new colours.
+TEST_F(StretchWindowTest, GammaSwitchedWhilePausedRecoloursTheFrameOnShow) {
+    Play({Movie("grey.img", {{21, 3}, {21, 3}})});
+    Window->resize(960, 600 + Window->menuBar()->height() + Window->statusBar()->height());
+    QCoreApplication::processEvents();
+    Timers.Tick();  // the first frame goes on show
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ShownCode(*Window), 21);
+    Window->DispatchCommand(cmPauseView);
+    ASSERT_TRUE(Engine().IsPaused());
+    const auto colourOf = [](const std::array<uint8_t, 3>& c) { return QColor(c[0], c[1], c[2]); };
+    const QColor before = colourOf(Engine().ImgColours()[21]);
+    Window->View().RenderPending();
+    EXPECT_EQ(Window->View().Snapshot().pixelColor(600, 150), before);
+
+    Window->DispatchCommand(cmGammaCorrection);
+    const QColor after = colourOf(Engine().ImgColours()[21]);
+    ASSERT_NE(after, before) << "gamma correction changes the colour of code 21";
+    Window->View().RenderPending();
+    EXPECT_EQ(Window->View().Snapshot().pixelColor(600, 150), after);
+    EXPECT_EQ(ShownCode(*Window), 21);  // the same picture, new colours
 }
 
 }  // namespace

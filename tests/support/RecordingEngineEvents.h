@@ -5,6 +5,7 @@
 // thread.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -27,9 +28,12 @@ class TRecordingEngineEvents : public TEngineEvents {
         Failures_.push_back(failure);
     }
     void PictureShown(const TTickPicture& picture) override {
+        if (OnPicture) OnPicture(picture);
         std::lock_guard lock(Lock_);
         Pictures_.push_back({picture.Movie ? *picture.Movie : std::string(), picture.Frame});
     }
+    // Also called with each picture, on the tick's thread (set before the first tick).
+    std::function<void(const TTickPicture& picture)> OnPicture;
     void StateChanged(uint32_t changes) override {
         std::lock_guard lock(Lock_);
         Changes_.push_back(changes);

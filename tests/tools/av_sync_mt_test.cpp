@@ -10,9 +10,11 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/AudioPlayWave.h"
 #include "engine/Engine.h"
+#include "engine/EngineEvents.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
 #include "sequence/RollsOrderLFN.h"
@@ -66,33 +68,36 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
 
         auto device = std::make_unique<test::TFakeWaveDevice>();
         Device = device.get();
+        // The tick's picture, as the window takes it: whether the frame flashes (its bottom-left
+        // pixel), for the frame number it carries.
+        Pictures = std::make_unique<TPictureEvents>([this](const TTickPicture& picture) {
+            TakenFrame = picture.Frame;
+            TakenFlash = !picture.IsImg() && picture.ColourAt(0, picture.Height - 1)[2] > 128;
+        });
         Engine = std::make_unique<TEngine>(
-            &Window, Timers, std::make_unique<TAudioPlayWave>(std::move(device)), nullptr);
+            &Window, Timers, std::make_unique<TAudioPlayWave>(std::move(device)), Pictures.get());
+        // Before each delivery: the frame's picture and the sound it hands to the device.
+        TEngineMessages::THandlers handlers;
+        handlers.Draw = [this](const TFrameFacts& frame) {
+            EXPECT_EQ(std::exchange(TakenFrame, -1), frame.FrameNumber)
+                << "a picture for each frame";
+            Flash = TakenFlash;
+            const TSlotSound& sound = frame.Sound;
+            if (sound.Format) Meter.SoundStarted(*sound.Format, 1, FramePeriodMs);
+            Meter.FrameDelivered(1, frame.FrameNumber);
+            ShownFrame = frame.FrameNumber;
+            if (sound.Bytes > 0) Meter.BlockQueued(sound.FirstSample, sound.Bytes);
+            ++Shown;
+            NewFrame = true;
+        };
+        Engine->SetMessageHandlers(std::move(handlers));
         Engine->Open({Folder.Prefix() + "flash.avi"}, TEngine::TOpenMode::AddOnly);
     }
 
-    // Delivers what the tick announced (the device keeps a copy of the sound handed to it).
+    // Delivers what the tick announced (the device keeps a copy of the sound handed to it), and
+    // hands finished blocks back to the output.
     void Pump() {
-        while (auto message = Window.TryTake()) {
-            if (message->Message == WM_FRAMEREADY) {
-                const auto slotIndex = static_cast<int32_t>(message->LParam);
-                const int32_t frame = Engine->SlotInfo(slotIndex).FrameNumber;
-                const TBitmapInfoHeader* header = nullptr;
-                const uint8_t* rows = nullptr;
-                TRect32 area;
-                ASSERT_TRUE(Engine->GetFrame(slotIndex, header, rows, area));
-                const uint8_t* pixels = reinterpret_cast<const uint8_t*>(header) + header->Size;
-                Flash = pixels[0] > 128;
-                const TSlotSound sound = Engine->SlotSound(slotIndex);
-                if (sound.Format) Meter.SoundStarted(*sound.Format, 1, FramePeriodMs);
-                Meter.FrameDelivered(1, frame);
-                ShownFrame = frame;
-                if (sound.Bytes > 0) Meter.BlockQueued(sound.FirstSample, sound.Bytes);
-                ++Shown;
-                NewFrame = true;
-            }
-            Engine->Handle(*message);  // the delivery, or a finished block back to the output
-        }
+        while (auto message = Window.TryTake()) Engine->Handle(*message);
     }
 
     // One tick once the reader has frames queued; the device then plays one tick of sound.
@@ -129,14 +134,17 @@ class AvSyncTest : public ::testing::TestWithParam<TSyncCase> {
     test::TRecordingMessageBox Boxes;
     TMessageQueue Window{1000};
     test::TManualTimerService Timers;
-    test::TFakeWaveDevice* Device = nullptr;  // owned by the engine's wave output
+    test::TFakeWaveDevice* Device = nullptr;   // owned by the engine's wave output
+    std::unique_ptr<TPictureEvents> Pictures;  // the engine's events; outlive it
     std::unique_ptr<TEngine> Engine;
     TAvOffsetMeter Meter;
     uint64_t Align = 0;  // bytes of one sample in all channels
     uint64_t BytesPerTick = 0;
-    double Owed = 0.0;      // bytes the device is behind with
-    bool Flash = false;     // the frame on show is white
-    bool NewFrame = false;  // the last tick announced a frame
+    double Owed = 0.0;        // bytes the device is behind with
+    bool Flash = false;       // the frame on show is white
+    int32_t TakenFrame = -1;  // the frame of the picture the last tick handed out; -1: none
+    bool TakenFlash = false;  // and whether it is white
+    bool NewFrame = false;    // the last tick announced a frame
     int32_t ShownFrame = 0;
     int Shown = 0;
 };

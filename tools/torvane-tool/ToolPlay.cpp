@@ -96,11 +96,9 @@ class TSampledTimers : public TTimerService {
     // Before the timer starts: the engine to watch and its wave output to ask.
     void Attach(TEngine& engine) {
         Audio_ = &engine.WaveOutput();
-        engine.SetOnTake([this, &engine](int32_t slot) {
-            if (slot < 0) return;
-            const TSlotInfo info = engine.SlotInfo(slot);  // the tick's until announced
-            Sequence_ = info.SequenceIndex;
-            Frame_ = info.FrameNumber;
+        engine.SetOnTake([this](const TFrameFacts& frame) {
+            Sequence_ = frame.SequenceIndex;
+            Frame_ = frame.FrameNumber;
         });
     }
     uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override {
@@ -146,11 +144,9 @@ class TAvProbe {
     TAvProbe(const TAvProbe&) = delete;
     TAvProbe& operator=(const TAvProbe&) = delete;
 
-    // Before the slot's delivery: the sound it carries (the decoder owns it until then).
-    void NoteSound(TEngine& engine, int32_t slotIndex) { Sound_ = engine.SlotSound(slotIndex); }
     // After the delivery: what the wave output was handed.
-    void Delivered(const TEngine& engine, const TSlotInfo& slot) {
-        const TSlotSound sound = std::exchange(Sound_, {});
+    void Delivered(const TEngine& engine, const TFrameFacts& slot) {
+        const TSlotSound& sound = slot.Sound;
         const bool active = engine.WaveOutput().Active;
         if (sound.Format && active) {
             Meter_.SoundStarted(*sound.Format, slot.SequenceIndex,
@@ -190,7 +186,6 @@ class TAvProbe {
     }
 
     TAvOffsetMeter Meter_;
-    TSlotSound Sound_;  // of the slot being delivered
     std::FILE* Trace_ = nullptr;
     long Ticks_ = 0;
 };
@@ -199,13 +194,12 @@ class TAvProbe {
 // delivered; misses counted.
 TEngineMessages::THandlers PlayHandlers(TEngine& engine, TPlayCounts& counts, TAvProbe* av) {
     TEngineMessages::THandlers handlers;
-    handlers.Draw = [&engine, &counts, av](int32_t slot, const TSlotInfo& frame) {
+    handlers.Draw = [&counts](const TFrameFacts& frame) {
         std::printf("shown %d %d %d\n", frame.SequenceIndex, frame.FrameNumber, frame.HoldCount);
         ++counts.Shown;
-        if (av) av->NoteSound(engine, slot);
     };
     if (av) {
-        handlers.Delivered = [&engine, av](int32_t, const TSlotInfo& frame) {
+        handlers.Delivered = [&engine, av](const TFrameFacts& frame) {
             av->Delivered(engine, frame);
         };
     }
