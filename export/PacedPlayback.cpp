@@ -35,7 +35,7 @@ TPacedPlayback::TPacedPlayback(std::unique_ptr<TWaveDevice> device, TDraw draw)
     Pictures_ = std::make_unique<TPictureEvents>([this](const TTickPicture& picture) {
         if (Draw_) Draw_(picture);
     });
-    Show_->SetEventsHost(Pictures_.get());
+    Show_->AddEventsHost(Pictures_.get());
     Show_->SetMessageHandlers(std::move(handlers));
     Show_->SetFailureListener([this](const TEngineFailure& failure) {
         if (FirstFailure_.empty()) FirstFailure_ = FailureLine(failure);

@@ -152,7 +152,7 @@ void TStretchWindow::InitWindow(TTimerService* timers) {
     // The tick uses what lives until the engine's timer has been stopped (see the destructor).
     Pictures_ = std::make_unique<TPictureEvents>(
         [this](const TTickPicture& picture) { CaptureShown(picture); });
-    Show_->SetEventsHost(Pictures_.get());
+    Show_->AddEventsHost(Pictures_.get());
     Show_->SetChangeListener([this](uint32_t changes) { EngineChanged(changes); });
     Show_->SetMessageHandlers(MessageHandlers());
     Show_->SetFailureListener(ShowFailureBox);

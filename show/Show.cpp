@@ -192,20 +192,20 @@ void TShow::SetFailureListener(std::function<void(const TEngineFailure&)> listen
 
 void TShow::PictureShown(const TTickPicture& picture) {
     ShowPicture(picture);
-    if (Host_) Host_->PictureShown(picture);
+    for (TEngineEvents* host : Hosts_) host->PictureShown(picture);
 }
 
 void TShow::StateChanged(uint32_t changes) {
     Changed(changes);
-    if (Host_) Host_->StateChanged(changes);
+    for (TEngineEvents* host : Hosts_) host->StateChanged(changes);
 }
 
 void TShow::MovieStarted(int32_t position, const std::string& name) {
-    if (Host_) Host_->MovieStarted(position, name);
+    for (TEngineEvents* host : Hosts_) host->MovieStarted(position, name);
 }
 
 void TShow::MovieEnded(const TEndedMovie& movie) {
-    if (Host_) Host_->MovieEnded(movie);
+    for (TEngineEvents* host : Hosts_) host->MovieEnded(movie);
 }
 
 void TShow::Failed(const TEngineFailure& failure) {

@@ -89,10 +89,11 @@ class TShow : public TRemoteTarget, public TShowControl, private TEngineEvents {
     // Called on the show's thread when the movie on show or the play state may have changed
     // (changes: TEngineEvents' ShownMovieChanged and PlayStateChanged bits; 0: not known).
     void SetChangeListener(std::function<void(uint32_t changes)> changed);
-    // The engine's events passed on to the host after the show's own handling of them (pictures
-    // on the tick's thread, the others on the show's thread); null: none. Set before the first
-    // movie; it must outlive the show's engine.
-    void SetEventsHost(TEngineEvents* host) { Host_ = host; }
+    // The engine's events passed on to a host after the show's own handling of them (pictures
+    // on the tick's thread, the others on the show's thread), to each host in the order added
+    // (the window's drawing, a test's recorder). Added before the first movie; each must outlive
+    // the show's engine.
+    void AddEventsHost(TEngineEvents* host) { Hosts_.push_back(host); }
     // What the host does with the engine's messages besides the delivery (drawing, counting);
     // the Error handler, when empty, says the error (without Say: Handle throws it on). Show's
     // thread, before the first movie.
@@ -162,7 +163,7 @@ class TShow : public TRemoteTarget, public TShowControl, private TEngineEvents {
     std::string MovieFolder_;
     std::unique_ptr<TPanelOutput> Output_;  // outlives the engine, which feeds it
     std::unique_ptr<TEngine> Engine_;
-    TEngineEvents* Host_ = nullptr;
+    std::vector<TEngineEvents*> Hosts_;
     std::unique_ptr<TPanelFeed> Feed_;  // tick's thread
     TPanelFrame Frame_;                 // tick's thread
     std::function<void(uint32_t)> OnChanged_;

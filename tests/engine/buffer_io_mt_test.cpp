@@ -663,7 +663,7 @@ TEST_F(BufferIOTest, SeekFrameInAnAviMovieStartsItsSoundAtTheFrame) {
     auto message = Window.TryTake();
     while (message && message->Message != WM_FRAMEREADY) message = Window.TryTake();
     ASSERT_TRUE(message);
-    ASSERT_TRUE(Engine.Handle(*message));  // drawn, then delivered
+    Handle(*message);  // drawn, then delivered
     ASSERT_TRUE(drawn);
     EXPECT_EQ(drawn->FrameNumber, 26);
     EXPECT_EQ(drawn->Kind, TTickPicture::TKind::Avi);

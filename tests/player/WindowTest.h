@@ -75,7 +75,7 @@ class WindowTest : public ::testing::Test {
     WindowTest() {
         qputenv("SDL_AUDIODRIVER", "dummy");
         Window = std::make_unique<TStretchWindow>(TStretchWindowSetup{&Timers, BooksResource()});
-        Window->Show().SetEventsHost(&Events);
+        Window->Show().AddEventsHost(&Events);
         Window->show();
         QCoreApplication::processEvents();
     }

@@ -27,7 +27,7 @@ TEST(OpenMovieMessage, SentFromAnotherThread) {
     test::TRecordingMessageBox boxes;
     TStretchWindow window(TStretchWindowSetup{&timers, BooksResource()});
     test::TRecordingEngineEvents events;
-    window.Show().SetEventsHost(&events);
+    window.Show().AddEventsHost(&events);
     test::TImgBuilder builder;
     for (int b = 0; b < 5; ++b) builder.Block().Frame(2, 0, test::RunCodes(3, 64 * 40));
     const test::TTempFile movie(builder.Bytes());

@@ -723,7 +723,7 @@ TEST_F(StretchWindowTest, GammaSwitchedWhilePausedRecoloursTheFrameOnShow) {
     QCoreApplication::processEvents();
     ASSERT_EQ(ShownCode(*Window), 21);
     Window->DispatchCommand(cmPauseView);
-    ASSERT_TRUE(Engine().IsPaused());
+    ASSERT_EQ(Engine().State(), TPlayState::Paused);
     const auto colourOf = [](const std::array<uint8_t, 3>& c) { return QColor(c[0], c[1], c[2]); };
     const QColor before = colourOf(Engine().ImgColours()[21]);
     Window->View().RenderPending();
