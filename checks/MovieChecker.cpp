@@ -134,6 +134,7 @@ TMovieCheckOutcome TMovieChecker::Check(const std::string& file, uint8_t kind,
     }
 
     auto panel = std::make_unique<TPanelLight>();
+    auto picture = std::make_unique<TTickPicture>();  // reused frame to frame
     TMovieCheck check(options);
     for (int shown = 0; !check.RepeatDone(); ++shown) {
         if (progress && shown % ProgressEvery == 0 && !check.PassEnded() &&
@@ -143,8 +144,7 @@ TMovieCheckOutcome TMovieChecker::Check(const std::string& file, uint8_t kind,
         }
         if (!frames.Next()) break;
         // A frame without a picture leaves the panel as it was.
-        if (const TFrameIterator::TPicture picture = frames.Picture(); picture.Header)
-            TPanelMeasure::Measure(*picture.Header, picture.Rows, *panel);
+        if (frames.Picture(*picture)) TPanelMeasure::Measure(*picture, *panel);
         check.Show(*panel, frames.Slot().HoldCount);
         if (frames.PassEnds()) check.EndPass();
     }

@@ -38,29 +38,6 @@ int Level(float linear) {
     return (linear >= edges[0]) + (linear >= edges[1]) + (linear >= edges[2]);
 }
 
-// Reads pixel x of a row as linear light.
-struct TPixelReader {
-    int Bits = 0;
-    std::array<TLight, 256> Palette{};  // 8 bits only
-
-    TLight Read(const uint8_t* row, int x) const {
-        const auto& lin = Table().Values;
-        switch (Bits) {
-            case 8:
-                return Palette[row[x]];
-            case 16: {
-                const unsigned w = row[2 * x] | row[2 * x + 1] << 8;
-                auto five = [&](unsigned v) { return lin[(v << 3) | (v >> 2)]; };
-                return {five((w >> 10) & 31), five((w >> 5) & 31), five(w & 31)};
-            }
-            default: {
-                const uint8_t* p = row + x * (Bits / 8);  // blue, green, red
-                return {lin[p[2]], lin[p[1]], lin[p[0]]};
-            }
-        }
-    }
-};
-
 void SetPixel(TPanelLight& panel, int index, const TLight& light, int& levels) {
     panel.Luminance[index] = 0.2126f * light.R + 0.7152f * light.G + 0.0722f * light.B;
     panel.Red[index] = std::max(0.0f, (light.R - light.G - light.B) * 320.0f);
@@ -89,25 +66,20 @@ void TPanelMeasure::MeasureLinear(const float* rgb, TPanelLight& panel) {
     panel.Brightness = 100.0 * levels / (3.0 * 3.0 * TPanelLight::Pixels);
 }
 
-bool TPanelMeasure::Measure(const TBitmapInfoHeader& header, const uint8_t* rows,
-                            TPanelLight& panel) {
-    TPixelReader reader{header.BitCount};
-    if (reader.Bits != 8 && reader.Bits != 16 && reader.Bits != 24 && reader.Bits != 32)
-        return false;
-    const int width = header.Width;
-    const int height = std::abs(header.Height);
+bool TPanelMeasure::Measure(const TTickPicture& picture, TPanelLight& panel) {
+    const int width = picture.IsImg() ? PanelWidth : picture.Width;
+    const int height = picture.IsImg() ? PanelHeight : picture.Height;
     if (width <= 0 || height <= 0) return false;
-    const auto* block = reinterpret_cast<const uint8_t*>(&header);
-    const uint8_t* colours = block + header.Size;
-    if (reader.Bits == 8) {
-        for (int i = 0; i < 256; ++i) {
-            const uint8_t* q = colours + 4 * i;  // blue, green, red, reserved
-            reader.Palette[i] = {Linear(q[2]), Linear(q[1]), Linear(q[0])};
+    if (!picture.IsImg() && picture.Rgb.size() < static_cast<std::size_t>(width) * height * 3)
+        return false;
+    const auto& lin = Table().Values;
+    // An IMG frame's codes as the linear light of their colours.
+    std::array<TLight, PanelColours> codeLight{};
+    if (picture.IsImg())
+        for (int code = 0; code < PanelColours; ++code) {
+            const std::array<uint8_t, 3>& c = picture.Table[code];
+            codeLight[code] = {lin[c[0]], lin[c[1]], lin[c[2]]};
         }
-    }
-    if (!rows) rows = colours + (reader.Bits == 8 ? 1024 : 0);
-    const int32_t stride = RowStride(width, reader.Bits);
-    const bool bottomFirst = header.Height > 0;
 
     int levels = 0;
     for (int py = 0; py < TPanelLight::Height; ++py) {
@@ -118,13 +90,23 @@ bool TPanelMeasure::Measure(const TBitmapInfoHeader& header, const uint8_t* rows
             Span(px, TPanelLight::Width, width, x0, x1);
             TLight sum;
             for (int y = y0; y < y1; ++y) {
-                const uint8_t* row =
-                    rows + static_cast<int64_t>(bottomFirst ? height - 1 - y : y) * stride;
+                if (picture.IsImg()) {
+                    const uint8_t* codes =
+                        picture.Codes.data() + static_cast<std::size_t>(y) * width;
+                    for (int x = x0; x < x1; ++x) {
+                        const TLight& light = codeLight[codes[x] & 63];
+                        sum.R += light.R;
+                        sum.G += light.G;
+                        sum.B += light.B;
+                    }
+                    continue;
+                }
+                const uint8_t* row = picture.Rgb.data() + static_cast<std::size_t>(y) * width * 3;
                 for (int x = x0; x < x1; ++x) {
-                    const TLight light = reader.Read(row, x);
-                    sum.R += light.R;
-                    sum.G += light.G;
-                    sum.B += light.B;
+                    const uint8_t* p = row + 3 * x;
+                    sum.R += lin[p[0]];
+                    sum.G += lin[p[1]];
+                    sum.B += lin[p[2]];
                 }
             }
             const float n = static_cast<float>((y1 - y0) * (x1 - x0));

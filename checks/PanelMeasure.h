@@ -1,7 +1,7 @@
 #pragma once
-// Measures a decoded picture as the panel shows it. The picture is a device-independent bitmap as
-// the decoders hand it to drawing (8 bits with a colour table of 256 entries, 16 bits 5-5-5, 24 or
-// 32 bits; rows bottom first unless the height is negative). The panel has 64 x 40 pixels; a
+// Measures a decoded picture as the panel shows it. The picture is the panel picture value
+// (common/TickPicture.h): an IMG frame's colour codes with their colours, or an AVI frame's RGB
+// rows at its own size. The panel has 64 x 40 pixels; a
 // picture of another size is fitted to it as the presentation stretches it: each panel pixel
 // takes the mean light of the picture pixels it covers (a picture smaller than the panel gives
 // each panel pixel the picture pixel it lies on).
@@ -18,16 +18,15 @@
 #include <cstdint>
 
 #include "checks/PanelLight.h"
-#include "common/PictureTypes.h"
+#include "common/TickPicture.h"
 
 namespace torvane {
 
 class TPanelMeasure {
   public:
-    // Fills `panel` from the picture. rows null: the rows follow the header and its colour table
-    // in the same block. False (panel untouched) for a depth other than 8, 16, 24 or 32 bits or an
-    // empty picture.
-    static bool Measure(const TBitmapInfoHeader& header, const uint8_t* rows, TPanelLight& panel);
+    // Fills `panel` from the picture. False (panel untouched) for an empty picture or an AVI
+    // picture whose rows are missing.
+    static bool Measure(const TTickPicture& picture, TPanelLight& panel);
 
     // Fills `panel` from linear light: red, green and blue 0..1 of each panel pixel, row by row,
     // top row first (TPanelLight::Pixels x 3 values).

@@ -1,5 +1,7 @@
 #include "decoders/FrameIterator.h"
 
+#include "decoders/BitmapPicture.h"
+
 #include <utility>
 
 namespace torvane {
@@ -56,6 +58,15 @@ TFrameIterator::TPicture TFrameIterator::Picture() const {
     TPicture picture;
     if (Held_) Decoder_.GetFrameBits(picture.Header, picture.Rows, Slot_);
     return picture;
+}
+
+bool TFrameIterator::Picture(TTickPicture& picture) const {
+    const TPicture bitmap = Picture();
+    if (!bitmap.Header) return false;
+    const bool avi = (Slot_.Flags.load() & sfAVI) != 0;
+    if (!TBitmapPicture::Fill(bitmap.Header, bitmap.Rows, avi, picture)) return false;
+    picture.Frame = Slot_.FrameNumber;
+    return true;
 }
 
 TFrameIterator::TSound TFrameIterator::Sound() const {

@@ -19,6 +19,7 @@
 
 #include "common/FrameSlot.h"
 #include "common/PictureTypes.h"
+#include "common/TickPicture.h"
 #include "common/WaveTypes.h"
 #include "decoders/DecodeResult.h"
 #include "decoders/DecoderMovie.h"
@@ -66,6 +67,9 @@ class TFrameIterator {
     // The movie starts again after the frame held (its pass ends with it).
     bool PassEnds() const { return PassEnds_; }
     TPicture Picture() const;
+    // The frame held as the panel picture value (codes and colours, or RGB rows); false when it
+    // has no picture (the value is then unchanged). The value's buffers are reused.
+    bool Picture(TTickPicture& picture) const;
     TSound Sound() const;
     // The share of the present pass read so far, 0..1.
     double Progress() const { return Decoder_.PassProgress(); }

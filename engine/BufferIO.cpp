@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "common/DiagnosticOutput.h"
+#include "decoders/BitmapPicture.h"
 #include "decoders/DecoderAVI.h"
 #include "decoders/DecoderIMG.h"
 #include "engine/AudioPlayWave.h"
-#include "engine/BitmapPicture.h"
 #include "engine/EngineEvents.h"
 #include "logs/LogBook.h"
 #include "platform/Clock.h"

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "checks/MovieCheck.h"
 #include "checks/PanelMeasure.h"
+#include "decoders/BitmapPicture.h"
 
 namespace torvane {
 namespace {
@@ -34,13 +36,31 @@ struct TBitmap {
     }
 };
 
+// Measures a bitmap as the checks see a decoded AVI frame: turned into the panel picture value.
+bool MeasureBitmap(const TBitmap& bitmap, TPanelLight& panel) {
+    TTickPicture picture;
+    return TBitmapPicture::Fill(&bitmap.Header(), nullptr, true, picture) &&
+           TPanelMeasure::Measure(picture, panel);
+}
+
+TEST(PanelMeasure, AnImgFramesCodesTakeTheirColours) {
+    TTickPicture picture;
+    picture.Table[5] = {255, 255, 255};
+    std::fill(picture.Codes.begin() + 39 * 64, picture.Codes.end(), uint8_t{5});  // bottom row
+    TPanelLight panel;
+    ASSERT_TRUE(TPanelMeasure::Measure(picture, panel));
+    EXPECT_FLOAT_EQ(panel.Luminance[39 * 64], 1.0f);
+    EXPECT_FLOAT_EQ(panel.Luminance[0], 0.0f);
+    EXPECT_NEAR(panel.Brightness, 100.0 / 40, 1e-9);
+}
+
 TEST(PanelMeasure, PaletteRowsBottomFirstAtThePanelSize) {
     TBitmap bitmap(64, 40, 8);
     uint8_t* colours = bitmap.Bytes.data() + sizeof(TBitmapInfoHeader);
     std::memset(colours + 4, 255, 3);   // entry 1 white
     std::memset(bitmap.Row(0), 1, 64);  // the bottom row
     TPanelLight panel;
-    ASSERT_TRUE(TPanelMeasure::Measure(bitmap.Header(), nullptr, panel));
+    ASSERT_TRUE(MeasureBitmap(bitmap, panel));
     EXPECT_FLOAT_EQ(panel.Luminance[39 * 64], 1.0f);
     EXPECT_FLOAT_EQ(panel.Luminance[0], 0.0f);
     EXPECT_NEAR(panel.Brightness, 100.0 / 40, 1e-9);
@@ -61,7 +81,7 @@ TEST(PanelMeasure, LargerPicturesGiveEachPanelPixelTheMeanLightItCovers) {
         }
     }
     TPanelLight panel;
-    ASSERT_TRUE(TPanelMeasure::Measure(bitmap.Header(), nullptr, panel));
+    ASSERT_TRUE(MeasureBitmap(bitmap, panel));
     EXPECT_NEAR(panel.Luminance[0], 0.5f, 1e-6);
     EXPECT_FLOAT_EQ(panel.Red[0], 0.0f);
     EXPECT_NEAR(panel.Luminance[63], 0.2126f, 1e-6);
@@ -77,12 +97,12 @@ TEST(PanelMeasure, SixteenBitPicturesAndUnknownDepths) {
     for (int y = 0; y < 6; ++y)
         std::memset(bitmap.Row(y), 0xFF, 16);  // 5-5-5 white (top bit ignored)
     TPanelLight panel;
-    ASSERT_TRUE(TPanelMeasure::Measure(bitmap.Header(), nullptr, panel));
+    ASSERT_TRUE(MeasureBitmap(bitmap, panel));
     EXPECT_FLOAT_EQ(panel.Luminance[2559], 1.0f);
     EXPECT_NEAR(panel.Brightness, 100.0, 1e-9);
 
     TBitmap odd(8, 6, 4);
-    EXPECT_FALSE(TPanelMeasure::Measure(odd.Header(), nullptr, panel));
+    EXPECT_FALSE(MeasureBitmap(odd, panel));
 }
 
 // Pictures where the given rows are white and the rest black.

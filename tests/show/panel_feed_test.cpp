@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/BitmapPicture.h"
+#include "decoders/BitmapPicture.h"
 #include "output/PanelOutput.h"
 #include "show/PanelFeed.h"
 

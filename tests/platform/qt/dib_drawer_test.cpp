@@ -9,7 +9,7 @@
 #include <QPainter>
 
 #include "common/Panel.h"
-#include "engine/BitmapPicture.h"
+#include "decoders/BitmapPicture.h"
 #include "platform/qt/DibDrawer.h"
 #include "tests/support/DibBuilder.h"
 #include "tests/support/QtApplicationEnvironment.h"

@@ -1,4 +1,4 @@
-#include "engine/BitmapPicture.h"
+#include "decoders/BitmapPicture.h"
 
 #include <array>
 #include <cstdlib>
@@ -21,6 +21,35 @@ int ColourCount(const TBitmapInfoHeader& header) {
 // A 5-bit level widened to 8 bits by repeating its top bits (31 becomes 255).
 uint8_t Widen5(uint32_t level) {
     return static_cast<uint8_t>(level << 3 | level >> 2);
+}
+
+// One row of an AVI frame's pixels (blue, green, red in memory) as red, green, blue; the depth is
+// chosen once a row, so that each loop is a plain copy the compiler can vectorise.
+void ConvertRow(const uint8_t* row, int width, int bits,
+                const std::array<std::array<uint8_t, 3>, 256>& palette, uint8_t* out) {
+    switch (bits) {
+        case 8:
+            for (int x = 0; x < width; ++x, out += 3) {
+                const std::array<uint8_t, 3>& c = palette[row[x]];
+                out[0] = c[0], out[1] = c[1], out[2] = c[2];
+            }
+            break;
+        case 16:
+            for (int x = 0; x < width; ++x, out += 3) {
+                const uint32_t v = row[2 * x] | uint32_t(row[2 * x + 1]) << 8;
+                out[0] = Widen5(v >> 10 & 31), out[1] = Widen5(v >> 5 & 31);
+                out[2] = Widen5(v & 31);
+            }
+            break;
+        case 24:
+            for (int x = 0; x < width; ++x, out += 3, row += 3)
+                out[0] = row[2], out[1] = row[1], out[2] = row[0];
+            break;
+        default:
+            for (int x = 0; x < width; ++x, out += 3, row += 4)
+                out[0] = row[2], out[1] = row[1], out[2] = row[0];
+            break;
+    }
 }
 
 }  // namespace
@@ -78,29 +107,10 @@ bool TBitmapPicture::FillAvi(const TBitmapInfoHeader& header, const uint8_t* row
         palette[i] = {table[i].Red, table[i].Green, table[i].Blue};
     picture.Rgb.resize(static_cast<std::size_t>(width) * height * 3);
     uint8_t* out = picture.Rgb.data();
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; ++y, out += static_cast<std::size_t>(width) * 3) {
         const uint8_t* row =
             rows + static_cast<std::size_t>(bottomUp ? height - 1 - y : y) * stride;
-        for (int x = 0; x < width; ++x, out += 3) {
-            switch (bits) {
-                case 8: {
-                    const std::array<uint8_t, 3>& c = palette[row[x]];
-                    out[0] = c[0], out[1] = c[1], out[2] = c[2];
-                    break;
-                }
-                case 16: {
-                    const uint32_t v = row[2 * x] | uint32_t(row[2 * x + 1]) << 8;
-                    out[0] = Widen5(v >> 10 & 31), out[1] = Widen5(v >> 5 & 31);
-                    out[2] = Widen5(v & 31);
-                    break;
-                }
-                default: {
-                    const uint8_t* p = row + x * (bits / 8);
-                    out[0] = p[2], out[1] = p[1], out[2] = p[0];
-                    break;
-                }
-            }
-        }
+        ConvertRow(row, width, bits, palette, out);
     }
     picture.Kind = TTickPicture::TKind::Avi;
     picture.Width = width;
