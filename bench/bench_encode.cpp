@@ -20,6 +20,7 @@
 #include "encoder/ImgEncoder.h"
 #include "encoder/MovieMaker.h"
 #include "platform/avi/AvHandles.h"
+#include "platform/avi/FfmpegCpu.h"
 #include "platform/avi/FfmpegLog.h"
 #include "tools/generators/DemoMovies.h"
 
@@ -106,6 +107,7 @@ std::size_t FullRepaintBytes(const std::vector<std::pair<TPanelPicture, uint8_t>
 
 int main(int argc, char** argv) {
     RouteFfmpegMessages(nullptr);
+    MarkSlowGathersForFfmpeg();
     std::string input;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {

@@ -100,6 +100,37 @@ bool TPanelScaler::Scale(const AVFrame& frame, TLinearPicture& out) {
     const uint8_t* channel[4] = {work[2], work[0], work[1], work[3]};  // red, green, blue, alpha
 
     for (int i = 0; i < kPanelPixels; ++i) std::copy_n(Background_.data(), 3, out.Pixel(i));
+    if (alpha)
+        AverageOverBackground(g, channel, stride, out);
+    else
+        Average(g, channel, stride, out);
+    return true;
+}
+
+// The sums run in the same order as AverageOverBackground's, whose terms for opaque pixels are
+// the linear values themselves, so both give the same floats for an opaque picture.
+void TPanelScaler::Average(const TFitGeometry& g, const uint8_t* const channel[4], int stride,
+                           TLinearPicture& out) const {
+    const float share = 1.0f / static_cast<float>(g.K * g.K);
+    for (int y = 0; y < g.Height; ++y) {
+        const std::size_t top = static_cast<std::size_t>(g.CropTop + y * g.K) * stride;
+        for (int x = 0; x < g.Width; ++x) {
+            const std::size_t left = top + g.CropLeft + x * g.K;
+            float* pixel = out.Pixel((g.Top + y) * kPanelColumns + g.Left + x);
+            for (int c = 0; c < 3; ++c) {
+                float sum = 0;
+                for (int j = 0; j < g.K; ++j) {
+                    const uint8_t* row = channel[c] + left + static_cast<std::size_t>(j) * stride;
+                    for (int i = 0; i < g.K; ++i) sum += Linear_[row[i]];
+                }
+                pixel[c] = sum * share;
+            }
+        }
+    }
+}
+
+void TPanelScaler::AverageOverBackground(const TFitGeometry& g, const uint8_t* const channel[4],
+                                         int stride, TLinearPicture& out) const {
     const float share = 1.0f / static_cast<float>(g.K * g.K);
     for (int y = 0; y < g.Height; ++y) {
         for (int x = 0; x < g.Width; ++x) {
@@ -108,7 +139,7 @@ bool TPanelScaler::Scale(const AVFrame& frame, TLinearPicture& out) {
                 const std::size_t row = static_cast<std::size_t>(g.CropTop + y * g.K + j) * stride;
                 for (int i = 0; i < g.K; ++i) {
                     const std::size_t at = row + g.CropLeft + x * g.K + i;
-                    const float a = alpha ? channel[3][at] / 255.0f : 1.0f;
+                    const float a = channel[3][at] / 255.0f;
                     for (int c = 0; c < 3; ++c)
                         sum[c] += a * Linear_[channel[c][at]] + (1 - a) * Background_[c];
                 }
@@ -117,7 +148,6 @@ bool TPanelScaler::Scale(const AVFrame& frame, TLinearPicture& out) {
             for (int c = 0; c < 3; ++c) pixel[c] = sum[c] * share;
         }
     }
-    return true;
 }
 
 }  // namespace torvane

@@ -43,6 +43,13 @@ class TPanelScaler {
     bool Scale(const AVFrame& frame, TLinearPicture& out);
 
   private:
+    // The k x k intermediate pixels of each panel pixel averaged in linear light: of an opaque
+    // picture, and of one with alpha laid over the background.
+    void Average(const TFitGeometry& g, const uint8_t* const channel[4], int stride,
+                 TLinearPicture& out) const;
+    void AverageOverBackground(const TFitGeometry& g, const uint8_t* const channel[4], int stride,
+                               TLinearPicture& out) const;
+
     TFit Fit_;
     std::array<float, 3> Background_;  // linear light
     std::array<float, 256> Linear_;    // screen value to linear light

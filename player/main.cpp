@@ -36,6 +36,7 @@
 #include "common/DiagnosticOutput.h"
 #include "output/OutputSettings.h"
 #include "platform/MessageBoxService.h"
+#include "platform/avi/FfmpegCpu.h"
 #include "platform/avi/FfmpegLog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/SessionBus.h"
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
     // FFmpeg's complaints about damaged frames go to the diagnostic output, not the terminal:
     // the player reports what matters in its own boxes.
     torvane::RouteFfmpegMessages(torvane::DiagWrite);
+    torvane::MarkSlowGathersForFfmpeg();
     torvane::TQtMessageBox boxes;
     torvane::SetMessageBoxService(&boxes);
     // Boxes asked for by the engine's threads are answered before those threads are joined.

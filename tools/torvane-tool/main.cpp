@@ -6,6 +6,7 @@
 
 #include "platform/ConsoleMessageBox.h"
 #include "platform/MessageBoxService.h"
+#include "platform/avi/FfmpegCpu.h"
 #include "tools/torvane-tool/EscapeName.h"
 #include "tools/torvane-tool/Subcommands.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage(stderr);
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") return Usage(stdout);
+    torvane::MarkSlowGathersForFfmpeg();
     for (const auto& subcommand : torvane::tool::Registry()) {
         if (name == subcommand.Name) return subcommand.Run({argv + 2, argv + argc});
     }
