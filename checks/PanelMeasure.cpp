@@ -38,12 +38,46 @@ int Level(float linear) {
     return (linear >= edges[0]) + (linear >= edges[1]) + (linear >= edges[2]);
 }
 
+// What the checks read of one pixel's light.
+struct TPixelMeasure {
+    float Luminance = 0, Red = 0;
+    uint8_t SaturatedRed = 0;
+    int Levels = 0;
+
+    explicit TPixelMeasure(const TLight& light)
+        : Luminance(0.2126f * light.R + 0.7152f * light.G + 0.0722f * light.B),
+          Red(std::max(0.0f, (light.R - light.G - light.B) * 320.0f)),
+          Levels(Level(light.R) + Level(light.G) + Level(light.B)) {
+        const float sum = light.R + light.G + light.B;
+        SaturatedRed = sum > 0 && light.R >= 0.8f * sum;
+    }
+    TPixelMeasure() = default;
+
+    void Set(TPanelLight& panel, int index, int& levels) const {
+        panel.Luminance[index] = Luminance;
+        panel.Red[index] = Red;
+        panel.SaturatedRed[index] = SaturatedRed;
+        levels += Levels;
+    }
+};
+
 void SetPixel(TPanelLight& panel, int index, const TLight& light, int& levels) {
-    panel.Luminance[index] = 0.2126f * light.R + 0.7152f * light.G + 0.0722f * light.B;
-    panel.Red[index] = std::max(0.0f, (light.R - light.G - light.B) * 320.0f);
-    const float sum = light.R + light.G + light.B;
-    panel.SaturatedRed[index] = sum > 0 && light.R >= 0.8f * sum;
-    levels += Level(light.R) + Level(light.G) + Level(light.B);
+    TPixelMeasure(light).Set(panel, index, levels);
+}
+
+// An IMG frame covers the panel pixel for pixel, so each pixel is its code's colour: the
+// measures are worked out once for each of the colours.
+void MeasureCodes(const TTickPicture& picture, TPanelLight& panel) {
+    const auto& lin = Table().Values;
+    std::array<TPixelMeasure, PanelColours> measures;
+    for (int code = 0; code < PanelColours; ++code) {
+        const std::array<uint8_t, 3>& c = picture.Table[code];
+        measures[code] = TPixelMeasure({lin[c[0]], lin[c[1]], lin[c[2]]});
+    }
+    int levels = 0;
+    for (int i = 0; i < TPanelLight::Pixels; ++i)
+        measures[picture.Codes[i] & 63].Set(panel, i, levels);
+    panel.Brightness = 100.0 * levels / (3.0 * 3.0 * TPanelLight::Pixels);
 }
 
 // The picture columns (or rows) a panel column (or row) covers: [first, last), at least one.
@@ -67,19 +101,14 @@ void TPanelMeasure::MeasureLinear(const float* rgb, TPanelLight& panel) {
 }
 
 bool TPanelMeasure::Measure(const TTickPicture& picture, TPanelLight& panel) {
-    const int width = picture.IsImg() ? PanelWidth : picture.Width;
-    const int height = picture.IsImg() ? PanelHeight : picture.Height;
+    if (picture.IsImg()) {
+        MeasureCodes(picture, panel);
+        return true;
+    }
+    const int width = picture.Width, height = picture.Height;
     if (width <= 0 || height <= 0) return false;
-    if (!picture.IsImg() && picture.Rgb.size() < static_cast<std::size_t>(width) * height * 3)
-        return false;
+    if (picture.Rgb.size() < static_cast<std::size_t>(width) * height * 3) return false;
     const auto& lin = Table().Values;
-    // An IMG frame's codes as the linear light of their colours.
-    std::array<TLight, PanelColours> codeLight{};
-    if (picture.IsImg())
-        for (int code = 0; code < PanelColours; ++code) {
-            const std::array<uint8_t, 3>& c = picture.Table[code];
-            codeLight[code] = {lin[c[0]], lin[c[1]], lin[c[2]]};
-        }
 
     int levels = 0;
     for (int py = 0; py < TPanelLight::Height; ++py) {
@@ -90,17 +119,6 @@ bool TPanelMeasure::Measure(const TTickPicture& picture, TPanelLight& panel) {
             Span(px, TPanelLight::Width, width, x0, x1);
             TLight sum;
             for (int y = y0; y < y1; ++y) {
-                if (picture.IsImg()) {
-                    const uint8_t* codes =
-                        picture.Codes.data() + static_cast<std::size_t>(y) * width;
-                    for (int x = x0; x < x1; ++x) {
-                        const TLight& light = codeLight[codes[x] & 63];
-                        sum.R += light.R;
-                        sum.G += light.G;
-                        sum.B += light.B;
-                    }
-                    continue;
-                }
                 const uint8_t* row = picture.Rgb.data() + static_cast<std::size_t>(y) * width * 3;
                 for (int x = x0; x < x1; ++x) {
                     const uint8_t* p = row + 3 * x;
