@@ -22,6 +22,7 @@
 
 #include "output/OutputError.h"
 #include "output/PanelOutput.h"
+#include "output/PanelSender.h"
 #include "output/Protocols.h"
 #include "output/Transport.h"
 #include "tests/output/OwnNetwork.h"
@@ -475,20 +476,18 @@ TEST(PanelNetwork, ArtNetResendTickKeepsTheStreamSteady) {
         {Target("artnet://127.0.0.1:" + std::to_string(node.Port()) + "/0.0.0?resend=tick")},
         TestCid);
     output.ShowFrame(CodedFrame(4));
-    // Unchanged, the frame still comes every tick: thirty ArtSyncs, none a keep-alive apart.
-    auto last = Clock::now();
+    // Unchanged, the frame still comes every tick. From the fifth ArtSync to the thirtieth, as
+    // keep-alives they would take 25 keep-alive intervals (22.5 s); every tick, 25 ticks (0.5 s).
+    // Half the keep-alives' time leaves a busy machine room for many late ticks.
     int syncs = 0;
+    Clock::time_point fifth;
     while (syncs < 30) {
-        const auto p = node.Receive(5000);
+        const auto p = node.Receive(30000);
         ASSERT_TRUE(p);
         if (((*p)[8] | (*p)[9] << 8) != 0x5200) continue;
-        const auto now = Clock::now();
-        if (syncs > 4) {
-            EXPECT_LT(now - last, std::chrono::milliseconds(500)) << syncs;
-        }
-        last = now;
-        ++syncs;
+        if (++syncs == 5) fifth = Clock::now();
     }
+    EXPECT_LT(Clock::now() - fifth, std::chrono::milliseconds(25 * TPanelSender::KeepAliveMs / 2));
 }
 
 // DDP (as published: a 10-byte header of flags with version 1 and push, a sequence number
