@@ -267,43 +267,21 @@ void ReportClients(const TClientsProcess& clients, const TPictureLog& log) {
 
 // --- The timers --------------------------------------------------------------------------
 
-uint32_t TProbedTimerService::SetEvent(unsigned periodMs, std::function<void()> tick) {
-    return SetEventCountingSkips(periodMs, std::move(tick), {});
-}
+TProbedTimerService::TProbedTimerService() : TProbedTimerService(std::make_shared<TRecords>()) {}
 
-uint32_t TProbedTimerService::SetEventCountingSkips(unsigned periodMs, std::function<void()> tick,
-                                                    std::function<void(uint32_t)> skipped) {
-    {
-        std::lock_guard lock(Lock_);
-        if (FastestMs_ == 0 || periodMs < FastestMs_) FastestMs_ = periodMs;
-    }
-    auto timer = std::make_unique<TPeriodicTimer>();
-    const auto probe = [this, periodMs](int64_t lateNs) {
-        std::lock_guard lock(Lock_);
-        if (periodMs == FastestMs_) Lateness_.push_back(lateNs);
-    };
-    if (!timer->Start(periodMs, std::move(tick), probe, std::move(skipped))) return 0;
-    std::lock_guard lock(Lock_);
-    const uint32_t id = NextId_++;
-    Timers_.emplace(id, std::move(timer));
-    return id;
-}
-
-void TProbedTimerService::KillEvent(uint32_t id) {
-    std::unique_ptr<TPeriodicTimer> timer;
-    {
-        std::lock_guard lock(Lock_);
-        auto found = Timers_.find(id);
-        if (found == Timers_.end()) return;
-        timer = std::move(found->second);
-        Timers_.erase(found);
-    }
-    timer->Kill();  // outside the lock: the tick may be running
-}
+TProbedTimerService::TProbedTimerService(std::shared_ptr<TRecords> records)
+    : TPosixTimerService([records](unsigned periodMs, int64_t lateNs) {
+          std::lock_guard lock(records->Lock);
+          records->Lateness[periodMs].push_back(lateNs);
+      }),
+      Records_(std::move(records)) {}
 
 std::vector<int64_t> TProbedTimerService::TakeLateness() {
-    std::lock_guard lock(Lock_);
-    return std::exchange(Lateness_, {});
+    std::lock_guard lock(Records_->Lock);
+    std::vector<int64_t> fastest;
+    if (!Records_->Lateness.empty()) fastest = std::move(Records_->Lateness.begin()->second);
+    Records_->Lateness.clear();
+    return fastest;
 }
 
 }  // namespace torvane::bench

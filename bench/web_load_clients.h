@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PeriodicTimer.h"
-#include "platform/TimerService.h"
+#include "platform/PosixTimerService.h"
 #include "web/WebCounters.h"
 #include "web/WebServer.h"
 
@@ -107,21 +106,21 @@ class TFanOutClock {
 void ReportClients(const TClientsProcess& clients, const TPictureLog& log);
 
 // Periodic timers that record how late each tick of the fastest timer woke.
-class TProbedTimerService : public TTimerService {
+class TProbedTimerService : public TPosixTimerService {
   public:
-    uint32_t SetEvent(unsigned periodMs, std::function<void()> tick) override;
-    uint32_t SetEventCountingSkips(unsigned periodMs, std::function<void()> tick,
-                                   std::function<void(uint32_t)> skipped) override;
-    void KillEvent(uint32_t id) override;
-    // The lateness recorded since the last call.
+    TProbedTimerService();
+    // The lateness of the fastest timer's ticks recorded since the last call.
     std::vector<int64_t> TakeLateness();
 
   private:
-    std::mutex Lock_;
-    uint32_t NextId_ = 1;                                         // guarded by Lock_
-    std::map<uint32_t, std::unique_ptr<TPeriodicTimer>> Timers_;  // guarded by Lock_
-    unsigned FastestMs_ = 0;                                      // guarded by Lock_
-    std::vector<int64_t> Lateness_;                               // guarded by Lock_
+    // Held by the probe too, so that it outlives the timers' threads.
+    struct TRecords {
+        std::mutex Lock;
+        std::map<unsigned, std::vector<int64_t>> Lateness;  // by period; guarded by Lock
+    };
+    explicit TProbedTimerService(std::shared_ptr<TRecords> records);
+
+    std::shared_ptr<TRecords> Records_;
 };
 
 }  // namespace torvane::bench

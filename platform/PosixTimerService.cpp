@@ -9,7 +9,9 @@ uint32_t TPosixTimerService::SetEvent(unsigned periodMs, std::function<void()> t
 uint32_t TPosixTimerService::SetEventCountingSkips(unsigned periodMs, std::function<void()> tick,
                                                    std::function<void(uint32_t)> skipped) {
     auto timer = std::make_unique<TPeriodicTimer>();
-    if (!timer->Start(periodMs, std::move(tick), {}, std::move(skipped))) return 0;
+    std::function<void(int64_t)> probe;
+    if (Probe_) probe = [this, periodMs](int64_t lateNs) { Probe_(periodMs, lateNs); };
+    if (!timer->Start(periodMs, std::move(tick), std::move(probe), std::move(skipped))) return 0;
     std::lock_guard lock(Lock_);
     const uint32_t id = NextId_++;
     if (NextId_ == 0) NextId_ = 1;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -138,6 +140,25 @@ TEST(PosixTimerServiceTest, IdsAreNonZeroAndKillStopsOnlyThatTimer) {
     EXPECT_EQ(a, aAtKill);
     service.KillEvent(idB);
     service.KillEvent(12345);  // unknown ids are ignored
+}
+
+TEST(PosixTimerServiceTest, TheProbeHearsEachTimersTicksWithItsPeriod) {
+    std::mutex lock;
+    std::map<unsigned, int> heard;  // guarded by lock
+    TPosixTimerService service([&](unsigned periodMs, int64_t) {
+        std::lock_guard guard(lock);
+        ++heard[periodMs];
+    });
+    std::atomic<int> ticks3{0}, ticks5{0};
+    const uint32_t id3 = service.SetEvent(3, [&] { ++ticks3; });
+    const uint32_t id5 = service.SetEvent(5, [&] { ++ticks5; });
+    while (ticks3 < 5 || ticks5 < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    service.KillEvent(id3);
+    service.KillEvent(id5);
+    std::lock_guard guard(lock);
+    EXPECT_GE(heard[3], 5);
+    EXPECT_GE(heard[5], 5);
+    EXPECT_EQ(heard.size(), 2u);
 }
 
 }  // namespace
