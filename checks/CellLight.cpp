@@ -188,6 +188,14 @@ bool TCellLight::MeasureYuv8(const AVFrame& frame, TCells& cells) {
     const int width = frame.width, height = frame.height;
     std::array<int, W + 1> x0{}, x1{};
     for (int px = 0; px < W; ++px) Span(px, W, width, x0[px], x1[px]);
+    // Groups whose cells are all as wide as each other need no test of each cell's end.
+    std::array<bool, W / Group> evenGroups{};
+    for (int first = 0; first < W; first += Group) {
+        bool even = true;
+        for (int c = 1; c < Group; ++c)
+            even = even && x1[first + c] - x0[first + c] == x1[first] - x0[first];
+        evenGroups[first / Group] = even;
+    }
     // What each chroma sample of the current chroma row gives every pixel that shares it: its
     // rows of the red and blue tables and its part of the green sum (a chroma row serves up to
     // two picture rows).
@@ -229,15 +237,22 @@ bool TCellLight::MeasureYuv8(const AVFrame& frame, TCells& cells) {
                     b[c] = sums[(first + c) * 3 + 2];
                     longest = std::max(longest, x1[first + c] - x0[first + c]);
                 }
-                for (int k = 0; k < longest; ++k) {
+                const auto add = [&](int c, int x) {
+                    const int l = luma[x], j = x >> sw;
+                    r[c] += red[j][l];
+                    g[c] += linear[TYuvTables::Channel(t.Luma[l] + green[j])];
+                    b[c] += blue[j][l];
+                };
+                if (evenGroups[first / Group]) {
+                    for (int k = 0; k < longest; ++k) {
 #pragma GCC unroll 4
-                    for (int c = 0; c < Group; ++c) {
-                        const int x = x0[first + c] + k;
-                        if (x >= x1[first + c]) continue;
-                        const int l = luma[x], j = x >> sw;
-                        r[c] += red[j][l];
-                        g[c] += linear[TYuvTables::Channel(t.Luma[l] + green[j])];
-                        b[c] += blue[j][l];
+                        for (int c = 0; c < Group; ++c) add(c, x0[first + c] + k);
+                    }
+                } else {
+                    for (int k = 0; k < longest; ++k) {
+#pragma GCC unroll 4
+                        for (int c = 0; c < Group; ++c)
+                            if (x0[first + c] + k < x1[first + c]) add(c, x0[first + c] + k);
                     }
                 }
                 for (int c = 0; c < Group; ++c) {
