@@ -1,10 +1,11 @@
 #pragma once
-// FFmpeg's choice of code for this processor. FFmpeg 5.1 scales with AVX2 gather loads on every
-// processor with AVX2 except Intel's Haswell. On AMD's processors the SSE form, which loads each
-// filter's pixels plainly and computes the same integers, is faster: on a family 1Ah (Zen 5)
-// processor the encoder's scaling to the panel took 36% less time with it. Marking AMD's
-// processors up to that family as having slow gathers makes FFmpeg take the SSE form; pictures
-// stay bit for bit the same. Later families are left to FFmpeg's own choice.
+// FFmpeg's choice of code for this processor. FFmpeg scales with AVX2 gather loads unless it has
+// flagged the processor as having slow gathers (its recent releases flag AMD's up to family 19h,
+// Zen 4); it does not flag family 1Ah (Zen 5). There too its SSE form, which loads each filter's
+// pixels plainly and computes the same integers, is faster: the encoder's scaling to the panel
+// took 36% less time with it. Marking AMD's processors up to that family as having slow gathers
+// makes FFmpeg take the SSE form; pictures stay bit for bit the same. Later families are left to
+// FFmpeg's own choice.
 //
 // Threads: call once at the start, before any scaling context is made.
 
